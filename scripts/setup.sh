@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs everything the project needs on a fresh Debian 12 machine (run as root).
+# Only packages that are missing are installed, so a second run is quick.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # build tools
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
+  # core libraries
+  zlib1g-dev liblzma-dev libspng-dev libpng-dev libdeflate-dev libzopfli-dev
+  nlohmann-json3-dev libfreetype-dev fonts-dejavu-core
+  # tests
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # peers the tests and benchmarks compare against
+  xz-utils lzma zip unzip python3 optipng
+  # browser tests of the player
+  chromium nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm ships with the NodeSource build of nodejs; Debian's own nodejs needs the npm package.
+if ! command -v npm >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
+fi
+
+# playwright-core drives Debian's chromium; it never downloads a browser of its own.
+if [ -f package-lock.json ] && [ ! -d node_modules/playwright-core ]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+fi

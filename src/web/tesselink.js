@@ -1,0 +1,1 @@
+var Tesselink_already_run;

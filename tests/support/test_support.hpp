@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/raster.hpp"
+
+namespace tesselink::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A picture of the given size filled with one colour.
+PixelImage SolidImage(int width, int height, Colour colour);
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
+std::string ReadFileText(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+void WriteFileText(const std::filesystem::path& path, const std::string& text);
+
+// Runs a shell command line and gives its exit status and what it wrote on stdout and stderr.
+struct CommandResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+CommandResult RunCommand(const std::string& commandLine);
+
+// Quotes a text for a POSIX shell command line.
+std::string ShellQuote(const std::string& text);
+
+}  // namespace tesselink::testing
