@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/raster.hpp"
+#include "model/recording.hpp"
+
+namespace tesselink {
+
+// Where the export puts the pictures that the index says are stored.
+struct PictureSink {
+  // Frame `index` stores its own picture ("Im" index ".png").
+  std::function<void(std::size_t index, const std::vector<std::uint8_t>& pngBytes)> storePicture;
+  // Frame `index` stores its own cursor picture ("CurPic" index ".bmp"). A failure here turns
+  // the frame's cursor type into "Arrow" and the export goes on.
+  std::function<void(std::size_t index, const PixelImage& cursorPicture)> storeCursorPicture;
+};
+
+// Writes the index text of the recording (CR LF lines, sections Im0, Im1, ...), calling the
+// sink for each picture entry in archive order. A frame whose cursor picture cannot be stored
+// (or is missing) gets the cursor type "Arrow", in the recording too.
+std::string WriteProjectIndex(Recording& recording, const PictureSink& sink);
+
+// One frame section as read from an index, every key defaulted when missing.
+struct IndexFrame {
+  std::int32_t ImPrec = -1;
+  std::int32_t CurPrec = -1;
+  std::string CurType = "None";
+  std::string Title;
+  std::int32_t CurX = 0;
+  std::int32_t CurY = 0;
+  std::int32_t Dur = 16;
+  bool Down = false;
+
+  bool operator==(const IndexFrame&) const = default;
+};
+
+// Parses index text: the frames Im0, Im1, ... up to the first missing section.
+std::vector<IndexFrame> ParseProjectIndex(std::string_view text);
+
+// Where the import takes the pictures that the index names.
+struct PictureSource {
+  // The bytes of "Im" index ".png"; raises an error when the entry cannot be had.
+  std::function<std::vector<std::uint8_t>(std::size_t index)> pictureBytes;
+  // The decoded "CurPic" index ".bmp", or nothing when it is missing or unreadable.
+  std::function<std::optional<PixelImage>(std::size_t index)> cursorPicture;
+};
+
+// Appends the frames of a parsed index to the recording, one by one, taking pictures from the
+// source or copying them from the earlier frame that ImPrec / CurPrec names. An ImPrec that
+// names no earlier frame raises an error; the frames read before it stay in the recording.
+void ReadProjectFrames(const std::vector<IndexFrame>& index, const PictureSource& source,
+                       Recording& recording);
+
+// Byte comparison used to find repeated pictures.
+bool SamePictureBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
+// Cursor pictures are equal when their BMP encodings are; a missing picture equals nothing.
+bool SameCursorPicture(const std::optional<PixelImage>& a, const std::optional<PixelImage>& b);
+
+}  // namespace tesselink
