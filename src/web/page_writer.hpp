@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesselink {
+
+// File names derived from the page path chosen by the user.
+struct OutputPaths {
+  std::filesystem::path base;           // the chosen path without its last extension
+  std::filesystem::path standalonePage;  // base + ".html"
+  std::filesystem::path selfContainedPage;  // base + "-AllInOnePage.html"
+  std::filesystem::path sheet;           // base + ".png"
+  std::filesystem::path animationScript;  // base + ".js"
+  std::filesystem::path playerScript;    // "tesselink.js" in the folder of base
+};
+OutputPaths DeriveOutputPaths(const std::filesystem::path& chosenPage);
+
+// The tag that places the animation in another web page.
+std::string EmbedTag(std::string_view id, std::string_view scriptName);
+
+// Lines (without line ends) of the page that loads the player, the script and the sheet
+// from its folder.
+std::vector<std::string> BuildStandalonePage(std::string_view animationTitle, std::string_view id,
+                                             std::string_view scriptName);
+
+// Lines of the page that carries the player, the animation script and the sheet inline.
+std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
+                                                std::string_view applicationTitle,
+                                                std::string_view id, std::string_view scriptName,
+                                                const std::vector<std::string>& playerLines,
+                                                const std::vector<std::string>& scriptLines,
+                                                std::string_view sheetBase64);
+
+// Writes lines, each ended by CR LF, as one UTF-8 file without byte-order mark, replacing it.
+// The whole text is built before the file is opened.
+void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+
+// Splits text into lines at LF, CR LF or CR (no line ends kept; no empty last line).
+std::vector<std::string> SplitLines(std::string_view text);
+
+}  // namespace tesselink
