@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+
+#include "model/recording.hpp"
+
+namespace tesselink {
+
+// A project laid out as plain files: "Index.ini", "Im" i ".png" and "CurPic" i ".bmp", the same
+// entries a project file holds.
+inline constexpr const char* kIndexEntryName = "Index.ini";
+std::string PictureEntryName(std::size_t frame);
+std::string CursorPictureEntryName(std::size_t frame);
+
+// True when the folder holds an index (name compared without regard to letter case).
+bool IsProjectFolder(const std::filesystem::path& folder);
+
+// Writes the recording into the folder (created when missing); the index is written last.
+// An "Undef" frame whose cursor picture cannot be stored becomes "Arrow", in the recording too.
+void WriteProjectFolder(Recording& recording, const std::filesystem::path& folder);
+
+// Reads a project folder. A missing picture or index, or an index that names no earlier frame,
+// raises an error that names the file.
+Recording ReadProjectFolder(const std::filesystem::path& folder);
+
+}  // namespace tesselink
