@@ -1,0 +1,326 @@
+#include "generator/generation_pipeline.hpp"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "generator/animation_script.hpp"
+#include "generator/change_list.hpp"
+#include "generator/cursor_smoothing.hpp"
+#include "generator/reuse_pass.hpp"
+#include "generator/sheet_layout.hpp"
+#include "model/base64.hpp"
+#include "model/cursor_overlay.hpp"
+#include "model/file_io.hpp"
+#include "model/png_codec.hpp"
+#include "web/player_script.hpp"
+
+namespace tesselink {
+namespace {
+
+constexpr std::string_view kStepLaunch = "1. Launching animation generation";
+constexpr std::string_view kStepDecode = "2. Loading PNG picture";
+constexpr std::string_view kStepPixels = "3. Loading \"FastPixelAccess\" picture";
+constexpr std::string_view kStepCursor = "4. Drawing cursor on picture";
+constexpr std::string_view kStepShow = "5. Displaying picture";
+constexpr std::string_view kStepDetect = "6. Verifying differences with previous image";
+constexpr std::string_view kStepMerge = "7. Trying to remove images with too much differences";
+constexpr std::string_view kStepBlocks = "8. Loop on every selected bloc";
+constexpr std::string_view kStepNext = "9. Go to next image";
+constexpr std::string_view kStepReuse = "10. Trying to find enhancements for each bloc";
+constexpr std::string_view kStepLayout = "11. Determining blocs area on the PNG";
+constexpr std::string_view kStepDraw = "12. Drawing blocs on the final PNG file";
+constexpr std::string_view kStepEncode = "13. Saving PNG file";
+constexpr std::string_view kStepWrite = "14. Creating blocs array and resulting files";
+constexpr std::string_view kStepEnd = "20. End of animation creation";
+
+constexpr std::string_view kCaptionFrames = "Detecting and saving DIFFs, please wait...";
+constexpr std::string_view kCaptionSheet = "Combining DIFF blocks in a big file, please wait...";
+
+// Raised inside the run when the user asked to stop; never leaves GenerateAnimation.
+struct RunCancelled {};
+
+std::string SizeText(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+bool IsAnimationId(std::string_view id) {
+  return !id.empty() && id.size() <= 16 && id.front() != '0' &&
+         std::all_of(id.begin(), id.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+void CheckSettings(const GenerationSettings& settings) {
+  const auto& speeds = SpeedTexts();
+  if (std::find(speeds.begin(), speeds.end(), settings.speedText) == speeds.end()) {
+    throw GenerationError("Unknown animation speed \"" + settings.speedText + "\"");
+  }
+  if (settings.smoothing < 0 || settings.smoothing > kMaxSmoothing) {
+    throw GenerationError("Cursor smoothing must be 0 to 10, not " +
+                          std::to_string(settings.smoothing));
+  }
+  if (settings.fixedId && !IsAnimationId(*settings.fixedId)) {
+    throw GenerationError("Invalid animation id \"" + *settings.fixedId +
+                          "\": use 1 to 16 upper-case hexadecimal digits without leading zeros");
+  }
+  if (settings.page.filename().empty()) {
+    throw GenerationError("No page file chosen for the animation");
+  }
+}
+
+// One run: the state that exists from the start of a generation to its end.
+class GenerationRun {
+ public:
+  GenerationRun(const Recording& recording, const GenerationSettings& settings, StepLog& log,
+                const GenerationHooks& hooks)
+      : frames_(recording.Frames()),
+        settings_(settings),
+        log_(log),
+        hooks_(hooks),
+        clock_(hooks.clock ? hooks.clock : MillisecondClock(SteadyMilliseconds)),
+        pump_(hooks.pumpEvents, clock_) {}
+
+  GenerationResult Execute() {
+    result_.capturedFrames = static_cast<int>(frames_.size());
+    if (frames_.empty()) {
+      result_.status = GenerationStatus::kEmptyRecording;
+      return result_;
+    }
+    CheckSettings(settings_);
+    result_.title = settings_.title.empty() ? std::string(kDefaultTitle) : settings_.title;
+    if (result_.title == kDefaultTitle) result_.title = settings_.page.stem().string();
+    result_.paths = DeriveOutputPaths(settings_.page);
+    result_.id = settings_.fixedId ? *settings_.fixedId : AnimationIdNow();
+
+    runStart_ = clock_();
+    stepStart_ = runStart_;
+    step_ = kStepLaunch;
+    Notify(hooks_.stepStarted, step_);
+    if (hooks_.showBlockMarkers) hooks_.showBlockMarkers(true);
+    Notify(hooks_.captionChanged, kCaptionFrames);
+    try {
+      FrameLoop();
+      ReusePass();
+      const SheetLayout layout = LayoutPass();
+      PixelImage sheet = DrawingPass(layout);
+      const Bytes png = EncodeSheet(std::move(sheet));
+      WriteFiles(png);
+    } catch (const RunCancelled&) {
+      result_.status = GenerationStatus::kCancelled;
+    } catch (...) {
+      EndOfRun();
+      throw;
+    }
+    EndOfRun();
+    return result_;
+  }
+
+ private:
+  template <typename Hook, typename... Args>
+  static void Notify(const Hook& hook, Args&&... args) {
+    if (hook) hook(std::forward<Args>(args)...);
+  }
+
+  // Closes the current step (adds its time to the log) and opens the next one.
+  void LogStep(std::string_view next) {
+    const std::int64_t now = clock_();
+    log_.Add(step_, now - stepStart_);
+    step_ = next;
+    stepStart_ = now;
+    Notify(hooks_.stepStarted, step_);
+  }
+
+  void CheckCancel() const {
+    if (hooks_.cancelRequested && hooks_.cancelRequested()) throw RunCancelled{};
+  }
+
+  void EndOfRun() {
+    blocks_.clear();
+    if (hooks_.showBlockMarkers) hooks_.showBlockMarkers(false);
+    LogStep(kStepEnd);
+    log_.AddRunTotal(clock_() - runStart_);
+  }
+
+  PixelImage DecodeFrame(std::size_t i) {
+    PixelImage picture;
+    try {
+      picture = DecodePng(frames_[i].Im);
+    } catch (const std::exception& e) {
+      throw GenerationError(FrameName(i) + ": " + e.what());
+    }
+    if (i == 0) {
+      firstWidth_ = picture.Width();
+      firstHeight_ = picture.Height();
+    } else if (picture.Width() != firstWidth_ || picture.Height() != firstHeight_) {
+      throw GenerationError(FrameName(i) + ": the picture is " +
+                            SizeText(picture.Width(), picture.Height()) +
+                            ", but the first frame is " + SizeText(firstWidth_, firstHeight_));
+    }
+    return picture;
+  }
+
+  static std::string FrameName(std::size_t i) { return "Frame " + std::to_string(i + 1); }
+
+  void FrameLoop() {
+    const int count = static_cast<int>(frames_.size());
+    const std::span<const TScreenshot> frames(frames_);
+    PixelImage decoded;
+    PixelImage current;
+    PixelImage previous;
+    std::int32_t f = 0;
+    for (int i = 0, j = 0, n = 0; i < count;) {
+      const TScreenshot& frame = frames_[static_cast<std::size_t>(i)];
+      const TScreenshot* next = i + 1 < count ? &frames_[static_cast<std::size_t>(i) + 1] : nullptr;
+      Notify(hooks_.progress, i, count);
+      if (j == 0) n = SubStepCount(frames, static_cast<std::size_t>(i), settings_.smoothing);
+      durations_.push_back(OutputFrameDuration(frame.Dur, n));
+
+      LogStep(kStepDecode);
+      if (j == 0) decoded = DecodeFrame(static_cast<std::size_t>(i));
+      LogStep(kStepPixels);
+      current = decoded;  // reuses the buffer of the picture before last
+      LogStep(kStepCursor);
+      const CursorPosition cursor = SmoothedCursor(frame, next, j, n);
+      DrawCursorOnPicture(current, frame, cursor.x, cursor.y);
+      LogStep(kStepShow);
+      if (j == 0) Notify(hooks_.showPicture, current);
+
+      LogStep(kStepDetect);
+      OutputFrameStep step;
+      step.frame = f;
+      step.captured = i;
+      step.subStep = j;
+      if (next != nullptr)
+        step.cursorSpan = CursorSpan(frame.CurX, frame.CurY, next->CurX, next->CurY);
+      FrameChanges changes =
+          FindFrameChanges(blocks_, current, f == 0 ? current : previous, step, markerHook_);
+      LogStep(kStepMerge);
+      MergeManyRectangles(changes, current.Width(), current.Height());
+      LogStep(kStepBlocks);
+      AddChangeBlocks(blocks_, current, changes, f);
+      if (j == 0 && !frame.Title.empty() && settings_.chapterButtons) {
+        chapters_.push_back(TChapBtn{f, EscapeChapterTitle(frame.Title)});
+      }
+
+      LogStep(kStepNext);
+      std::swap(previous, current);
+      if (j == 0) pump_.PumpNow();
+      CheckCancel();
+      ++f;
+      if (++j >= n) {
+        ++i;
+        j = 0;
+        n = 0;
+      }
+    }
+    result_.outputFrames = f;
+  }
+
+  void ReusePass() {
+    LogStep(kStepReuse);
+    FindReusedBlocks(blocks_, [this](std::size_t) {
+      pump_.PumpEvents();
+      CheckCancel();
+    });
+  }
+
+  SheetLayout LayoutPass() {
+    LogStep(kStepLayout);
+    Notify(hooks_.captionChanged, kCaptionSheet);
+    if (hooks_.showBlockMarkers) hooks_.showBlockMarkers(false);
+    const int count = static_cast<int>(blocks_.size());
+    return LayOutBlocks(blocks_, [this, count](std::size_t k) {
+      Notify(hooks_.progress, static_cast<int>(k), count);
+      Notify(hooks_.showPicture, blocks_[k].Pic);
+      pump_.PumpEvents();
+      CheckCancel();
+    });
+  }
+
+  PixelImage DrawingPass(const SheetLayout& layout) {
+    LogStep(kStepDraw);
+    PixelImage sheet = DrawTileSheet(blocks_, layout);
+    pump_.PumpEvents();
+    CheckCancel();
+    result_.blocks = static_cast<int>(blocks_.size());
+    result_.sheetWidth = sheet.Width();
+    result_.sheetHeight = sheet.Height();
+    return sheet;
+  }
+
+  Bytes EncodeSheet(PixelImage sheet) {
+    LogStep(kStepEncode);
+    Bytes png = EncodeTileSheet(sheet, settings_.sheetCompression);
+    sheet = PixelImage();  // the sheet is large; release it before the pages are built
+    WriteFileBytes(result_.paths.sheet, png);
+    result_.sheetBytes = png.size();
+    Notify(hooks_.captionChanged, "");
+    return png;
+  }
+
+  void WriteFiles(const Bytes& png) {
+    LogStep(kStepWrite);
+    const OutputPaths& paths = result_.paths;
+    const std::vector<std::string> playerLines = SplitLines(PlayerScriptText());
+    WriteTextLines(paths.playerScript, playerLines);
+    const std::vector<std::string> scriptLines =
+        BuildAnimationScript(blocks_, durations_, chapters_, settings_.speedText, result_.id,
+                             paths.base.filename().string());
+    WriteTextLines(paths.animationScript, scriptLines);
+
+    const std::string scriptName = ScriptNameOfPage(paths.standalonePage);
+    result_.embedTag = EmbedTag(result_.id, scriptName);
+    WriteTextLines(paths.standalonePage,
+                   BuildStandalonePage(result_.title, result_.id, scriptName));
+    WriteTextLines(paths.selfContainedPage,
+                   BuildSelfContainedPage(result_.title, settings_.applicationTitle, result_.id,
+                                          ScriptNameOfPage(paths.selfContainedPage), playerLines,
+                                          scriptLines, Base64Encode(png)));
+  }
+
+  const std::vector<TScreenshot>& frames_;
+  const GenerationSettings& settings_;
+  StepLog& log_;
+  const GenerationHooks& hooks_;
+  MillisecondClock clock_;
+  EventPump pump_;
+  BlockFoundHook markerHook_ = hooks_.blockMarker
+                                   ? BlockFoundHook([this](const Rect& block, int which) {
+                                       hooks_.blockMarker(BlockMarkerBounds(block), which);
+                                     })
+                                   : BlockFoundHook();
+
+  GenerationResult result_;
+  std::int64_t runStart_ = 0;
+  std::int64_t stepStart_ = 0;
+  std::string_view step_;
+  int firstWidth_ = 0;
+  int firstHeight_ = 0;
+  BlockList blocks_;
+  std::vector<std::int32_t> durations_;
+  ChapterList chapters_;
+};
+
+}  // namespace
+
+const std::vector<std::string>& SpeedTexts() {
+  static const std::vector<std::string> speeds = {"0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0",
+                                                  "1.2", "1.4", "1.6", "1.8", "2.0", "2.5", "3.0"};
+  return speeds;
+}
+
+Rect BlockMarkerBounds(const Rect& block) {
+  // The block's first and last columns are x1 and x2 (and rows y1, y2).
+  const int x1 = block.left;
+  const int y1 = block.top;
+  const int x2 = block.right - 1;
+  const int y2 = block.bottom - 1;
+  return Rect{x1 - 1, y1 - 1, x1 - 1 + (x2 - x1) + 5, y1 - 1 + (y2 - y1) + 5};
+}
+
+GenerationResult GenerateAnimation(const Recording& recording, const GenerationSettings& settings,
+                                   StepLog& log, const GenerationHooks& hooks) {
+  return GenerationRun(recording, settings, log, hooks).Execute();
+}
+
+}  // namespace tesselink

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/event_pump.hpp"
+#include "generator/sheet_encoder.hpp"
+#include "generator/step_log.hpp"
+#include "model/drawing.hpp"
+#include "model/raster.hpp"
+#include "model/recording.hpp"
+#include "web/page_writer.hpp"
+
+namespace tesselink {
+
+// The speed factors a viewer can be given, slowest first; "1.0" is the default.
+const std::vector<std::string>& SpeedTexts();
+inline constexpr std::string_view kDefaultSpeedText = "1.0";
+inline constexpr int kDefaultSmoothing = 8;
+// The title that stands for "no title chosen": it becomes the page's file name.
+inline constexpr std::string_view kDefaultTitle = "Sample project";
+
+// A recording that cannot become an animation, or settings that cannot be used; the message
+// names the frame or the setting and the reason.
+class GenerationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct GenerationSettings {
+  // The animation title; empty means "Sample project", which becomes the page's file name.
+  std::string title;
+  // One of SpeedTexts().
+  std::string speedText = std::string(kDefaultSpeedText);
+  // Cursor smoothing 0 (off) to 10.
+  int smoothing = kDefaultSmoothing;
+  // Picture titles become chapter buttons.
+  bool chapterButtons = true;
+  // The standalone page to write; the other files go next to it.
+  std::filesystem::path page;
+  // Upper-case hexadecimal id to use instead of the one from the clock (reproducible output).
+  std::optional<std::string> fixedId;
+  // The program's name, written into the self-contained page.
+  std::string applicationTitle = "tesselink";
+  SheetCompression sheetCompression = SheetCompression::kBest;
+};
+
+// What the window (or the terminal) sees of a run. Every member may be left empty.
+struct GenerationHooks {
+  // A step of the run begins ("1. Launching animation generation" ... "14. ...").
+  std::function<void(std::string_view step)> stepStarted;
+  // The progress caption changes ("Detecting and saving DIFFs, please wait...", ...; "" at the
+  // end of the encoding).
+  std::function<void(std::string_view caption)> captionChanged;
+  // Progress: position of maximum (captured frames in the frame loop, blocks in the layout).
+  std::function<void(int position, int maximum)> progress;
+  // A frame picture (first output frame of each captured frame) or a block picture to show.
+  std::function<void(const PixelImage&)> showPicture;
+  // Block markers: shown when the run starts, hidden when the layout begins.
+  std::function<void(bool visible)> showBlockMarkers;
+  // Move block marker `which` (0 or 1, taking turns) to these bounds, around a block just found.
+  std::function<void(const Rect& bounds, int which)> blockMarker;
+  // Process pending user interface events.
+  std::function<void()> pumpEvents;
+  // Whether the user asked to stop; a cancelled run writes no file.
+  std::function<bool()> cancelRequested;
+  // Milliseconds for the timing log and the 600 ms pump interval; the steady clock when empty.
+  MillisecondClock clock;
+};
+
+enum class GenerationStatus { kDone, kCancelled, kEmptyRecording };
+
+struct GenerationResult {
+  GenerationStatus status = GenerationStatus::kDone;
+  // The title the pages show, after "Sample project" has become the page's file name.
+  std::string title;
+  std::string id;
+  // The five files: sheet, player script, animation script, standalone and self-contained page.
+  OutputPaths paths;
+  std::string embedTag;
+  int capturedFrames = 0;
+  int outputFrames = 0;
+  int blocks = 0;
+  int sheetWidth = 0;
+  int sheetHeight = 0;
+  std::uint64_t sheetBytes = 0;
+};
+
+// Bounds of a block marker around a block: one pixel outside on the top and left, and a few
+// pixels beyond its right and bottom edges.
+Rect BlockMarkerBounds(const Rect& block);
+
+// Turns the recording into the animation files next to settings.page. Frames whose picture is
+// not a PNG, or whose size differs from the first frame's, raise a GenerationError that names
+// the frame; files that cannot be written raise a FileError that names the file. A cancelled
+// run or an empty recording writes nothing. The step timings are added to `log`.
+GenerationResult GenerateAnimation(const Recording& recording, const GenerationSettings& settings,
+                                   StepLog& log, const GenerationHooks& hooks = {});
+
+}  // namespace tesselink
