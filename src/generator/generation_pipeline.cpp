@@ -268,14 +268,16 @@ class GenerationRun {
                              paths.base.filename().string());
     WriteTextLines(paths.animationScript, scriptLines);
 
-    const std::string scriptName = ScriptNameOfPage(paths.standalonePage);
+    // A page's script name is its file name without the extension, plus ".js".
+    const std::string baseName = paths.base.filename().string();
+    const std::string scriptName = baseName + ".js";
     result_.embedTag = EmbedTag(result_.id, scriptName);
     WriteTextLines(paths.standalonePage,
                    BuildStandalonePage(result_.title, result_.id, scriptName));
     WriteTextLines(paths.selfContainedPage,
                    BuildSelfContainedPage(result_.title, settings_.applicationTitle, result_.id,
-                                          ScriptNameOfPage(paths.selfContainedPage), playerLines,
-                                          scriptLines, Base64Encode(png)));
+                                          baseName + "-AllInOnePage.js", playerLines, scriptLines,
+                                          Base64Encode(png)));
   }
 
   const std::vector<TScreenshot>& frames_;
