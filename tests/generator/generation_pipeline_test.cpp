@@ -1,0 +1,423 @@
+#include "generator/generation_pipeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/file_io.hpp"
+#include "model/png_codec.hpp"
+#include "support/test_support.hpp"
+
+namespace tesselink {
+namespace {
+
+using testing::SolidImage;
+using testing::TempDir;
+
+constexpr Colour kWhite = Opaque(255, 255, 255);
+constexpr Colour kDark = Opaque(66, 66, 66);  // survives the 15-bit reduction
+
+TScreenshot Frame(const PixelImage& picture, std::int32_t dur = 360, std::string title = "") {
+  TScreenshot frame;
+  frame.Im = EncodePng(picture);
+  frame.CurType = "None";
+  frame.Dur = dur;
+  frame.Title = std::move(title);
+  return frame;
+}
+
+PixelImage WithRect(PixelImage picture, const Rect& r, Colour colour) {
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) picture.SetPixel(x, y, colour);
+  }
+  return picture;
+}
+
+std::vector<std::string> FileLines(const std::filesystem::path& path) {
+  const std::string text = testing::ReadFileText(path);
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at));
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+GenerationSettings SettingsFor(const std::filesystem::path& page) {
+  GenerationSettings settings;
+  settings.page = page;
+  settings.fixedId = "19540CB";
+  settings.sheetCompression = SheetCompression::kFast;
+  return settings;
+}
+
+Recording TwoFrameRecording() {
+  Recording recording;
+  const PixelImage first = SolidImage(640, 480, kWhite);
+  recording.Append(Frame(first, 160));
+  recording.Append(Frame(WithRect(first, Rect{10, 20, 30, 40}, kDark), 500));
+  return recording;
+}
+
+TEST(GenerationPipelineTest, TwoFrameExampleScript) {
+  TempDir dir;
+  StepLog log;
+  const GenerationResult result =
+      GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "MyProject.html"), log);
+  ASSERT_EQ(result.status, GenerationStatus::kDone);
+  const std::vector<std::string> lines = FileLines(dir / "MyProject.js");
+  ASSERT_EQ(lines.size(), 16u);
+  const std::vector<std::string> expected = {
+      "Tesselink_id = \"19540CB\";",
+      "Tesselink_img_src[\"19540CB\"] = \"MyProject.png\";",
+      "Tesselink_delay[\"19540CB\"] = 1.0;",
+      "Tesselink_blocs_durations[\"19540CB\"]=[160,500];",
+      "Tesselink_blocs_coords[\"19540CB\"]=[[[0,1,640,480,0,0]],[[0,481,20,20,10,20]]];",
+      "Tesselink_width[\"19540CB\"] = 640;",
+      "Tesselink_height[\"19540CB\"] = 480;",
+      "Tesselink_btns[\"19540CB\"] = [];"};
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 10), expected);
+
+  EXPECT_EQ(FilesIn(dir.Path()),
+            (std::vector<std::string>{"MyProject-AllInOnePage.html", "MyProject.html",
+                                      "MyProject.js", "MyProject.png", "tesselink.js"}));
+  EXPECT_EQ(result.paths.sheet, dir / "MyProject.png");
+  EXPECT_EQ(result.outputFrames, 2);
+  EXPECT_EQ(result.title, "MyProject");
+  EXPECT_NE(result.embedTag.find("data-ref=\"19540CB\""), std::string::npos);
+  EXPECT_NE(result.embedTag.find("data-js=\"MyProject.js\""), std::string::npos);
+
+  const PixelImage sheet = DecodePng(testing::ReadFileBytes(dir / "MyProject.png"));
+  EXPECT_EQ(sheet.Width(), 640);
+  EXPECT_EQ(sheet.Height(), 501);
+  EXPECT_EQ(sheet.Pixel(0, 481), kDark);
+  EXPECT_EQ(sheet.Pixel(639, 480), kWhite);
+
+  const std::vector<std::string> page = FileLines(dir / "MyProject.html");
+  EXPECT_EQ(page.size(), 33u);
+  EXPECT_EQ(page[29], "  " + result.embedTag);
+  EXPECT_EQ(FileLines(dir / "MyProject-AllInOnePage.html").size(), 39u);
+}
+
+TEST(GenerationPipelineTest, PlayerScriptIsWrittenWithCrLf) {
+  TempDir dir;
+  StepLog log;
+  GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "a.html"), log);
+  const std::string player = testing::ReadFileText(dir / "tesselink.js");
+  ASSERT_FALSE(player.empty());
+  for (std::size_t at = player.find('\n'); at != std::string::npos;
+       at = player.find('\n', at + 1)) {
+    ASSERT_GT(at, 0u);
+    ASSERT_EQ(player[at - 1], '\r') << "at byte " << at;
+  }
+  EXPECT_EQ(player.substr(player.size() - 2), "\r\n");
+}
+
+TEST(GenerationPipelineTest, SingleFrameGivesOneBlockOneRowDown) {
+  TempDir dir;
+  StepLog log;
+  Recording recording;
+  recording.Append(Frame(SolidImage(800, 600, kDark), 250));
+  const GenerationResult result = GenerateAnimation(recording, SettingsFor(dir / "one.html"), log);
+  EXPECT_EQ(result.sheetWidth, 800);
+  EXPECT_EQ(result.sheetHeight, 601);
+  EXPECT_EQ(result.blocks, 1);
+  const std::vector<std::string> lines = FileLines(dir / "one.js");
+  EXPECT_EQ(lines[5], "Tesselink_blocs_durations[\"19540CB\"]=[250];");
+  EXPECT_EQ(lines[6], "Tesselink_blocs_coords[\"19540CB\"]=[[[0,1,800,600,0,0]]];");
+}
+
+TEST(GenerationPipelineTest, ReturnToAnEarlierScreenIsDrawnFromItsBlock) {
+  TempDir dir;
+  StepLog log;
+  const PixelImage a = WithRect(SolidImage(200, 100, kWhite), Rect{20, 20, 80, 60}, kDark);
+  const PixelImage b = SolidImage(200, 100, Opaque(0, 0, 200));
+  Recording recording;
+  recording.Append(Frame(a));
+  recording.Append(Frame(b));
+  recording.Append(Frame(a));
+  GenerateAnimation(recording, SettingsFor(dir / "back.html"), log);
+  // B's block is newer and as large, so it stands first (sheet row 1); A's block lies below it.
+  EXPECT_EQ(FileLines(dir / "back.js")[6],
+            "Tesselink_blocs_coords[\"19540CB\"]=[[[0,101,200,100,0,0]],[[0,1,200,100,0,0]],"
+            "[[0,101,200,100,0,0]]];");
+}
+
+TEST(GenerationPipelineTest, IdenticalFrameGetsAnEmptyEntry) {
+  TempDir dir;
+  StepLog log;
+  Recording recording;
+  recording.Append(Frame(SolidImage(50, 40, kWhite)));
+  recording.Append(Frame(SolidImage(50, 40, kWhite)));
+  GenerateAnimation(recording, SettingsFor(dir / "same.html"), log);
+  EXPECT_EQ(FileLines(dir / "same.js")[6],
+            "Tesselink_blocs_coords[\"19540CB\"]=[[[0,1,50,40,0,0]],[]];");
+}
+
+TEST(GenerationPipelineTest, CursorSubStepsAddOutputFrames) {
+  TempDir dir;
+  StepLog log;
+  Recording recording;
+  TScreenshot first = Frame(SolidImage(300, 200, kWhite), 160);
+  first.CurType = "Arrow";
+  first.CurX = 50;
+  first.CurY = 50;
+  TScreenshot second = first;
+  second.CurX = 150;
+  second.Dur = 200;
+  recording.Append(first);
+  recording.Append(second);
+
+  GenerationSettings settings = SettingsFor(dir / "smooth.html");
+  GenerationResult result = GenerateAnimation(recording, settings, log);
+  EXPECT_EQ(result.outputFrames, 9);
+  EXPECT_EQ(FileLines(dir / "smooth.js")[5],
+            "Tesselink_blocs_durations[\"19540CB\"]=[32,32,32,32,32,32,32,32,200];");
+
+  settings.smoothing = 0;
+  result = GenerateAnimation(recording, settings, log);
+  EXPECT_EQ(result.outputFrames, 2);
+  EXPECT_EQ(FileLines(dir / "smooth.js")[5], "Tesselink_blocs_durations[\"19540CB\"]=[160,200];");
+}
+
+TEST(GenerationPipelineTest, TitledFramesBecomeChapters) {
+  TempDir dir;
+  StepLog log;
+  Recording recording;
+  recording.Append(Frame(SolidImage(60, 40, kWhite)));
+  recording.Append(Frame(SolidImage(60, 40, kDark), 360, "He said \"hi\""));
+  GenerationSettings settings = SettingsFor(dir / "ch.html");
+  GenerateAnimation(recording, settings, log);
+  EXPECT_EQ(FileLines(dir / "ch.js")[9],
+            "Tesselink_btns[\"19540CB\"] = [[\"Begin\",0],[\"He said &quot;hi&quot;\",1]];");
+  settings.chapterButtons = false;
+  GenerateAnimation(recording, settings, log);
+  EXPECT_EQ(FileLines(dir / "ch.js")[9], "Tesselink_btns[\"19540CB\"] = [];");
+}
+
+TEST(GenerationPipelineTest, DefaultTitleBecomesThePageName) {
+  TempDir dir;
+  StepLog log;
+  GenerationSettings settings = SettingsFor(dir / "Demo.html");
+  for (const std::string title : {"", "Sample project"}) {
+    settings.title = title;
+    EXPECT_EQ(GenerateAnimation(TwoFrameRecording(), settings, log).title, "Demo");
+    EXPECT_EQ(FileLines(dir / "Demo.html")[5], "  <title>Demo</title>");
+  }
+  settings.title = "My tour";
+  EXPECT_EQ(GenerateAnimation(TwoFrameRecording(), settings, log).title, "My tour");
+}
+
+TEST(GenerationPipelineTest, EmptyRecordingWritesNothing) {
+  TempDir dir;
+  StepLog log;
+  const GenerationResult result = GenerateAnimation(Recording{}, SettingsFor(dir / "x.html"), log);
+  EXPECT_EQ(result.status, GenerationStatus::kEmptyRecording);
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+TEST(GenerationPipelineTest, UnusableSettingsAreRefused) {
+  TempDir dir;
+  StepLog log;
+  GenerationSettings bad = SettingsFor(dir / "x.html");
+  bad.speedText = "1.1";
+  EXPECT_THROW(GenerateAnimation(TwoFrameRecording(), bad, log), GenerationError);
+  bad = SettingsFor(dir / "x.html");
+  bad.smoothing = 11;
+  EXPECT_THROW(GenerateAnimation(TwoFrameRecording(), bad, log), GenerationError);
+  for (const std::string id : {"", "0AB", "abc", "12\"", "11112222333344445"}) {
+    bad = SettingsFor(dir / "x.html");
+    bad.fixedId = id;
+    EXPECT_THROW(GenerateAnimation(TwoFrameRecording(), bad, log), GenerationError) << id;
+  }
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+// ---- cancel
+
+// Asking to stop at any of the run's checks writes no file; one check later, the run is done.
+TEST(GenerationPipelineTest, CancelAtAnyCheckWritesNoFile) {
+  Recording recording = TwoFrameRecording();
+  recording.Append(Frame(SolidImage(640, 480, kDark)));
+  int checks = 0;
+  {
+    TempDir dir;
+    StepLog log;
+    GenerationHooks hooks;
+    hooks.cancelRequested = [&] {
+      ++checks;
+      return false;
+    };
+    GenerateAnimation(recording, SettingsFor(dir / "c.html"), log, hooks);
+  }
+  // 3 output frames + 3 blocks in the reuse pass + 3 in the layout + 1 after the drawing.
+  ASSERT_EQ(checks, 10);
+  for (int stopAt = 1; stopAt <= checks; ++stopAt) {
+    TempDir dir;
+    StepLog log;
+    GenerationHooks hooks;
+    int seen = 0;
+    hooks.cancelRequested = [&] { return ++seen == stopAt; };
+    const GenerationResult result =
+        GenerateAnimation(recording, SettingsFor(dir / "c.html"), log, hooks);
+    EXPECT_EQ(result.status, GenerationStatus::kCancelled) << "stop at check " << stopAt;
+    EXPECT_TRUE(FilesIn(dir.Path()).empty()) << "stop at check " << stopAt;
+    EXPECT_EQ(log.Lines().front().rfind("TOTAL: ", 0), 0u);
+  }
+}
+
+// ---- errors
+
+TEST(GenerationPipelineTest, UndecodablePictureNamesTheFrame) {
+  TempDir dir;
+  StepLog log;
+  Recording recording = TwoFrameRecording();
+  recording[1].Im = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  try {
+    GenerateAnimation(recording, SettingsFor(dir / "e.html"), log);
+    FAIL() << "no error";
+  } catch (const GenerationError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Frame 2: Bad PNG data", 0), 0u) << e.what();
+  }
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
+  EXPECT_EQ(log.TotalOf("20. End of animation creation"), 0);
+  EXPECT_EQ(log.Lines().front().rfind("TOTAL: ", 0), 0u);
+}
+
+TEST(GenerationPipelineTest, PictureOfAnotherSizeNamesTheFrameAndBothSizes) {
+  TempDir dir;
+  StepLog log;
+  for (const PixelImage& odd : {SolidImage(800, 600, kWhite), SolidImage(320, 480, kWhite)}) {
+    Recording recording = TwoFrameRecording();
+    recording.Append(Frame(odd));
+    try {
+      GenerateAnimation(recording, SettingsFor(dir / "e.html"), log);
+      FAIL() << "no error";
+    } catch (const GenerationError& e) {
+      EXPECT_EQ(std::string(e.what()), "Frame 3: the picture is " + std::to_string(odd.Width()) +
+                                           " x " + std::to_string(odd.Height()) +
+                                           ", but the first frame is 640 x 480");
+    }
+  }
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+TEST(GenerationPipelineTest, UnwritableFolderNamesTheFile) {
+  TempDir dir;
+  StepLog log;
+  testing::WriteFileText(dir / "plain-file", "not a folder");
+  try {
+    GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "plain-file" / "x.html"), log);
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find((dir / "plain-file" / "x.png").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+  }
+}
+
+// ---- hooks, timing log, event pump
+
+TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
+  TempDir dir;
+  StepLog log;
+  GenerationHooks hooks;
+  std::vector<std::string> steps;
+  std::vector<std::string> captions;
+  std::vector<std::pair<int, int>> progress;
+  std::vector<Rect> markers;
+  int pictures = 0;
+  int pumps = 0;
+  hooks.stepStarted = [&](std::string_view s) {
+    if (steps.empty() || steps.back() != s) steps.emplace_back(s);
+  };
+  hooks.captionChanged = [&](std::string_view c) { captions.emplace_back(c); };
+  hooks.progress = [&](int p, int m) { progress.emplace_back(p, m); };
+  hooks.showPicture = [&](const PixelImage&) { ++pictures; };
+  hooks.blockMarker = [&](const Rect& r, int) { markers.push_back(r); };
+  hooks.pumpEvents = [&] { ++pumps; };
+  GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "h.html"), log, hooks);
+
+  EXPECT_EQ(steps.front(), "1. Launching animation generation");
+  EXPECT_EQ(steps[1], "2. Loading PNG picture");
+  EXPECT_EQ(steps.back(), "20. End of animation creation");
+  EXPECT_EQ(steps[steps.size() - 2], "14. Creating blocs array and resulting files");
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"Detecting and saving DIFFs, please wait...",
+                                      "Combining DIFF blocks in a big file, please wait...", ""}));
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {0, 2}, {1, 2}}));
+  EXPECT_EQ(pictures, 2 + 2);  // one per captured frame, one per block in the layout
+  // The changed rectangle (10, 20, 30, 40): columns 10..29, rows 20..39.
+  EXPECT_EQ(markers, (std::vector<Rect>{{9, 19, 33, 43}}));
+  EXPECT_GE(pumps, 2);  // at least once per captured frame
+}
+
+TEST(GenerationPipelineTest, TimingLogAddsUpOverRuns) {
+  TempDir dir;
+  StepLog log;
+  GenerationHooks hooks;
+  std::int64_t now = 1000;
+  hooks.clock = [&] { return now += 5; };  // every reading is 5 ms later
+  GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "t.html"), log, hooks);
+  const std::vector<std::string> first = log.Lines();
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(first[0].rfind("TOTAL: ", 0), 0u);
+  EXPECT_EQ(first[1], "");
+  EXPECT_EQ(first[2], "1. Launching animation generation");
+  const std::int64_t decoding = log.TotalOf("2. Loading PNG picture");
+  EXPECT_EQ(decoding, 2 * 5);  // two output frames, one clock reading per step change
+  GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "t.html"), log, hooks);
+  EXPECT_EQ(log.TotalOf("2. Loading PNG picture"), 2 * decoding);
+  EXPECT_EQ(log.Lines().size(), first.size() + 2);  // a second TOTAL line and empty line
+}
+
+TEST(StepLogTest, KeepsPairsOfStepAndTotal) {
+  StepLog log;
+  log.Add("a", 5);
+  log.Add("b", 7);
+  log.Add("a", 1);
+  log.AddRunTotal(13);
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TOTAL: 13", "", "a", "6", "b", "7"}));
+  EXPECT_EQ(log.TotalOf("b"), 7);
+  EXPECT_EQ(log.TotalOf("c"), 0);
+}
+
+TEST(EventPumpTest, PumpsAtMostEverySixHundredMilliseconds) {
+  std::int64_t now = 10'000;
+  int pumped = 0;
+  EventPump pump([&] { ++pumped; }, [&] { return now; });
+  EXPECT_TRUE(pump.PumpEvents());  // never pumped before
+  now += 600;
+  EXPECT_FALSE(pump.PumpEvents());
+  pump.PumpNow();  // does not restart the interval
+  EXPECT_EQ(pumped, 2);
+  now += 1;
+  EXPECT_TRUE(pump.PumpEvents());
+  EXPECT_FALSE(pump.PumpEvents());
+  EXPECT_EQ(pumped, 3);
+}
+
+TEST(BlockMarkerBoundsTest, OnePixelOutsideTopLeftAndBeyondBottomRight) {
+  // Columns 10..29 and rows 20..39: left 9, top 19, width 19 + 5, height 19 + 5.
+  EXPECT_EQ(BlockMarkerBounds(Rect{10, 20, 30, 40}), (Rect{9, 19, 33, 43}));
+  EXPECT_EQ(BlockMarkerBounds(Rect{0, 0, 1, 1}), (Rect{-1, -1, 4, 4}));
+}
+
+}  // namespace
+}  // namespace tesselink
