@@ -1,12 +1,94 @@
 #include "cli/commands.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 
-namespace tesselink::cli {
+#include "cli/cli_errors.hpp"
 
-int Run(int, char**) {
-  std::cerr << "usage: tesselink-cli COMMAND\n";
-  return 2;
+namespace tesselink::cli {
+namespace {
+
+void PrintToolHelp(std::ostream& out) {
+  out << "usage: tesselink-cli COMMAND [OPTIONS]\n\n"
+         "Turns screen recordings into lightweight web animations.\n\ncommands:\n";
+  for (const CommandSpec& command : AllCommands()) {
+    out << "  " << command.name
+        << std::string(10 - std::min<std::size_t>(9, command.name.size()), ' ') << command.summary
+        << "\n";
+  }
+  out << "\nRun 'tesselink-cli COMMAND --help' for the options of a command.\n";
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& AllCommands() {
+  static const std::vector<CommandSpec> commands = {
+      SampleCommand(), InfoCommand(), PackCommand(), UnpackCommand(),
+  };
+  return commands;
+}
+
+std::string SingleInput(const ParsedArguments& arguments) {
+  const auto& positional = arguments.Positional();
+  if (positional.empty()) throw UsageError("INPUT is missing");
+  if (positional.size() > 1) throw UsageError("unexpected argument \"" + positional[1] + "\"");
+  return positional[0];
+}
+
+std::string OutputPath(const ParsedArguments& arguments) {
+  auto output = arguments.Value("-o");
+  if (!output) output = arguments.Value("--output");
+  if (!output || output->empty()) throw UsageError("the output (-o PATH) is missing");
+  return *output;
+}
+
+int Run(const std::vector<std::string>& words, CommandContext& context) {
+  if (words.empty()) {
+    PrintToolHelp(context.err);
+    return 2;
+  }
+  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    PrintToolHelp(context.out);
+    return 0;
+  }
+  const auto& commands = AllCommands();
+  const auto command = std::find_if(commands.begin(), commands.end(),
+                                    [&](const CommandSpec& c) { return c.name == words[0]; });
+  if (command == commands.end()) {
+    context.err << "tesselink-cli: unknown command \"" << words[0] << "\"\n\n";
+    PrintToolHelp(context.err);
+    return 2;
+  }
+
+  try {
+    std::set<std::string> valueOptions = command->valueOptions;
+    if (valueOptions.contains("--output")) valueOptions.insert("-o");
+    ParsedArguments arguments =
+        ParseArguments({words.begin() + 1, words.end()}, valueOptions, command->flags);
+    if (arguments.HelpRequested()) {
+      context.out << command->usage;
+      return 0;
+    }
+    return command->run(arguments, context);
+  } catch (const UsageError& e) {
+    context.err << "tesselink-cli " << command->name << ": " << e.what() << "\n\n"
+                << command->usage;
+    return 2;
+  } catch (const std::exception& e) {
+    context.err << "tesselink-cli " << command->name << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
+int Run(int argc, char** argv) {
+  CommandContext context{
+      std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
+      argc > 0 ? std::filesystem::path(argv[0]).stem().string() : "tesselink-cli"};
+  std::vector<std::string> words(argv + 1, argv + argc);
+  return Run(words, context);
 }
 
 }  // namespace tesselink::cli

@@ -41,7 +41,8 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> Base64Decode(std::string_view text) {
-  if (text.size() % 4 != 0) throw std::invalid_argument("Base64 text length is not a multiple of 4");
+  if (text.size() % 4 != 0)
+    throw std::invalid_argument("Base64 text length is not a multiple of 4");
   std::vector<std::uint8_t> out;
   out.reserve(text.size() / 4 * 3);
   for (std::size_t i = 0; i < text.size(); i += 4) {

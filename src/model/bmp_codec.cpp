@@ -21,14 +21,17 @@ void PutU32(Bytes& out, std::uint32_t v) {
 }
 
 std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-[[noreturn]] void Fail(const std::string& why) { throw ImageFormatError("Bad BMP data: " + why); }
+[[noreturn]] void Fail(const std::string& why) {
+  throw ImageFormatError("Bad BMP data: " + why);
+}
 
 }  // namespace
 
@@ -95,7 +98,8 @@ PixelImage DecodeBmp(std::span<const std::uint8_t> bytes) {
   }
 
   const std::size_t bytesPerPixel = bitCount / 8;
-  const std::size_t stride = (static_cast<std::size_t>(width) * bytesPerPixel + 3) & ~std::size_t{3};
+  const std::size_t stride =
+      (static_cast<std::size_t>(width) * bytesPerPixel + 3) & ~std::size_t{3};
   const std::size_t needed = static_cast<std::size_t>(dataOffset) + stride * height;
   if (dataOffset < kFileHeaderSize + headerSize || needed > bytes.size()) {
     Fail("the pixel data are cut short");

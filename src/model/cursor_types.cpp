@@ -16,9 +16,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool IsCursorTypeName(std::string_view name) {
-  return name == kCursorNone ||
-         std::find(kCursorTypeListNames.begin(), kCursorTypeListNames.end(), name) !=
-             kCursorTypeListNames.end();
+  return name == kCursorNone || std::find(kCursorTypeListNames.begin(), kCursorTypeListNames.end(),
+                                          name) != kCursorTypeListNames.end();
 }
 
 std::optional<std::string> CanonicalCursorTypeName(std::string_view name) {

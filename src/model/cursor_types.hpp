@@ -13,12 +13,12 @@ inline constexpr std::string_view kCursorUndef = "Undef";
 
 // The cursor type list of the editor: every name but "None", in this order.
 inline constexpr std::array<std::string_view, 15> kCursorTypeListNames = {
-    "Arrow", "Select", "Busy", "Cross", "Up",   "NWSE",    "NESW", "EW",
+    "Arrow", "Select", "Busy", "Cross", "Up",      "NWSE", "NESW", "EW",
     "NS",    "Move",   "Ko",   "Link",  "Working", "Help", "Undef"};
 
 // The standard cursors, in the order of the system cursors and of the cursor pictures.
 inline constexpr std::array<std::string_view, 14> kStandardCursorNames = {
-    "Arrow", "Select", "Busy", "Cross", "Up", "NWSE", "NESW",
+    "Arrow", "Select", "Busy", "Cross", "Up",   "NWSE",    "NESW",
     "EW",    "NS",     "Move", "Ko",    "Link", "Working", "Help"};
 
 // True for "None" and the 15 names of the editor's list, compared exactly.

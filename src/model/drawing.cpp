@@ -69,7 +69,8 @@ void DrawOver(PixelImage& target, const PixelImage& source, int x, int y) {
   }
 }
 
-void DrawWithTransparentKey(PixelImage& target, const PixelImage& source, int x, int y, Colour key) {
+void DrawWithTransparentKey(PixelImage& target, const PixelImage& source, int x, int y,
+                            Colour key) {
   int sx = 0;
   int sy = 0;
   int width = source.Width();
@@ -115,10 +116,9 @@ void StretchDraw(PixelImage& target, const Rect& into, const PixelImage& source)
         }
       }
       const std::uint64_t n = static_cast<std::uint64_t>((y1 - y0) * (x1 - x0));
-      target.Row(y)[x] = Colour{static_cast<std::uint8_t>((r + n / 2) / n),
-                                static_cast<std::uint8_t>((g + n / 2) / n),
-                                static_cast<std::uint8_t>((b + n / 2) / n),
-                                static_cast<std::uint8_t>((a + n / 2) / n)};
+      target.Row(y)[x] = Colour{
+          static_cast<std::uint8_t>((r + n / 2) / n), static_cast<std::uint8_t>((g + n / 2) / n),
+          static_cast<std::uint8_t>((b + n / 2) / n), static_cast<std::uint8_t>((a + n / 2) / n)};
     }
   }
 }

@@ -14,7 +14,8 @@ PixelImage::PixelImage(int width, int height) : width_(width), height_(height) {
 }
 
 void PixelImage::CheckIndex(int x, int y) const {
-  if (x < 0 || x >= width_) throw RasterError("Invalid horizontal pixel index " + std::to_string(x));
+  if (x < 0 || x >= width_)
+    throw RasterError("Invalid horizontal pixel index " + std::to_string(x));
   if (y < 0 || y >= height_) throw RasterError("Invalid vertical pixel index " + std::to_string(y));
 }
 
@@ -28,7 +29,9 @@ void PixelImage::SetPixel(int x, int y, Colour colour) {
   Row(y)[x] = colour;
 }
 
-void PixelImage::Fill(Colour colour) { std::fill(pixels_.begin(), pixels_.end(), colour); }
+void PixelImage::Fill(Colour colour) {
+  std::fill(pixels_.begin(), pixels_.end(), colour);
+}
 
 PixelImage PixelImage::Crop(int x, int y, int width, int height) const {
   if (width < 0 || height < 0 || x < 0 || y < 0 || x + width > width_ || y + height > height_) {

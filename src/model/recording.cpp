@@ -20,7 +20,9 @@ TScreenshot& Recording::Append() {
   return frames_.back();
 }
 
-void Recording::Append(TScreenshot frame) { frames_.push_back(std::move(frame)); }
+void Recording::Append(TScreenshot frame) {
+  frames_.push_back(std::move(frame));
+}
 
 void Recording::InsertCopyAfter(std::size_t index) {
   CheckIndex(index, frames_.size());

@@ -52,7 +52,8 @@ IniDocument::IniDocument(std::string_view text) {
     std::string key = Upper(Trim(line.substr(0, equals)));
     const bool known = std::any_of(current->entries.begin(), current->entries.end(),
                                    [&](const Entry& e) { return e.key == key; });
-    if (!known) current->entries.push_back(Entry{std::move(key), std::string(Trim(line.substr(equals + 1)))});
+    if (!known)
+      current->entries.push_back(Entry{std::move(key), std::string(Trim(line.substr(equals + 1)))});
   }
 }
 
@@ -68,7 +69,8 @@ bool IniDocument::HasSection(std::string_view section) const {
   return found != nullptr && !found->entries.empty();
 }
 
-std::optional<std::string> IniDocument::Value(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniDocument::Value(std::string_view section,
+                                              std::string_view key) const {
   const Section* found = Find(section);
   if (found == nullptr) return std::nullopt;
   const std::string wanted = Upper(key);

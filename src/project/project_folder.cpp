@@ -6,7 +6,9 @@
 
 namespace tesselink {
 
-std::string PictureEntryName(std::size_t frame) { return "Im" + std::to_string(frame) + ".png"; }
+std::string PictureEntryName(std::size_t frame) {
+  return "Im" + std::to_string(frame) + ".png";
+}
 
 std::string CursorPictureEntryName(std::size_t frame) {
   return "CurPic" + std::to_string(frame) + ".bmp";

@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::int32_t kNoCursorYet = -80;
 
-std::string SectionName(std::size_t index) { return "Im" + std::to_string(index); }
+std::string SectionName(std::size_t index) {
+  return "Im" + std::to_string(index);
+}
 
 void AddLine(std::string& text, std::string_view line) {
   text += line;
@@ -29,7 +31,8 @@ void AddKey(std::string& text, std::string_view key, std::string_view value) {
 // A line break inside a title would cut the index line in two and corrupt every key after it.
 std::string SingleLine(std::string_view text) {
   std::string out(text);
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return out;
 }
 
@@ -42,7 +45,8 @@ std::int32_t FindEarlierPicture(const std::vector<TScreenshot>& frames, std::siz
 
 std::int32_t FindEarlierCursorPicture(const std::vector<TScreenshot>& frames, std::size_t i) {
   for (std::size_t k = 0; k < i; ++k) {
-    if (frames[k].CurType == kCursorUndef && SameCursorPicture(frames[k].CurPic, frames[i].CurPic)) {
+    if (frames[k].CurType == kCursorUndef &&
+        SameCursorPicture(frames[k].CurPic, frames[i].CurPic)) {
       return static_cast<std::int32_t>(k);
     }
   }

@@ -56,13 +56,14 @@ TEST(ProjectIndexWriter, WritesTheExactLayout) {
 
   Stored stored;
   const std::string text = WriteIndex(recording, stored);
-  EXPECT_EQ(text,
-            "[Im0]\r\nImPrec=-1\r\nCurType=None\r\nTitle=\r\nCurX=-80\r\nCurY=-80\r\nDur=360\r\n"
-            "Down=0\r\n\r\n"
-            "[Im1]\r\nImPrec=-1\r\nCurType=Link\r\nTitle=Intro\r\nCurX=100\r\nCurY=50\r\nDur=160\r\n"
-            "Down=1\r\n\r\n"
-            "[Im2]\r\nImPrec=0\r\nCurType=None\r\nTitle=\r\nCurX=100\r\nCurY=50\r\nDur=360\r\n"
-            "Down=0\r\n");
+  EXPECT_EQ(
+      text,
+      "[Im0]\r\nImPrec=-1\r\nCurType=None\r\nTitle=\r\nCurX=-80\r\nCurY=-80\r\nDur=360\r\n"
+      "Down=0\r\n\r\n"
+      "[Im1]\r\nImPrec=-1\r\nCurType=Link\r\nTitle=Intro\r\nCurX=100\r\nCurY=50\r\nDur=160\r\n"
+      "Down=1\r\n\r\n"
+      "[Im2]\r\nImPrec=0\r\nCurType=None\r\nTitle=\r\nCurX=100\r\nCurY=50\r\nDur=360\r\n"
+      "Down=0\r\n");
   EXPECT_EQ(stored.pictures, (std::vector<std::size_t>{0, 1}));
   // The recording itself keeps its own positions.
   EXPECT_EQ(recording[0].CurX, 5);
@@ -184,8 +185,8 @@ TEST(ProjectIndexReader, BooleansAndGaps) {
   const struct {
     const char* value;
     bool expected;
-  } cases[] = {{"1", true}, {"10", true}, {"1abc", true}, {"0", false},
-               {"yes", false}, {"", false}, {"true", false}, {" 1", true}};
+  } cases[] = {{"1", true},    {"10", true}, {"1abc", true},  {"0", false},
+               {"yes", false}, {"", false},  {"true", false}, {" 1", true}};
   for (const auto& c : cases) {
     const auto index = ParseProjectIndex(std::string("[Im0]\nDown=") + c.value + "\n");
     ASSERT_EQ(index.size(), 1u);
@@ -196,7 +197,8 @@ TEST(ProjectIndexReader, BooleansAndGaps) {
 }
 
 TEST(ProjectIndexReader, CurPrecIsReadOnlyForUndef) {
-  const auto index = ParseProjectIndex("[Im0]\nCurType=Arrow\nCurPrec=3\n[Im1]\nCurType=Undef\nCurPrec=0\n");
+  const auto index =
+      ParseProjectIndex("[Im0]\nCurType=Arrow\nCurPrec=3\n[Im1]\nCurType=Undef\nCurPrec=0\n");
   EXPECT_EQ(index[0].CurPrec, -1);
   EXPECT_EQ(index[1].CurPrec, 0);
 }
@@ -206,7 +208,8 @@ PictureSource SourceOf(std::map<std::size_t, std::vector<std::uint8_t>> pictures
   PictureSource source;
   source.pictureBytes = [pictures](std::size_t i) {
     const auto found = pictures.find(i);
-    if (found == pictures.end()) throw std::runtime_error("missing Im" + std::to_string(i) + ".png");
+    if (found == pictures.end())
+      throw std::runtime_error("missing Im" + std::to_string(i) + ".png");
     return found->second;
   };
   source.cursorPicture = [cursors](std::size_t i) -> std::optional<PixelImage> {
@@ -218,8 +221,8 @@ PictureSource SourceOf(std::map<std::size_t, std::vector<std::uint8_t>> pictures
 }
 
 TEST(ProjectIndexReader, ImPrecThatNamesNoEarlierFrameFailsAfterTheFramesBeforeIt) {
-  const auto index = ParseProjectIndex(
-      "[Im0]\nImPrec=-1\n[Im1]\nImPrec=0\n[Im2]\nImPrec=5\n[Im3]\nImPrec=-1\n");
+  const auto index =
+      ParseProjectIndex("[Im0]\nImPrec=-1\n[Im1]\nImPrec=0\n[Im2]\nImPrec=5\n[Im3]\nImPrec=-1\n");
   Recording recording;
   EXPECT_THROW(ReadProjectFrames(index, SourceOf({{0, Png(1)}, {3, Png(3)}}), recording),
                std::runtime_error);
@@ -227,9 +230,9 @@ TEST(ProjectIndexReader, ImPrecThatNamesNoEarlierFrameFailsAfterTheFramesBeforeI
   EXPECT_EQ(recording[1].Im, Png(1));
 
   Recording selfReference;
-  EXPECT_THROW(ReadProjectFrames(ParseProjectIndex("[Im0]\nImPrec=0\n"), SourceOf({}),
-                                 selfReference),
-               std::runtime_error);
+  EXPECT_THROW(
+      ReadProjectFrames(ParseProjectIndex("[Im0]\nImPrec=0\n"), SourceOf({}), selfReference),
+      std::runtime_error);
 }
 
 TEST(ProjectIndexReader, CursorPicturesFromEntriesOrEarlierFrames) {
@@ -268,7 +271,9 @@ TEST(ProjectIndex, RoundTripKeepsEveryField) {
   std::map<std::size_t, std::vector<std::uint8_t>> pictures;
   std::map<std::size_t, PixelImage> cursors;
   PictureSink sink;
-  sink.storePicture = [&](std::size_t i, const std::vector<std::uint8_t>& png) { pictures[i] = png; };
+  sink.storePicture = [&](std::size_t i, const std::vector<std::uint8_t>& png) {
+    pictures[i] = png;
+  };
   sink.storeCursorPicture = [&](std::size_t i, const PixelImage& p) {
     cursors.emplace(i, DecodeBmp(EncodeBmp(p)));
   };

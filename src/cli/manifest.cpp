@@ -1,0 +1,201 @@
+#include "cli/manifest.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_errors.hpp"
+#include "model/bmp_codec.hpp"
+#include "model/cursor_types.hpp"
+#include "model/drawing.hpp"
+#include "model/file_io.hpp"
+#include "model/png_codec.hpp"
+
+namespace tesselink::cli {
+namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+constexpr int kDefaultDuration = 360;
+
+[[noreturn]] void Fail(const std::filesystem::path& manifest, const std::string& where,
+                       const std::string& why) {
+  throw InputError(manifest.string() + ": " + where + ": " + why);
+}
+
+std::int64_t WholeNumber(const Json& value, const std::filesystem::path& manifest,
+                         const std::string& where, std::int64_t low, std::int64_t high) {
+  if (!value.is_number_integer()) Fail(manifest, where, "expected a whole number");
+  const std::int64_t number =
+      value.is_number_unsigned()
+          ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                value.get<std::uint64_t>(), std::numeric_limits<std::int64_t>::max()))
+          : value.get<std::int64_t>();
+  if (number < low || number > high) {
+    Fail(manifest, where,
+         "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+             ", not " + std::to_string(number));
+  }
+  return number;
+}
+
+std::string Text(const Json& value, const std::filesystem::path& manifest,
+                 const std::string& where) {
+  if (!value.is_string()) Fail(manifest, where, "expected a text");
+  return value.get<std::string>();
+}
+
+std::string NumberedName(const std::string& prefix, std::size_t number, std::size_t count,
+                         const std::string& extension) {
+  std::string digits = std::to_string(number);
+  const std::size_t width = std::max<std::size_t>(4, std::to_string(count).size());
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return prefix + digits + extension;
+}
+
+}  // namespace
+
+PixelImage LoadCursorPictureFile(const std::filesystem::path& path) {
+  const auto bytes = ReadFileBytes(path);
+  PixelImage picture;
+  try {
+    if (LooksLikePng(bytes)) {
+      picture = DecodePng(bytes);
+      for (Colour& c : picture.Pixels()) {
+        c = c.a < 128 ? kTransparentKeyColour : Colour{c.r, c.g, c.b, 255};
+      }
+    } else if (LooksLikeBmp(bytes)) {
+      picture = DecodeBmp(bytes);
+    } else {
+      throw ImageFormatError("not a PNG or BMP file");
+    }
+  } catch (const ImageFormatError& e) {
+    throw InputError(path.string() + ": " + e.what());
+  }
+  if (picture.Width() != 64 || picture.Height() != 64) {
+    throw InputError(path.string() + ": a cursor picture must be 64 x 64 pixels, not " +
+                     std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()));
+  }
+  return picture;
+}
+
+LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
+  Json document;
+  try {
+    document = Json::parse(ReadFileText(manifestPath));
+  } catch (const Json::parse_error& e) {
+    // The library's text names the line and column of the fault.
+    throw InputError(manifestPath.string() + ": malformed JSON: " + e.what());
+  }
+  if (!document.is_object() || !document.contains("frames") || !document["frames"].is_array()) {
+    throw InputError(manifestPath.string() + ": expected an object with a \"frames\" array");
+  }
+
+  const std::filesystem::path folder = manifestPath.parent_path();
+  LoadedRecording loaded;
+  const Json& frames = document["frames"];
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Json& entry = frames[i];
+    const std::string where = "frame " + std::to_string(i + 1);
+    if (!entry.is_object()) Fail(manifestPath, where, "expected an object");
+    if (!entry.contains("image")) Fail(manifestPath, where, "\"image\" is missing");
+
+    const std::filesystem::path image =
+        folder / Text(entry["image"], manifestPath, where + " image");
+    TScreenshot frame;
+    frame.Im = ReadFileBytes(image);
+    frame.Dur = entry.contains("duration")
+                    ? static_cast<std::int32_t>(
+                          WholeNumber(entry["duration"], manifestPath, where + " duration", 0,
+                                      std::numeric_limits<std::int32_t>::max()))
+                    : kDefaultDuration;
+    if (entry.contains("title")) frame.Title = Text(entry["title"], manifestPath, where + " title");
+
+    frame.CurType = std::string(kCursorNone);
+    if (entry.contains("cursor")) {
+      const Json& cursor = entry["cursor"];
+      if (!cursor.is_object()) Fail(manifestPath, where + " cursor", "expected an object");
+      constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min() + kCursorHotSpot;
+      constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+      const auto coordinate = [&](const char* name) -> std::int32_t {
+        if (!cursor.contains(name))
+          Fail(manifestPath, where + " cursor", std::string("\"") + name + "\" is missing");
+        return static_cast<std::int32_t>(
+            WholeNumber(cursor[name], manifestPath, where + " cursor " + name, kLow, kHigh) -
+            kCursorHotSpot);
+      };
+      frame.CurX = coordinate("x");
+      frame.CurY = coordinate("y");
+      frame.CurType = std::string(kCursorArrow);
+      if (cursor.contains("type")) {
+        const std::string type = Text(cursor["type"], manifestPath, where + " cursor type");
+        const auto canonical = CanonicalCursorTypeName(type);
+        if (!canonical) {
+          Fail(manifestPath, where + " cursor type",
+               "unknown cursor type \"" + type + "\"; valid types are " +
+                   CursorTypeNamesForMessage());
+        }
+        frame.CurType = *canonical;
+      }
+      if (cursor.contains("down")) {
+        if (!cursor["down"].is_boolean())
+          Fail(manifestPath, where + " cursor down", "expected true or false");
+        frame.Down = cursor["down"].get<bool>();
+      }
+      if (cursor.contains("picture")) {
+        if (frame.CurType != kCursorUndef) {
+          Fail(manifestPath, where + " cursor picture",
+               "a cursor picture is used only with the type \"Undef\", not \"" + frame.CurType +
+                   "\"");
+        }
+        frame.CurPic = LoadCursorPictureFile(
+            folder / Text(cursor["picture"], manifestPath, where + " cursor picture"));
+      }
+    }
+    loaded.frameNames.push_back(image.string());
+    loaded.recording.Append(std::move(frame));
+  }
+  return loaded;
+}
+
+void WriteManifestFolder(const Recording& recording, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw FileError("Cannot create the folder " + folder.string() + ": " + ec.message());
+
+  OrderedJson frames = OrderedJson::array();
+  const std::size_t count = recording.Count();
+  for (std::size_t i = 0; i < count; ++i) {
+    const TScreenshot& frame = recording[i];
+    const std::string image = NumberedName("f", i + 1, count, ".png");
+    WriteFileBytes(folder / image, frame.Im);
+
+    OrderedJson entry;
+    entry["image"] = image;
+    entry["duration"] = frame.Dur;
+    if (!frame.Title.empty()) entry["title"] = frame.Title;
+    const bool plainNone =
+        frame.CurType == kCursorNone && frame.CurX == 0 && frame.CurY == 0 && !frame.Down;
+    if (!plainNone) {
+      OrderedJson cursor;
+      cursor["x"] = static_cast<std::int64_t>(frame.CurX) + kCursorHotSpot;
+      cursor["y"] = static_cast<std::int64_t>(frame.CurY) + kCursorHotSpot;
+      cursor["type"] = frame.CurType;
+      cursor["down"] = frame.Down;
+      if (frame.CurType == kCursorUndef && frame.CurPic) {
+        const std::string picture = NumberedName("cursor", i + 1, count, ".bmp");
+        WriteFileBytes(folder / picture, EncodeBmp(*frame.CurPic));
+        cursor["picture"] = picture;
+      }
+      entry["cursor"] = std::move(cursor);
+    }
+    frames.push_back(std::move(entry));
+  }
+  OrderedJson document;
+  document["frames"] = std::move(frames);
+  WriteFileText(folder / kManifestFileName, document.dump(1) + "\n");
+}
+
+}  // namespace tesselink::cli

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/recording_input.hpp"
+
+namespace tesselink::cli {
+
+inline constexpr const char* kManifestFileName = "manifest.json";
+
+// Reads a manifest:
+//   {"frames":[{"image":"f0001.png","duration":160,"title":"Intro",
+//               "cursor":{"x":412,"y":300,"type":"Arrow","down":false,"picture":"cur.png"}}]}
+// Paths are relative to the manifest; x and y are the cursor's hot spot in frame pixels.
+// Raises an InputError that names the manifest (with line and column for malformed JSON) or
+// the picture file and the reason.
+LoadedRecording ReadManifest(const std::filesystem::path& manifestPath);
+
+// Writes the frames as PNG files, cursor pictures as BMP files and a manifest into the folder,
+// so that ReadManifest gives back the same recording.
+void WriteManifestFolder(const Recording& recording, const std::filesystem::path& folder);
+
+// A cursor picture from a 64 x 64 PNG (pixels with alpha below 128 become the transparent key
+// colour) or BMP file.
+PixelImage LoadCursorPictureFile(const std::filesystem::path& path);
+
+}  // namespace tesselink::cli

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "model/bmp_codec.hpp"
+#include "model/png_codec.hpp"
+#include "support/test_support.hpp"
+
+namespace tesselink {
+namespace {
+
+using testing::RunCommand;
+using testing::ShellQuote;
+using testing::SolidImage;
+using testing::TempDir;
+using testing::WriteFileBytes;
+using testing::WriteFileText;
+
+testing::CommandResult Cli(const std::string& arguments) {
+  return RunCommand(ShellQuote(TESSELINK_CLI_PATH) + " " + arguments);
+}
+
+std::string Q(const std::filesystem::path& path) {
+  return ShellQuote(path.string());
+}
+
+void WritePng(const std::filesystem::path& path, int width, int height, std::uint8_t shade) {
+  WriteFileBytes(path, EncodePng(SolidImage(width, height, Opaque(shade, 0, 0))));
+}
+
+nlohmann::json InfoJson(const std::filesystem::path& input) {
+  const auto result = Cli("info --json " + Q(input));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return nlohmann::json::parse(result.out);
+}
+
+TEST(CliManifest, ReadsFieldsDefaultsAndHotSpot) {
+  TempDir dir;
+  WritePng(dir / "a.png", 20, 10, 1);
+  WritePng(dir / "b.png", 20, 10, 2);
+  PixelImage cursor = SolidImage(64, 64, Opaque(0, 0, 0));
+  cursor.SetPixel(0, 0, Colour{9, 9, 9, 0});  // transparent in PNG: becomes the key colour
+  WriteFileBytes(dir / "cur.png", EncodePng(cursor));
+  WriteFileText(dir / "manifest.json", R"({"frames":[
+    {"image":"a.png","duration":160,"title":"Intro",
+     "cursor":{"x":412,"y":300,"type":"undef","down":true,"picture":"cur.png"}},
+    {"image":"b.png"},
+    {"image":"a.png","cursor":{"x":0,"y":-5}}]})");
+
+  const auto info = InfoJson(dir.Path());
+  const auto& frames = info["frames"];
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0], nlohmann::json::parse(R"({"Width":20,"Height":10,"CurX":380,"CurY":268,
+      "CurType":"Undef","Down":true,"Dur":160,"Title":"Intro","HasCurPic":true})"));
+  EXPECT_EQ(frames[1], nlohmann::json::parse(R"({"Width":20,"Height":10,"CurX":0,"CurY":0,
+      "CurType":"None","Down":false,"Dur":360,"Title":"","HasCurPic":false})"));
+  EXPECT_EQ(frames[2]["CurType"], "Arrow");
+  EXPECT_EQ(frames[2]["CurX"], -32);
+  EXPECT_EQ(frames[2]["CurY"], -37);
+  // The JSON keeps the frame record's field order.
+  EXPECT_EQ(Cli("info --json " + Q(dir.Path())).out.substr(0, 20), R"({"frames":[{"Width":)");
+}
+
+TEST(CliRoundTrip, PackOfUnpackGivesBackTheSameRecording) {
+  TempDir dir;
+  ASSERT_EQ(Cli("sample -o " + Q(dir / "sample")).exitCode, 0);
+  // Add an "Undef" frame with its own cursor picture, and a hidden cursor that still has a
+  // position and a click, to the sample.
+  auto manifest = nlohmann::json::parse(testing::ReadFileText(dir / "sample" / "manifest.json"));
+  PixelImage cursor = SolidImage(64, 64, Opaque(250, 250, 250));
+  cursor.SetPixel(32, 32, Opaque(200, 0, 0));
+  WriteFileBytes(dir / "sample" / "own.bmp", EncodeBmp(cursor));
+  manifest["frames"][1]["cursor"] = {{"x", 5}, {"y", 6}, {"type", "Undef"}, {"picture", "own.bmp"}};
+  manifest["frames"][2]["cursor"] = {{"x", 50}, {"y", 60}, {"type", "None"}, {"down", true}};
+  WriteFileText(dir / "sample" / "manifest.json", manifest.dump());
+
+  auto original = InfoJson(dir / "sample");
+  ASSERT_GT(original["frames"].size(), 20u);
+  ASSERT_EQ(Cli("pack " + Q(dir / "sample") + " -o " + Q(dir / "project")).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "project" / "Index.ini"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "project" / "CurPic1.bmp"));
+  // A project stores a hidden cursor at the position of the nearest earlier visible one.
+  original["frames"][2]["CurX"] = original["frames"][1]["CurX"];
+  original["frames"][2]["CurY"] = original["frames"][1]["CurY"];
+  EXPECT_TRUE(InfoJson(dir / "project") == original) << InfoJson(dir / "project").dump();
+
+  ASSERT_EQ(Cli("unpack " + Q(dir / "project") + " -o " + Q(dir / "unpacked")).exitCode, 0);
+  EXPECT_TRUE(InfoJson(dir / "unpacked") == original);
+  ASSERT_EQ(Cli("pack " + Q(dir / "unpacked") + " -o " + Q(dir / "again")).exitCode, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "project")) {
+    EXPECT_EQ(testing::ReadFileBytes(entry.path()),
+              testing::ReadFileBytes(dir / "again" / entry.path().filename()))
+        << entry.path().filename();
+  }
+}
+
+TEST(CliInput, FolderOfPngFilesInNameOrder) {
+  TempDir dir;
+  WritePng(dir / "b.png", 4, 4, 2);
+  WritePng(dir / "a.PNG", 4, 4, 1);
+  WritePng(dir / "c.png", 4, 4, 3);
+  WriteFileText(dir / "notes.txt", "not a frame");
+  const auto result = Cli("info --duration 100 " + Q(dir.Path()));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("Frames: 3\nPicture size: 4 x 4\nTotal duration: 300 ms\n"),
+            std::string::npos)
+      << result.out;
+  const auto info = InfoJson(dir.Path());
+  EXPECT_EQ(info["frames"][0]["CurType"], "None");
+  EXPECT_EQ(info["frames"][0]["Dur"], 360);
+}
+
+TEST(CliErrors, NameTheFileAndTheReason) {
+  TempDir dir;
+  WritePng(dir / "big.png", 30, 20, 1);
+  WritePng(dir / "small.png", 10, 20, 1);
+  WriteFileText(dir / "fake.png", "this is text");
+  const struct {
+    const char* name;
+    const char* manifest;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"missing image", R"({"frames":[{"image":"gone.png"}]})", {"gone.png", "No such file"}},
+      {"not a png", R"({"frames":[{"image":"fake.png"}]})", {"fake.png", "not a PNG"}},
+      {"unknown cursor type",
+       R"({"frames":[{"image":"big.png","cursor":{"x":1,"y":1,"type":"Pointer"}}]})",
+       {"Pointer", "Arrow, Select, Busy", "Undef"}},
+      {"sizes differ",
+       R"({"frames":[{"image":"big.png"},{"image":"big.png"},{"image":"small.png"}]})",
+       {"small.png", "frame 3", "10 x 20", "30 x 20"}},
+      {"malformed json", "{\"frames\":[\n{\"image\": }]}", {"manifest.json", "line 2", "column"}},
+      {"negative duration",
+       R"({"frames":[{"image":"big.png","duration":-5}]})",
+       {"duration", "-5"}},
+      {"picture without undef",
+       R"({"frames":[{"image":"big.png","cursor":{"x":1,"y":1,"picture":"big.png"}}]})",
+       {"Undef"}},
+  };
+  for (const auto& c : cases) {
+    WriteFileText(dir / "manifest.json", c.manifest);
+    const auto result = Cli("info " + Q(dir / "manifest.json"));
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    for (const std::string& part : c.expected) {
+      EXPECT_NE(result.err.find(part), std::string::npos) << c.name << ": " << result.err;
+    }
+  }
+  const auto missing = Cli("info " + Q(dir / "nowhere"));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("no such file or folder"), std::string::npos);
+}
+
+TEST(CliUsage, HelpAndUsageErrors) {
+  const struct {
+    const char* arguments;
+    int exitCode;
+    const char* expected;
+  } cases[] = {
+      {"--help", 0, "commands:"},
+      {"", 2, "usage: tesselink-cli COMMAND"},
+      {"frobnicate", 2, "unknown command"},
+      {"info --help", 0, "usage: tesselink-cli info"},
+      {"pack --help", 0, "usage: tesselink-cli pack"},
+      {"unpack --help", 0, "usage: tesselink-cli unpack"},
+      {"sample --help", 0, "usage: tesselink-cli sample"},
+      {"info", 2, "INPUT is missing"},
+      {"info a b", 2, "unexpected argument"},
+      {"info --bogus x", 2, "unknown option --bogus"},
+      {"pack x", 2, "-o PATH"},
+      {"info --duration soon x", 2, "--duration takes a whole number"},
+  };
+  for (const auto& c : cases) {
+    const auto result = Cli(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
+    EXPECT_NE((result.out + result.err).find(c.expected), std::string::npos)
+        << c.arguments << ": " << result.out << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace tesselink
