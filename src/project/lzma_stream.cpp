@@ -1,0 +1,275 @@
+#include "project/lzma_stream.hpp"
+
+#include <lzma.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "project/atomic_file.hpp"
+
+namespace tesselink {
+namespace {
+
+// Owns a liblzma coder for the lifetime of one encode or decode.
+class LzmaCoder {
+ public:
+  LzmaCoder() = default;
+  ~LzmaCoder() { lzma_end(&stream_); }
+  LzmaCoder(const LzmaCoder&) = delete;
+  LzmaCoder& operator=(const LzmaCoder&) = delete;
+
+  lzma_stream* operator->() { return &stream_; }
+  lzma_stream* Get() { return &stream_; }
+
+ private:
+  lzma_stream stream_ = LZMA_STREAM_INIT;
+};
+
+// The position of the k-th of `parts` equal steps through `total`, without overflow.
+std::uint64_t StepPosition(std::uint64_t total, std::uint64_t k, std::uint64_t parts) {
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * k / parts);
+}
+
+void Report(const LzmaProgress& progress, std::uint64_t done, std::uint64_t total) {
+  if (progress) progress(done, total);
+}
+
+lzma_options_lzma EncoderOptions() {
+  lzma_options_lzma options{};
+  if (lzma_lzma_preset(&options, LZMA_PRESET_DEFAULT)) {
+    throw std::runtime_error("The LZMA encoder does not accept its default settings");
+  }
+  options.dict_size = kLzmaDictionarySize;
+  options.preset_dict = nullptr;
+  options.preset_dict_size = 0;
+  options.lc = 3;
+  options.lp = 0;
+  options.pb = 2;
+  options.mode = LZMA_MODE_NORMAL;
+  options.nice_len = kLzmaFastBytes;
+  options.mf = LZMA_MF_BT4;
+  options.depth = 0;
+  options.ext_flags = 0;  // no end marker: the size is in the header
+  options.ext_size_low = 0;
+  options.ext_size_high = 0;
+  return options;
+}
+
+void PutLittleEndian(std::uint8_t* out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint64_t GetLittleEndian(const std::uint8_t* in, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | in[i];
+  return value;
+}
+
+std::string LzmaFailure(lzma_ret result) {
+  switch (result) {
+    case LZMA_MEM_ERROR:
+      return "not enough memory for LZMA coding";
+    case LZMA_OPTIONS_ERROR:
+      return "LZMA settings not supported";
+    case LZMA_DATA_ERROR:
+      return "the compressed data are damaged";
+    case LZMA_BUF_ERROR:
+      return kStreamReadError;
+    default:
+      return "LZMA coding failed (code " + std::to_string(static_cast<int>(result)) + ")";
+  }
+}
+
+// Reads the fixed-size header; a short input is a read error.
+void ReadExactly(const ByteReader& input, std::uint8_t* buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const std::size_t n = input(buffer + got, size - got);
+    if (n == 0) throw LzmaStreamError(kStreamReadError);
+    got += n;
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeLzmaStream(std::span<const std::uint8_t> data,
+                                           const LzmaProgress& progress) {
+  const std::uint64_t total = data.size();
+  Report(progress, 0, total);
+
+  lzma_options_lzma options = EncoderOptions();
+  const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  LzmaCoder coder;
+  if (const lzma_ret result = lzma_raw_encoder(coder.Get(), filters); result != LZMA_OK) {
+    throw std::runtime_error("Cannot start the LZMA encoder: " + LzmaFailure(result));
+  }
+
+  // Room for incompressible input up front, so that the common case never reallocates.
+  std::vector<std::uint8_t> out(kLzmaHeaderSize + data.size() + data.size() / 64 + 4096);
+  out[0] = kLzmaPropertiesByte;
+  PutLittleEndian(&out[1], kLzmaDictionarySize, 4);
+  PutLittleEndian(&out[5], total, 8);
+  coder->next_out = out.data() + kLzmaHeaderSize;
+  coder->avail_out = out.size() - kLzmaHeaderSize;
+
+  auto run = [&](lzma_action action) {
+    const std::size_t used = out.size() - coder->avail_out;
+    if (coder->avail_out == 0) {
+      out.resize(out.size() + out.size() / 2);
+      coder->next_out = out.data() + used;
+      coder->avail_out = out.size() - used;
+    }
+    return lzma_code(coder.Get(), action);
+  };
+
+  coder->next_in = data.data();
+  std::uint64_t position = 0;
+  std::uint64_t reported = 0;
+  for (std::uint64_t k = 1; k <= 200; ++k) {
+    const std::uint64_t target = StepPosition(total, k, 200);
+    coder->avail_in = target - position;
+    while (coder->avail_in > 0) {
+      if (const lzma_ret result = run(LZMA_RUN); result != LZMA_OK) {
+        throw std::runtime_error("Cannot compress the project: " + LzmaFailure(result));
+      }
+    }
+    position = target;
+    if (k < 200 && position > reported) {
+      reported = position;
+      Report(progress, position, total);
+    }
+  }
+  for (;;) {
+    const lzma_ret result = run(LZMA_FINISH);
+    if (result == LZMA_STREAM_END) break;
+    if (result != LZMA_OK) {
+      throw std::runtime_error("Cannot compress the project: " + LzmaFailure(result));
+    }
+  }
+  out.resize(out.size() - coder->avail_out);
+  Report(progress, total, total);
+  return out;
+}
+
+std::vector<std::uint8_t> DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint,
+                                           const LzmaProgress& progress) {
+  std::uint8_t header[kLzmaHeaderSize];
+  ReadExactly(input, header, kLzmaHeaderSize);
+  const std::uint64_t size = GetLittleEndian(header + 5, 8);
+  if (size == UINT64_MAX) {
+    throw LzmaStreamError("The project file does not state the size of its archive");
+  }
+  if (size > kMaxProjectArchiveSize) {
+    throw LzmaStreamError("The project file claims an archive of " + std::to_string(size) +
+                          " bytes, more than a project file can hold");
+  }
+
+  lzma_options_lzma options{};
+  unsigned properties = header[0];
+  if (properties >= 9 * 5 * 5) throw LzmaStreamError("The project file has bad LZMA properties");
+  options.lc = properties % 9;
+  properties /= 9;
+  options.lp = properties % 5;
+  options.pb = properties / 5;
+  if (options.lc + options.lp > LZMA_LCLP_MAX) {
+    throw LzmaStreamError("The project file has LZMA properties this program does not support");
+  }
+  // No match reaches further back than the data decoded so far, so a dictionary larger than
+  // the output is never needed; this keeps a hostile header from reserving gigabytes.
+  const std::uint64_t dictionary = GetLittleEndian(header + 1, 4);
+  options.dict_size = static_cast<std::uint32_t>(
+      std::max<std::uint64_t>(LZMA_DICT_SIZE_MIN, std::min(dictionary, size)));
+  options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+  options.ext_size_low = static_cast<std::uint32_t>(size);
+  options.ext_size_high = static_cast<std::uint32_t>(size >> 32);
+  const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  LzmaCoder coder;
+  if (const lzma_ret result = lzma_raw_decoder(coder.Get(), filters); result != LZMA_OK) {
+    throw LzmaStreamError("Cannot decode the project file: " + LzmaFailure(result));
+  }
+
+  Report(progress, 0, size);
+  // Start with what the compressed size makes plausible and grow only as data arrive.
+  const std::uint64_t firstGuess = inputSizeHint + inputSizeHint / 4 + (1u << 20);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(std::min(size, firstGuess)));
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+
+  std::uint64_t produced = 0;
+  std::uint64_t step = 1;  // the next 1/100 of the size to report
+  auto stepEnd = [&] { return step < 100 ? StepPosition(size, step, 100) : size; };
+  bool inputEnded = false;
+  for (;;) {
+    if (produced < size && produced == out.size()) {
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, out.size() * 2 + 4096)));
+    }
+    if (coder->avail_in == 0 && !inputEnded) {
+      coder->next_in = buffer.data();
+      coder->avail_in = input(buffer.data(), buffer.size());
+      inputEnded = coder->avail_in == 0;
+    }
+    // Stop at the next reporting step so that progress comes at the promised positions
+    // (steps that round down to nothing were passed at the start).
+    while (step < 100 && stepEnd() <= produced) ++step;
+    const std::uint64_t limit = std::min<std::uint64_t>(stepEnd(), out.size());
+    coder->next_out = out.data() + produced;
+    coder->avail_out = static_cast<std::size_t>(limit - produced);
+    const std::size_t inputBefore = coder->avail_in;
+    const lzma_ret result = lzma_code(coder.Get(), inputEnded ? LZMA_FINISH : LZMA_RUN);
+    const std::uint64_t before = produced;
+    produced = static_cast<std::uint64_t>(coder->next_out - out.data());
+    if (step < 100 && produced >= stepEnd() && produced > before) {
+      Report(progress, produced, size);
+      while (step < 100 && produced >= stepEnd()) ++step;
+    }
+    if (result == LZMA_STREAM_END) break;
+    if (result == LZMA_BUF_ERROR) throw LzmaStreamError(kStreamReadError);
+    if (result != LZMA_OK) {
+      throw LzmaStreamError("Cannot decode the project file: " + LzmaFailure(result));
+    }
+    if (inputEnded && produced == before && coder->avail_in == inputBefore) {
+      throw LzmaStreamError(kStreamReadError);
+    }
+  }
+  if (produced != size) throw LzmaStreamError(kStreamReadError);
+  Report(progress, size, size);
+  return out;
+}
+
+std::vector<std::uint8_t> DecodeLzmaStream(std::span<const std::uint8_t> file,
+                                           const LzmaProgress& progress) {
+  std::size_t offset = 0;
+  const ByteReader reader = [&](std::uint8_t* buffer, std::size_t capacity) {
+    const std::size_t n = std::min(capacity, file.size() - offset);
+    if (n > 0) std::memcpy(buffer, file.data() + offset, n);
+    offset += n;
+    return n;
+  };
+  return DecodeLzmaStream(reader, file.size(), progress);
+}
+
+void CompressProjectFile(std::span<const std::uint8_t> archive, const std::filesystem::path& file,
+                         const LzmaProgress& progress) {
+  const std::vector<std::uint8_t> encoded = EncodeLzmaStream(archive, progress);
+  ReplaceFileAtomically(file, encoded);
+}
+
+std::vector<std::uint8_t> DecompressProjectFile(const std::filesystem::path& file,
+                                                const LzmaProgress& progress) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("Cannot open " + file.string() + ": " + std::strerror(errno));
+  }
+  std::error_code error;
+  const std::uintmax_t fileSize = std::filesystem::file_size(file, error);
+  const ByteReader reader = [&](std::uint8_t* buffer, std::size_t capacity) {
+    in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(capacity));
+    if (in.bad()) throw std::runtime_error("Cannot read " + file.string());
+    return static_cast<std::size_t>(in.gcount());
+  };
+  return DecodeLzmaStream(reader, error ? 0 : fileSize, progress);
+}
+
+}  // namespace tesselink

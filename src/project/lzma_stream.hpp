@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace tesselink {
+
+// The layout of a project file: a 13-byte header (properties byte, dictionary size, exact
+// uncompressed size, little-endian) followed by raw LZMA data without an end marker.
+inline constexpr std::size_t kLzmaHeaderSize = 13;
+inline constexpr std::uint8_t kLzmaPropertiesByte = 0x5D;  // lc 3, lp 0, pb 2
+inline constexpr std::uint32_t kLzmaDictionarySize = 8u * 1024 * 1024;
+inline constexpr std::uint32_t kLzmaFastBytes = 128;
+
+// A ZIP archive without ZIP64 records never exceeds this size; a header that claims more is not
+// one of our project files.
+inline constexpr std::uint64_t kMaxProjectArchiveSize = 0xFFFFFFFFull;
+
+// (bytes done, total bytes). The encoder reports the input position, the decoder the output.
+using LzmaProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// The compressed data cannot be read back: short file, damaged LZMA data, bad header.
+class LzmaStreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The text of the error raised when the data end before the stated size is decoded.
+inline constexpr const char* kStreamReadError = "Stream read error";
+
+// Compresses `data` into a complete project file image (header and LZMA data). Progress: once
+// with (0, n), each time the input position passes another 1/200 of n, and (n, n) at the end.
+std::vector<std::uint8_t> EncodeLzmaStream(std::span<const std::uint8_t> data,
+                                           const LzmaProgress& progress = {});
+
+// Pulls up to `capacity` bytes into `buffer`; returns how many, 0 at the end of the input.
+using ByteReader = std::function<std::size_t(std::uint8_t* buffer, std::size_t capacity)>;
+
+// Decodes exactly the size stated in the header. Progress: once with (0, size), each time the
+// output passes another 1/100 of the size, and (size, size) at the end. `inputSizeHint` (the
+// compressed size, when known) sizes the first output buffer; the stated size itself is never
+// trusted for an allocation.
+std::vector<std::uint8_t> DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint,
+                                           const LzmaProgress& progress = {});
+std::vector<std::uint8_t> DecodeLzmaStream(std::span<const std::uint8_t> file,
+                                           const LzmaProgress& progress = {});
+
+// Compresses the archive and writes it as `file`. The encoded bytes are gathered in memory and
+// the file is replaced only once they are complete, so a failure leaves an older file intact.
+void CompressProjectFile(std::span<const std::uint8_t> archive, const std::filesystem::path& file,
+                         const LzmaProgress& progress = {});
+
+// Reads and decodes a project file; errors name the file.
+std::vector<std::uint8_t> DecompressProjectFile(const std::filesystem::path& file,
+                                                const LzmaProgress& progress = {});
+
+}  // namespace tesselink

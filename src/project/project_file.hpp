@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "model/recording.hpp"
+#include "project/lzma_stream.hpp"
+
+namespace tesselink {
+
+// The archive inside a project file fails the ZIP checks: an entry of its central directory
+// does not point at a local header, or local headers exist without a central directory.
+class DamagedProjectError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Builds the project archive of the recording: each stored picture is written to the working
+// folder as "Im" i ".png" (or "CurPic" i ".bmp") and added from there, "Index.ini" last. An
+// "Undef" frame whose cursor picture cannot be stored becomes "Arrow", in the recording too.
+std::vector<std::uint8_t> BuildProjectArchive(Recording& recording,
+                                              const std::filesystem::path& workFolder);
+
+// Writes the recording as a project file (archive compressed with LZMA). The file is replaced
+// only once the whole content is ready; any failure leaves an existing file as it was.
+void SaveProjectFile(Recording& recording, const std::filesystem::path& file,
+                     const std::filesystem::path& workFolder, const LzmaProgress& progress = {});
+
+// Reads the frames of a project archive into a new recording. "Index.ini" is extracted to the
+// working folder first. Raises DamagedProjectError for a damaged archive, and an error whose
+// text says what is wrong for anything else (missing index or picture, bad entry, bad index).
+Recording ReadProjectArchive(std::span<const std::uint8_t> archive,
+                             const std::filesystem::path& workFolder);
+
+// Decompresses and reads a project file; the same errors as above, plus the LZMA errors.
+Recording OpenProjectFile(const std::filesystem::path& file,
+                          const std::filesystem::path& workFolder,
+                          const LzmaProgress& progress = {});
+
+// True when the path names a project file by its extension (".tln", any letter case).
+bool HasProjectFileExtension(const std::filesystem::path& file);
+
+}  // namespace tesselink

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesselink::zip {
+
+inline constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
+inline constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
+inline constexpr std::uint32_t kEndOfCentralDirectorySignature = 0x06054B50;
+
+inline constexpr std::size_t kLocalHeaderSize = 30;
+inline constexpr std::size_t kCentralHeaderSize = 46;
+inline constexpr std::size_t kEndOfCentralDirectorySize = 22;
+
+// Version 2.0 (deflate) for "made by" and "needed"; the high byte 0 names MS-DOS attributes.
+inline constexpr std::uint16_t kVersion = 20;
+inline constexpr std::uint16_t kMethodStored = 0;
+inline constexpr std::uint16_t kMethodDeflate = 8;
+inline constexpr std::uint16_t kFlagEncrypted = 0x0001;
+
+// MS-DOS file attribute "archive": what a freshly written file carries.
+inline constexpr std::uint32_t kDosAttributeReadOnly = 0x01;
+inline constexpr std::uint32_t kDosAttributeArchive = 0x20;
+
+// The limits of an archive without ZIP64 records.
+inline constexpr std::uint64_t kMaxField32 = 0xFFFFFFFFull;
+inline constexpr std::size_t kMaxEntries = 0xFFFF;
+
+// Time and date of an entry in MS-DOS format, with the file's attributes.
+struct EntryStamp {
+  std::uint16_t dosTime = 0;
+  std::uint16_t dosDate = (1 << 5) | 1;  // 1980-01-01
+  std::uint32_t externalAttributes = kDosAttributeArchive;
+};
+
+// Names match without regard to letter case, with "\" taken as "/".
+bool SameEntryName(std::string_view a, std::string_view b);
+
+inline void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+inline std::uint16_t Get16(std::span<const std::uint8_t> in, std::size_t at) {
+  return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
+}
+inline std::uint32_t Get32(std::span<const std::uint8_t> in, std::size_t at) {
+  return static_cast<std::uint32_t>(in[at]) | (static_cast<std::uint32_t>(in[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(in[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(in[at + 3]) << 24);
+}
+
+}  // namespace tesselink::zip

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/zip_format.hpp"
+
+namespace tesselink {
+
+// An entry that cannot be extracted: unsupported method, encryption, or damaged data.
+class ZipEntryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The prefix of the error for an entry whose method or encryption cannot be handled; the
+// entry name and a blank follow.
+inline constexpr std::string_view kCannotProcessFile = "Cannot process this file: ";
+
+struct ZipEntryInfo {
+  std::string name;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t compressedSize = 0;
+  std::uint32_t uncompressedSize = 0;
+  std::uint32_t localHeaderOffset = 0;
+  zip::EntryStamp stamp;
+};
+
+// Reads a ZIP archive held in memory; the bytes must outlive the reader. Nothing is trusted:
+// every offset and size is checked against the data before use.
+class ZipReader {
+ public:
+  explicit ZipReader(std::span<const std::uint8_t> archive);
+
+  // The archive is damaged when an entry of its central directory does not point at a local
+  // header, or when no central directory is found but the data hold local headers. Data that
+  // hold no archive at all read as an empty, undamaged archive.
+  bool Damaged() const { return damaged_; }
+  const std::vector<ZipEntryInfo>& Entries() const { return entries_; }
+
+  // The index of the first entry of this name (case and "\" ignored), or -1.
+  int Find(std::string_view name) const;
+
+  // The entry's uncompressed bytes, checked against its size and CRC-32.
+  std::vector<std::uint8_t> Extract(int index) const;
+  // Writes the entry's bytes to `file`, replacing it. The caller chooses the path; the entry's
+  // own name never reaches the file system.
+  void ExtractToFile(int index, const std::filesystem::path& file) const;
+
+ private:
+  bool ReadCentralDirectory();
+  std::span<const std::uint8_t> EntryData(const ZipEntryInfo& entry) const;
+
+  std::span<const std::uint8_t> archive_;
+  std::vector<ZipEntryInfo> entries_;
+  bool damaged_ = false;
+};
+
+}  // namespace tesselink
