@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "project/project_commands.hpp"
+#include "project/project_file.hpp"
+#include "project_test_data.hpp"
+
+namespace tesselink {
+namespace {
+
+using testing::SampleRecording;
+using testing::TempDir;
+
+// Plays the main window: answers dialogs and questions from queues and notes what happens.
+class FakeWindow : public ProjectWindow {
+ public:
+  std::optional<std::filesystem::path> AskSaveFileName(const FileDialogRequest& r) override {
+    saveDialogs.push_back(r);
+    return Next(saveAnswers);
+  }
+  std::optional<std::filesystem::path> AskOpenFileName(const FileDialogRequest& r) override {
+    openDialogs.push_back(r);
+    return Next(openAnswers);
+  }
+  void ShowMessage(const MessageBoxRequest& r) override { messages.push_back(r); }
+  Answer AskYesNoCancel(const MessageBoxRequest& r) override {
+    questions.push_back(r);
+    return questionAnswer;
+  }
+  std::string AnimationTitle() const override { return title; }
+  void SetAnimationTitle(const std::string& t) override { title = t; }
+  ResetHooks RecordingResetHooks() override {
+    ResetHooks hooks;
+    hooks.clearEditorViews = [this] { events.push_back("clear views"); };
+    hooks.disableRecordingCommands = [this] { events.push_back("disable"); };
+    return hooks;
+  }
+  void EnableRecordingCommands() override { events.push_back("enable"); }
+  void ShowGeneratePage() override { events.push_back("generate page"); }
+  void ShowProgress(std::uint64_t position, std::uint64_t maximum) override {
+    progressShown = true;
+    if (position < lastPosition && maximum == lastMaximum) progressWentBack = true;
+    lastPosition = position;
+    lastMaximum = maximum;
+  }
+  void HideProgress() override { progressShown = false; }
+
+  std::deque<std::optional<std::filesystem::path>> saveAnswers;
+  std::deque<std::optional<std::filesystem::path>> openAnswers;
+  Answer questionAnswer = Answer::kCancel;
+  std::string title = "Sample project";
+
+  std::vector<FileDialogRequest> saveDialogs;
+  std::vector<FileDialogRequest> openDialogs;
+  std::vector<MessageBoxRequest> messages;
+  std::vector<MessageBoxRequest> questions;
+  std::vector<std::string> events;
+  bool progressShown = false;
+  bool progressWentBack = false;
+  std::uint64_t lastPosition = 0;
+  std::uint64_t lastMaximum = 0;
+
+ private:
+  static std::optional<std::filesystem::path> Next(
+      std::deque<std::optional<std::filesystem::path>>& answers) {
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+class ProjectCommandsTest : public ::testing::Test {
+ protected:
+  ProjectCommandsTest()
+      : recording_(SampleRecording()),
+        commands_(recording_, window_, {"tesselink", programFolder_.Path(), work_.Path()}) {}
+
+  std::filesystem::path SavedProject(const std::string& name) {
+    Recording other = SampleRecording();
+    other.Delete(0);
+    const auto file = files_ / name;
+    SaveProjectFile(other, file, work_.Path());
+    return file;
+  }
+
+  TempDir programFolder_;
+  TempDir work_;
+  TempDir files_;
+  FakeWindow window_;
+  Recording recording_;
+  ProjectCommands commands_;
+};
+
+TEST_F(ProjectCommandsTest, ExportProposesTheTitleAndRenamesTheSampleTitle) {
+  window_.title = "";
+  recording_.SetModified(true);
+  window_.saveAnswers.push_back(files_ / "demo.tln");
+  commands_.ExportProject();
+
+  ASSERT_EQ(window_.saveDialogs.size(), 1u);
+  const FileDialogRequest& dialog = window_.saveDialogs[0];
+  EXPECT_EQ(dialog.fileName, "Sample project.tln");
+  EXPECT_EQ(dialog.title, "Save project file as...");
+  EXPECT_EQ(dialog.filter, "Project files|*.tln");
+  EXPECT_EQ(dialog.defaultExtension, ".tln");
+  EXPECT_EQ(dialog.initialFolder, programFolder_.Path());
+  EXPECT_TRUE(dialog.askBeforeOverwrite);
+
+  EXPECT_EQ(window_.title, "demo");
+  EXPECT_FALSE(recording_.Modified());
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].text, "\"demo.tln has been successfully saved!");
+  EXPECT_EQ(window_.messages[0].caption, "tesselink");
+  EXPECT_EQ(window_.messages[0].icon, MessageIcon::kInformation);
+  EXPECT_FALSE(window_.progressShown) << "the progress panel is hidden again";
+  EXPECT_FALSE(window_.progressWentBack);
+  EXPECT_EQ(OpenProjectFile(files_ / "demo.tln", work_.Path()).Frames(), recording_.Frames());
+}
+
+TEST_F(ProjectCommandsTest, ExportKeepsAnyOtherTitle) {
+  window_.title = "My tutorial";
+  window_.saveAnswers.push_back(files_ / "other name.tln");
+  commands_.ExportProject();
+  EXPECT_EQ(window_.saveDialogs.at(0).fileName, "My tutorial.tln");
+  EXPECT_EQ(window_.title, "My tutorial");
+  EXPECT_TRUE(std::filesystem::exists(files_ / "other name.tln"));
+}
+
+TEST_F(ProjectCommandsTest, CancelledExportDoesNothing) {
+  recording_.SetModified(true);
+  commands_.ExportProject();
+  EXPECT_EQ(window_.saveDialogs.size(), 1u);
+  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_TRUE(recording_.Modified());
+  EXPECT_EQ(window_.title, "Sample project");
+}
+
+TEST_F(ProjectCommandsTest, FailedExportReportsAndKeepsModified) {
+  recording_.SetModified(true);
+  testing::WriteFileText(files_ / "keep.tln", "older project");
+  std::filesystem::create_directory(work_ / "Im0.png");  // the first picture cannot be written
+  window_.saveAnswers.push_back(files_ / "keep.tln");
+  commands_.ExportProject();
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].text, "Sorry, an error occured during project export.");
+  EXPECT_EQ(window_.messages[0].caption, "tesselink");
+  EXPECT_TRUE(recording_.Modified());
+  EXPECT_EQ(testing::ReadFileText(files_ / "keep.tln"), "older project");
+}
+
+TEST_F(ProjectCommandsTest, ImportReplacesTheRecordingAndShowsGenerate) {
+  const auto file = SavedProject("lesson.tln");
+  window_.openAnswers.push_back(file);
+  commands_.ImportProject();
+
+  EXPECT_TRUE(window_.questions.empty()) << "nothing was unsaved";
+  ASSERT_EQ(window_.openDialogs.size(), 1u);
+  const FileDialogRequest& dialog = window_.openDialogs[0];
+  EXPECT_EQ(dialog.title, "Open a previously exported project");
+  EXPECT_EQ(dialog.filter, "Project file|*.tln");
+  EXPECT_EQ(dialog.defaultExtension, ".tln");
+  EXPECT_EQ(dialog.initialFolder, programFolder_.Path());
+  EXPECT_TRUE(dialog.fileMustExist);
+
+  Recording expected = SampleRecording();
+  expected.Delete(0);
+  EXPECT_EQ(recording_.Frames(), expected.Frames());
+  EXPECT_EQ(window_.events,
+            (std::vector<std::string>{"clear views", "disable", "enable", "generate page"}));
+  EXPECT_EQ(window_.title, "lesson");
+  EXPECT_FALSE(recording_.Modified());
+  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_FALSE(window_.progressShown);
+  EXPECT_TRUE(commands_.MaybeSaveProject());
+  EXPECT_TRUE(window_.questions.empty());
+}
+
+TEST_F(ProjectCommandsTest, EmptyProjectImportsAsAnEmptyRecording) {
+  Recording empty;
+  SaveProjectFile(empty, files_ / "empty.tln", work_.Path());
+  window_.openAnswers.push_back(files_ / "empty.tln");
+  commands_.ImportProject();
+  EXPECT_TRUE(recording_.Empty());
+  EXPECT_EQ(window_.events.back(), "generate page");
+  EXPECT_EQ(std::count(window_.events.begin(), window_.events.end(), "enable"), 1);
+}
+
+TEST_F(ProjectCommandsTest, FailedImportLeavesTheRecordingAsItWas) {
+  const Bytes good = testing::ReadFileBytes(SavedProject("good.tln"));
+  testing::WriteFileBytes(files_ / "cut.tln", Bytes(good.begin(), good.begin() + 40));
+  const std::vector<TScreenshot> before = recording_.Frames();
+  recording_.SetModified(true);
+  window_.questionAnswer = Answer::kNo;
+  window_.openAnswers.push_back(files_ / "cut.tln");
+  commands_.ImportProject();
+
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].text,
+            "Sorry, an error occured during project import:\rStream read error");
+  EXPECT_EQ(window_.messages[0].caption, "tesselink");
+  EXPECT_EQ(window_.messages[0].icon, MessageIcon::kInformation);
+  EXPECT_EQ(recording_.Frames(), before);
+  EXPECT_TRUE(window_.events.empty()) << "no reset, no page change";
+  EXPECT_EQ(window_.title, "Sample project");
+  EXPECT_FALSE(window_.progressShown);
+}
+
+TEST_F(ProjectCommandsTest, DamagedArchiveHasItsOwnMessage) {
+  // A project file whose archive has local headers but no central directory.
+  const Bytes archive = DecompressProjectFile(SavedProject("good.tln"));
+  const Bytes cut(archive.begin(), archive.begin() + 200);
+  CompressProjectFile(cut, files_ / "broken.tln");
+  window_.openAnswers.push_back(files_ / "broken.tln");
+  commands_.ImportProject();
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].text, "Error: project file (broken.tln) seems to be corrupted.");
+  EXPECT_EQ(window_.messages[0].caption, "Tesselink");
+  EXPECT_EQ(window_.messages[0].icon, MessageIcon::kExclamation);
+  EXPECT_TRUE(window_.messages[0].stayOnTop);
+  EXPECT_EQ(recording_.Count(), SampleRecording().Count());
+}
+
+TEST_F(ProjectCommandsTest, SaveQuestionBeforeImport) {
+  const auto file = SavedProject("lesson.tln");
+  recording_.SetModified(true);
+
+  // Cancel: nothing happens at all.
+  window_.questionAnswer = Answer::kCancel;
+  window_.openAnswers.push_back(file);
+  commands_.ImportProject();
+  ASSERT_EQ(window_.questions.size(), 1u);
+  EXPECT_EQ(window_.questions[0].text, "Do you want to save your project before continuing?");
+  EXPECT_EQ(window_.questions[0].caption, "Tesselink");
+  EXPECT_EQ(window_.questions[0].icon, MessageIcon::kQuestion);
+  EXPECT_TRUE(window_.openDialogs.empty());
+  EXPECT_EQ(recording_.Count(), SampleRecording().Count());
+  EXPECT_TRUE(recording_.Modified());
+
+  // No: imports without exporting.
+  window_.questionAnswer = Answer::kNo;
+  commands_.ImportProject();
+  EXPECT_TRUE(window_.saveDialogs.empty());
+  EXPECT_EQ(recording_.Count(), SampleRecording().Count() - 1);
+}
+
+TEST_F(ProjectCommandsTest, YesExportsAndGoesOnWhateverTheOutcome) {
+  recording_.SetModified(true);
+  window_.questionAnswer = Answer::kYes;
+  EXPECT_TRUE(commands_.MaybeSaveProject()) << "the export dialog was cancelled";
+  EXPECT_EQ(window_.saveDialogs.size(), 1u);
+
+  window_.saveAnswers.push_back(files_ / "saved.tln");
+  EXPECT_TRUE(commands_.MaybeSaveProject());
+  EXPECT_TRUE(std::filesystem::exists(files_ / "saved.tln"));
+  EXPECT_FALSE(recording_.Modified());
+  EXPECT_TRUE(commands_.MaybeSaveProject());
+  EXPECT_EQ(window_.questions.size(), 2u) << "no question once saved";
+}
+
+}  // namespace
+}  // namespace tesselink
