@@ -1,0 +1,109 @@
+// The pages that tesselink-cli generates from its sample recording play in the browser.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, test } from 'node:test';
+import { launchBrowser, openPage } from './support/browser.mjs';
+import { makeFolder } from './support/fixtures.mjs';
+import { advance, waitForPlayer } from './support/page_helpers.mjs';
+import { serveFolder } from './support/server.mjs';
+
+const ID = '19540CB';
+const cli = process.env.TESSELINK_CLI;
+
+function runCli(...args) {
+  return spawnSync(cli, args, { encoding: 'utf8', timeout: 300_000 });
+}
+
+// Why the test cannot run, or null when it can.
+function reasonToSkip() {
+  if (!cli) return 'TESSELINK_CLI is not set (ctest sets it to the built tesselink-cli)';
+  if (!existsSync(cli)) return `${cli} does not exist; build tesselink-cli first`;
+  const help = runCli('generate', '--help');
+  if (help.error || help.status !== 0) return 'tesselink-cli has no "generate" command yet';
+  return null;
+}
+
+let browser;
+after(() => browser?.close());
+
+// Draws the blocks of frame 0 from the sheet (as the page names it) onto a canvas of its own
+// and compares that with what the player shows; returns null when they agree.
+const compareWithSheet = (page, id) =>
+  page.evaluate(async (animation) => {
+    const sheet = new Image();
+    sheet.src = Tesselink_img_src[animation];
+    await sheet.decode();
+    const shown = document.getElementById('TL_canva_' + animation);
+    const expected = document.createElement('canvas');
+    expected.width = Tesselink_width[animation];
+    expected.height = Tesselink_height[animation];
+    const context = expected.getContext('2d');
+    for (const [sx, sy, w, h, dx, dy] of Tesselink_blocs_coords[animation][0]) context.drawImage(sheet, sx, sy, w, h, dx, dy, w, h);
+    const want = context.getImageData(0, 0, expected.width, expected.height).data;
+    const got = shown.getContext('2d').getImageData(0, 0, shown.width, shown.height).data;
+    if (shown.width !== expected.width || shown.height !== expected.height) return `canvas is ${shown.width}x${shown.height}`;
+    if (Tesselink_blocs_coords[animation][0].length === 0) return 'frame 0 has no block';
+    for (let i = 0; i < want.length; i++) {
+      if (want[i] !== got[i]) return `byte ${i} is ${got[i]}, the sheet gives ${want[i]}`;
+    }
+    return null;
+  }, id);
+
+const controls = (page, id) =>
+  page.evaluate((animation) => ({
+    controls: ['TL_b1_', 'TL_pp_', 'TL_spm_', 'TL_sp_', 'TL_spp_', 'TL_time_'].every((p) => document.getElementById(p + animation)),
+    chapters: Tesselink_btns[animation].length,
+    buttons: document.getElementById('TL_btn_' + animation).children.length,
+  }), id);
+
+test('the generated standalone and self-contained pages play the sample in Chromium', async (t) => {
+  const skip = reasonToSkip();
+  if (skip) {
+    t.skip(skip);
+    return;
+  }
+  browser = await launchBrowser();
+  const work = makeFolder('tesselink-generated-');
+  const sample = join(work, 'sample');
+  const made = runCli('sample', '-o', sample);
+  assert.equal(made.status, 0, made.stderr);
+  const output = join(work, 'out');
+  const generated = runCli('generate', sample, '-o', join(output, 'Sample.html'), '--id', ID, '--quiet');
+  assert.equal(generated.status, 0, generated.stderr);
+
+  const server = await serveFolder(output);
+  try {
+    const { page, context, errors } = await openPage(browser, server.url('Sample.html'));
+    await waitForPlayer(page, ID);
+    assert.equal(await compareWithSheet(page, ID), null, 'standalone page: frame 0');
+    const standalone = await controls(page, ID);
+    assert.equal(standalone.controls, true);
+    assert.ok(standalone.chapters > 0, 'the sample has chapters');
+    assert.equal(standalone.buttons, standalone.chapters);
+    await advance(page, 3000);
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    await server.close();
+  }
+
+  // The self-contained page alone in a folder of its own.
+  const alone = makeFolder('tesselink-alone-');
+  copyFileSync(join(output, 'Sample-AllInOnePage.html'), join(alone, 'Sample-AllInOnePage.html'));
+  const { page, context, errors } = await openPage(browser, pathToFileURL(join(alone, 'Sample-AllInOnePage.html')).href);
+  const requested = [];
+  page.on('request', (request) => requested.push(request.url()));
+  await waitForPlayer(page, ID);
+  assert.equal(await compareWithSheet(page, ID), null, 'self-contained page: frame 0');
+  const selfContained = await controls(page, ID);
+  assert.equal(selfContained.controls, true);
+  assert.equal(selfContained.buttons, selfContained.chapters);
+  assert.ok(selfContained.chapters > 0);
+  assert.deepEqual(requested.filter((url) => !url.startsWith('data:')), []);
+  await advance(page, 3000);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
