@@ -93,16 +93,15 @@ test('the generated standalone and self-contained pages play the sample in Chrom
   // The self-contained page alone in a folder of its own.
   const alone = makeFolder('tesselink-alone-');
   copyFileSync(join(output, 'Sample-AllInOnePage.html'), join(alone, 'Sample-AllInOnePage.html'));
-  const { page, context, errors } = await openPage(browser, pathToFileURL(join(alone, 'Sample-AllInOnePage.html')).href);
-  const requested = [];
-  page.on('request', (request) => requested.push(request.url()));
+  const url = pathToFileURL(join(alone, 'Sample-AllInOnePage.html')).href;
+  const { page, context, errors, requests } = await openPage(browser, url);
   await waitForPlayer(page, ID);
   assert.equal(await compareWithSheet(page, ID), null, 'self-contained page: frame 0');
   const selfContained = await controls(page, ID);
   assert.equal(selfContained.controls, true);
   assert.equal(selfContained.buttons, selfContained.chapters);
   assert.ok(selfContained.chapters > 0);
-  assert.deepEqual(requested.filter((url) => !url.startsWith('data:')), []);
+  assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
   await advance(page, 3000);
   assert.deepEqual(errors, []);
   await context.close();

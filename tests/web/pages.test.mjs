@@ -180,15 +180,14 @@ describe('self-contained page', () => {
   test('plays opened alone from a folder, with the player joined into one line', async () => {
     const folder = makeFolder();
     const { id, page: file } = build(folder);
-    const { page, context, errors } = await openPage(browser, pathToFileURL(file).href);
-    const requested = [];
-    page.on('request', (request) => requested.push(request.url()));
+    const url = pathToFileURL(file).href;
+    const { page, context, errors, requests } = await openPage(browser, url);
     await waitForPlayer(page, id);
     await assertCanvasShows(page, id, forty.pictures[0], 'frame 0');
     await advance(page, 1300);
     await assertCanvasShows(page, id, forty.pictures[13], 'frame 13');
     assert.equal(await page.evaluate((a) => document.getElementById(`TL_btn_${a}_1`).textContent, id), 'Later');
-    assert.deepEqual(requested.filter((url) => !url.startsWith('data:')), [], 'no other file is asked for');
+    assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
     assert.deepEqual(errors, []);
     await context.close();
   });

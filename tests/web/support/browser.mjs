@@ -30,10 +30,12 @@ export async function openPage(browser, url, { userAgent, viewport, initScript }
   const context = await browser.newContext({ userAgent, viewport: viewport ?? { width: 800, height: 600 } });
   const page = await context.newPage();
   const errors = [];
+  const requests = [];
   page.on('pageerror', (error) => errors.push(error));
+  page.on('request', (request) => requests.push(request.url()));
   await page.clock.install({ time: START_TIME - 60_000 });
   await page.clock.pauseAt(START_TIME);
   if (initScript) await page.addInitScript(initScript);
   await page.goto(url);
-  return { page, context, errors };
+  return { page, context, errors, requests };
 }

@@ -7,7 +7,8 @@ import { fileURLToPath } from 'node:url';
 import { encodePng } from './png.mjs';
 
 export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-export const PLAYER_PATH = join(REPO, 'src/web/tesselink.js');
+// TESSELINK_PLAYER_SCRIPT runs the tests against another copy of the player.
+export const PLAYER_PATH = process.env.TESSELINK_PLAYER_SCRIPT ?? join(REPO, 'src/web/tesselink.js');
 export const WEBSITE = 'https://tesselink.example.org/';
 
 // The generator keeps 5 bits per channel and widens them back like this.
