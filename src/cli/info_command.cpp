@@ -26,7 +26,9 @@ InputOptions ReadInputOptions(const ParsedArguments& arguments) {
 
 int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
-  const LoadedRecording loaded = LoadRecording(input, ReadInputOptions(arguments));
+  InputOptions options = ReadInputOptions(arguments);
+  UseCommandContext(options, context);
+  const LoadedRecording loaded = LoadRecording(input, options);
   const Recording& recording = loaded.recording;
 
   if (arguments.Has("--json")) {

@@ -2,27 +2,38 @@
 
 #include "cli/commands.hpp"
 #include "cli/recording_input.hpp"
+#include "project/project_file.hpp"
 #include "project/project_folder.hpp"
+#include "project/terminal_progress.hpp"
+#include "project/work_folder.hpp"
 
 namespace tesselink::cli {
 namespace {
 
 constexpr std::string_view kUsage =
     "usage: tesselink-cli pack INPUT -o OUTPUT [--duration MS]\n\n"
-    "Writes a recording as a project folder (Index.ini, Im<N>.png, CurPic<N>.bmp).\n\n"
+    "Writes a recording as a project folder (Index.ini, Im<N>.png, CurPic<N>.bmp), or as a\n"
+    "project file when OUTPUT ends with .tln.\n\n"
     "INPUT      a manifest, a project folder, a project file or a folder of PNG files\n"
-    "-o OUTPUT  the project folder to write (created when missing)\n"
+    "-o OUTPUT  the project folder to write (created when missing), or the .tln file\n"
     "--duration milliseconds per frame of a folder of PNG files (default 360)\n";
 
 int RunPack(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
   const std::string output = OutputPath(arguments);
   InputOptions options;
+  UseCommandContext(options, context);
   if (const auto duration = arguments.Value("--duration")) {
     options.pngFolderDuration = IntegerOption("--duration", *duration, 0, 2147483647);
   }
   LoadedRecording loaded = LoadRecording(input, options);
-  WriteProjectFolder(loaded.recording, output);
+  if (HasProjectFileExtension(output)) {
+    const WorkFolderScope workFolder(context.applicationTitle);
+    TerminalProgress progress(context.errIsTerminal ? &context.err : nullptr, "Compressing");
+    SaveProjectFile(loaded.recording, output, workFolder.Path(), progress.Callback());
+  } else {
+    WriteProjectFolder(loaded.recording, output);
+  }
   context.out << "Wrote " << loaded.recording.Count() << " frames to " << output << "\n";
   return 0;
 }

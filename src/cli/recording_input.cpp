@@ -7,7 +7,10 @@
 #include "cli/manifest.hpp"
 #include "model/file_io.hpp"
 #include "model/png_codec.hpp"
+#include "project/project_file.hpp"
 #include "project/project_folder.hpp"
+#include "project/terminal_progress.hpp"
+#include "project/work_folder.hpp"
 
 namespace tesselink::cli {
 namespace {
@@ -85,7 +88,41 @@ LoadedRecording LoadProjectFolder(const std::filesystem::path& folder) {
   return loaded;
 }
 
+// The file name of the picture entry that holds each frame's picture.
+std::vector<std::string> PictureOwnerNames(const Recording& recording, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < recording.Count(); ++i) {
+    std::size_t owner = i;
+    for (std::size_t k = 0; k < i; ++k) {
+      if (recording[k].Im == recording[i].Im) {
+        owner = k;
+        break;
+      }
+    }
+    names.push_back(prefix + PictureEntryName(owner));
+  }
+  return names;
+}
+
+LoadedRecording LoadProjectFile(const std::filesystem::path& file, const InputOptions& options) {
+  LoadedRecording loaded;
+  try {
+    const WorkFolderScope workFolder(options.applicationTitle);
+    TerminalProgress progress(options.progressOut, "Decompressing");
+    loaded.recording = OpenProjectFile(file, workFolder.Path(), progress.Callback());
+  } catch (const std::exception& e) {
+    throw InputError(file.string() + ": " + e.what());
+  }
+  loaded.frameNames = PictureOwnerNames(loaded.recording, file.string() + ":");
+  return loaded;
+}
+
 }  // namespace
+
+void UseCommandContext(InputOptions& options, const CommandContext& context) {
+  options.applicationTitle = context.applicationTitle;
+  options.progressOut = context.errIsTerminal ? &context.err : nullptr;
+}
 
 std::vector<std::filesystem::path> PngFilesInNameOrder(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
@@ -135,7 +172,8 @@ LoadedRecording LoadRecording(const std::filesystem::path& input, const InputOpt
         loaded = LoadPngFolder(input, options);
         break;
       case InputKind::kProjectFile:
-        throw InputError(input.string() + ": project files (.tln) cannot be read by this build");
+        loaded = LoadProjectFile(input, options);
+        break;
     }
   } catch (const FileError& e) {
     throw InputError(e.what());

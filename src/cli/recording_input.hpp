@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/commands.hpp"
 #include "model/recording.hpp"
 
 namespace tesselink::cli {
@@ -18,7 +20,14 @@ enum class InputKind {
 struct InputOptions {
   // Duration of each frame of a folder of PNG files.
   int pngFolderDuration = 360;
+  // A project file is read through a working folder named after this title.
+  std::string applicationTitle = "tesselink-cli";
+  // Where the progress bar of decompressing a project file is drawn; none when null.
+  std::ostream* progressOut = nullptr;
 };
+
+// Takes the title and the progress output (only on a terminal) from how the tool was started.
+void UseCommandContext(InputOptions& options, const CommandContext& context);
 
 // A recording and, for each frame, a name to use in messages (its file where there is one).
 struct LoadedRecording {

@@ -17,7 +17,9 @@ constexpr std::string_view kUsage =
 int RunUnpack(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
   const std::string output = OutputPath(arguments);
-  const LoadedRecording loaded = LoadRecording(input);
+  InputOptions options;
+  UseCommandContext(options, context);
+  const LoadedRecording loaded = LoadRecording(input, options);
   WriteManifestFolder(loaded.recording, output);
   context.out << "Wrote " << loaded.recording.Count() << " frames and " << kManifestFileName
               << " to " << output << "\n";

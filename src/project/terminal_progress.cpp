@@ -35,4 +35,15 @@ void TerminalProgressView::HideProgress() {
   drawn_ = false;
 }
 
+TerminalProgress::TerminalProgress(std::ostream* out, std::string label) {
+  if (out == nullptr) return;
+  view_.emplace(*out, std::move(label));
+  display_.emplace(*view_);
+}
+
+LzmaProgress TerminalProgress::Callback() {
+  if (!display_) return {};
+  return [this](std::uint64_t done, std::uint64_t total) { display_->Report(done, total); };
+}
+
 }  // namespace tesselink

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "project/lzma_stream.hpp"
 #include "project/progress_display.hpp"
 
 namespace tesselink {
@@ -22,6 +24,20 @@ class TerminalProgressView : public ProgressView {
   std::ostream& out_;
   std::string label_;
   bool drawn_ = false;
+};
+
+// A progress bar on `out` for one compression or decompression, or nothing when `out` is null
+// (not a terminal). The bar is erased when this goes out of scope.
+class TerminalProgress {
+ public:
+  TerminalProgress(std::ostream* out, std::string label);
+
+  // The callback to hand to the LZMA coder.
+  LzmaProgress Callback();
+
+ private:
+  std::optional<TerminalProgressView> view_;
+  std::optional<ProgressDisplay> display_;
 };
 
 // The line that the view draws for this position (without the carriage return).
