@@ -9,20 +9,21 @@ namespace tesselink {
 
 // File names derived from the page path chosen by the user.
 struct OutputPaths {
-  std::filesystem::path base;           // the chosen path without its last extension
-  std::filesystem::path standalonePage;  // base + ".html"
+  std::filesystem::path base;               // the chosen path without its last extension
+  std::filesystem::path standalonePage;     // base + ".html"
   std::filesystem::path selfContainedPage;  // base + "-AllInOnePage.html"
-  std::filesystem::path sheet;           // base + ".png"
-  std::filesystem::path animationScript;  // base + ".js"
-  std::filesystem::path playerScript;    // "tesselink.js" in the folder of base
+  std::filesystem::path sheet;              // base + ".png"
+  std::filesystem::path animationScript;    // base + ".js"
+  std::filesystem::path playerScript;       // "tesselink.js" in the folder of base
 };
 OutputPaths DeriveOutputPaths(const std::filesystem::path& chosenPage);
 
-// The tag that places the animation in another web page.
+// The tag that places the animation in another web page. `scriptName` is the file name as it is
+// on disk; it is written as a URL that loads that file.
 std::string EmbedTag(std::string_view id, std::string_view scriptName);
 
 // Lines (without line ends) of the page that loads the player, the script and the sheet
-// from its folder.
+// from its folder. The title is HTML-escaped wherever it appears.
 std::vector<std::string> BuildStandalonePage(std::string_view animationTitle, std::string_view id,
                                              std::string_view scriptName);
 
@@ -35,7 +36,8 @@ std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
                                                 std::string_view sheetBase64);
 
 // Writes lines, each ended by CR LF, as one UTF-8 file without byte-order mark, replacing it.
-// The whole text is built before the file is opened.
+// The whole text is built before the file is opened. Failure raises a FileError that names the
+// file and the reason.
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 // Splits text into lines at LF, CR LF or CR (no line ends kept; no empty last line).

@@ -1,0 +1,184 @@
+#include "generator/animation_script.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
+
+#include "web/build_settings.hpp"
+#include "web/escaping.hpp"
+
+namespace tesselink {
+namespace {
+
+// The moment whose local time counts as id 0 (2016-01-15 12:13:20).
+constexpr std::int64_t kIdEpoch = 1452860000;
+
+constexpr std::string_view kButtonStyle =
+    "\"] = 'float:none !important;font-family:Helvetica,Arial,sans-serif;white-space:nowrap;"
+    "line-height:42px;border:1px solid #ffffff;display:inline;background-color:#ffffff;"
+    "color:#363636;padding:4px 12px 4px 12px;font-size:1.0em;margin:auto;text-align:center;"
+    "text-decoration:none;vertical-align:middle;cursor:pointer;-webkit-transition:all .3s ease;"
+    "-moz-transition:all .3s ease;transition:all .3s ease;outline:none;';";
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    out += items[i];
+  }
+  out += ']';
+  return out;
+}
+
+std::string DurationTable(const std::vector<std::int32_t>& durations) {
+  std::vector<std::string> items;
+  items.reserve(durations.size());
+  for (const std::int32_t d : durations) items.push_back(std::to_string(d));
+  return Joined(items);
+}
+
+std::string BlockTuple(const TBloc& block) {
+  return Joined({std::to_string(block.PngX), std::to_string(block.PngY),
+                 std::to_string(block.Pic.Width()), std::to_string(block.Pic.Height()),
+                 std::to_string(block.Left), std::to_string(block.Top)});
+}
+
+// One entry per output frame: the tuples of the blocks drawn at it, in block list order.
+std::string CoordinateTable(const BlockList& blocks, std::size_t frameCount) {
+  std::vector<std::vector<std::string>> frames(frameCount);
+  for (const TBloc& block : blocks) {
+    const std::string tuple = BlockTuple(block);
+    for (const std::int32_t f : block.ShowAt) {
+      if (f < 0 || static_cast<std::size_t>(f) >= frameCount) {
+        throw std::invalid_argument("A block is shown at output frame " + std::to_string(f) +
+                                    " but the animation has " + std::to_string(frameCount) +
+                                    " frames");
+      }
+      frames[static_cast<std::size_t>(f)].push_back(tuple);
+    }
+  }
+  std::vector<std::string> entries;
+  entries.reserve(frameCount);
+  for (const auto& tuples : frames) entries.push_back(Joined(tuples));
+  return Joined(entries);
+}
+
+std::string ChapterTable(const ChapterList& chapters) {
+  ChapterList complete = chapters;
+  if (!complete.empty() && complete.front().FrameIndex != 0) {
+    complete.insert(complete.begin(), TChapBtn{0, "Begin"});
+  }
+  std::vector<std::string> entries;
+  entries.reserve(complete.size());
+  for (const TChapBtn& chapter : complete) {
+    entries.push_back("[\"" + chapter.Text + "\"," + std::to_string(chapter.FrameIndex) + "]");
+  }
+  return Joined(entries);
+}
+
+}  // namespace
+
+std::string AnimationIdForLocalTime(std::int64_t localSeconds) {
+  // A clock before the epoch gives the 64-bit two's complement of the negative value.
+  std::uint64_t value =
+      static_cast<std::uint64_t>(localSeconds) - static_cast<std::uint64_t>(kIdEpoch);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string id;
+  do {
+    id.insert(id.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return id;
+}
+
+std::string AnimationIdNow() {
+  using namespace std::chrono;
+  const std::time_t now = system_clock::to_time_t(round<seconds>(system_clock::now()));
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) {
+    throw std::runtime_error("Cannot read the local time for the animation id");
+  }
+  // The local calendar time counted as if it were universal time.
+  const sys_days day = year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+                       std::chrono::day{static_cast<unsigned>(local.tm_mday)};
+  const std::int64_t seconds = day.time_since_epoch().count() * std::int64_t{86400} +
+                               local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return AnimationIdForLocalTime(seconds);
+}
+
+std::string EscapeChapterTitle(std::string_view title) {
+  std::string out;
+  out.reserve(title.size());
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    const char c = title[i];
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\\':
+        out += "&#92;";
+        break;
+      case '\r':
+        if (i + 1 < title.size() && title[i + 1] == '\n') ++i;  // CR LF is one line break
+        out += ' ';
+        break;
+      case '\n':
+        out += ' ';
+        break;
+      default:
+        // U+2028 and U+2029 end a line inside a script string too.
+        if (title.substr(i, 3) == "\xE2\x80\xA8" || title.substr(i, 3) == "\xE2\x80\xA9") {
+          out += ' ';
+          i += 2;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> BuildAnimationScript(const BlockList& blocks,
+                                              const std::vector<std::int32_t>& durations,
+                                              const ChapterList& chapters,
+                                              std::string_view speedText, std::string_view id,
+                                              std::string_view sheetFileName) {
+  const std::string key = "[\"" + std::string(id) + "\"]";
+  const int width = blocks.empty() ? 0 : blocks.front().Pic.Width();
+  const int height = blocks.empty() ? 0 : blocks.front().Pic.Height();
+  return {
+      "// This code has been generated with Tesselink",
+      std::string("// Download and more info: ") + build_settings::kWebsiteUrl,
+      "Tesselink_id = \"" + std::string(id) + "\";",
+      "Tesselink_img_src" + key + " = \"" + FileNameAsUrl(std::string(sheetFileName) + ".png") +
+          "\";",
+      "Tesselink_delay" + key + " = " + std::string(speedText) + ";",
+      "Tesselink_blocs_durations" + key + "=" + DurationTable(durations) + ";",
+      "Tesselink_blocs_coords" + key + "=" + CoordinateTable(blocks, durations.size()) + ";",
+      "Tesselink_width" + key + " = " + std::to_string(width) + ";",
+      "Tesselink_height" + key + " = " + std::to_string(height) + ";",
+      "Tesselink_btns" + key + " = " + ChapterTable(chapters) + ";",
+      "Tesselink_btns_style[\"" + std::string(id) + std::string(kButtonStyle),
+      "Tesselink_btns_hover" + key + " = 'border:1px solid #ff712c;background-color:#f8f8f8;';",
+      "Tesselink_btns_pos" + key + " = 'below';",
+      "Tesselink_btns_col" + key + " = '#ff712c';",
+      "Tesselink_btns_fw" + key + " = 'normal';",
+      "//Tesselink_lab_style" + key +
+          " = 'top:8px;left:240px;background:#000000;font-weight:normal;color:#ffffff;"
+          "padding:6px 16px 6px 16px;';",
+  };
+}
+
+}  // namespace tesselink

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tesselink {
+
+// Text for an HTML element or a double-quoted attribute: & < > " become character references,
+// and line breaks become numeric references so that the text stays on its line.
+std::string EscapeHtml(std::string_view text);
+
+// A file name as a relative URL that loads exactly that file, safe as it stands inside a
+// double-quoted script string and a double-quoted attribute: the characters that URLs reserve
+// (% # ?), the quoting and markup characters (" ' \ < > &) and control characters are
+// percent-encoded; everything else, including UTF-8 sequences, is kept.
+std::string FileNameAsUrl(std::string_view fileName);
+
+}  // namespace tesselink
