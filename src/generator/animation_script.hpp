@@ -17,11 +17,14 @@ std::string AnimationIdForLocalTime(std::int64_t localSeconds);
 // The id for the current local time, rounded to the nearest second.
 std::string AnimationIdNow();
 
-// The text of a chapter button for a picture title, safe inside the script string and the page.
+// The text of a chapter button for a picture title, safe inside the script string and the page:
+// & " ' < > and backslash become character references, line breaks become a space.
 std::string EscapeChapterTitle(std::string_view title);
 
 // The 16 lines of the animation script (without line ends), in their fixed order.
-// `sheetFileName` is the tile sheet's file name without folder and without ".png".
+// `sheetFileName` is the tile sheet's file name without folder and without ".png", as it is on
+// disk; it is written as a URL that loads that file. Chapter texts go in as they are (see
+// EscapeChapterTitle). Every block's ShowAt must name an output frame that has a duration.
 std::vector<std::string> BuildAnimationScript(const BlockList& blocks,
                                               const std::vector<std::int32_t>& durations,
                                               const ChapterList& chapters,
