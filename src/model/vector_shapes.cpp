@@ -51,6 +51,7 @@ SampleMask SampleRegion(const Region& region, int targetWidth, int targetHeight)
 // every sample (Felzenszwalb and Huttenlocher).
 void DistanceTransform1d(const std::vector<double>& f, std::vector<double>& d) {
   const int n = static_cast<int>(f.size());
+  if (n == 0) return;
   std::vector<int> v(n);
   std::vector<double> z(n + 1);
   const auto intersection = [&f](int q, int p) {
