@@ -45,6 +45,7 @@ std::string SizeText(int width, int height) {
 }
 
 bool IsAnimationId(std::string_view id) {
+  if (id == "0") return true;
   return !id.empty() && id.size() <= 16 && id.front() != '0' &&
          std::all_of(id.begin(), id.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
@@ -159,7 +160,12 @@ class GenerationRun {
     return picture;
   }
 
-  static std::string FrameName(std::size_t i) { return "Frame " + std::to_string(i + 1); }
+  std::string FrameName(std::size_t i) const {
+    std::string name = "Frame " + std::to_string(i + 1);
+    const auto& names = settings_.frameNames;
+    if (i < names.size() && !names[i].empty()) name += " (" + names[i] + ")";
+    return name;
+  }
 
   void FrameLoop() {
     const int count = static_cast<int>(frames_.size());

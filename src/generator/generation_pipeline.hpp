@@ -46,6 +46,8 @@ struct GenerationSettings {
   std::filesystem::path page;
   // Upper-case hexadecimal id to use instead of the one from the clock (reproducible output).
   std::optional<std::string> fixedId;
+  // Optional names of the frames (their files), added to messages about a frame.
+  std::vector<std::string> frameNames;
   // The program's name, written into the self-contained page.
   std::string applicationTitle = "tesselink";
   SheetCompression sheetCompression = SheetCompression::kBest;

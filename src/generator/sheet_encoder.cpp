@@ -18,6 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 enum Filter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 constexpr int kBytesPerPixel = 3;
+// libdeflate levels: 11 compresses nearly as well as 12 in half the time on screen pictures.
+constexpr int kBestLevel = 11;
+constexpr int kFastLevel = 6;
 
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -132,6 +135,29 @@ Bytes FilteredData(const PixelImage& sheet, FilterPlan plan) {
   return data;
 }
 
+// The compressed size of every eighth band of 32 rows, filtered as the plan says.
+std::size_t SampledSize(libdeflate_compressor* compressor, const PixelImage& sheet,
+                        FilterPlan plan) {
+  constexpr int kBand = 32;
+  constexpr int kEvery = 8;
+  const std::size_t rowBytes = static_cast<std::size_t>(sheet.Width()) * kBytesPerPixel;
+  Bytes data;
+  Bytes current(rowBytes), previous(rowBytes), scratch(rowBytes + 1);
+  for (int top = 0; top < sheet.Height(); top += kBand * kEvery) {
+    std::fill(previous.begin(), previous.end(), 0);
+    if (top > 0) ReducedRow(sheet, top - 1, previous.data());
+    for (int y = top; y < std::min(top + kBand, sheet.Height()); ++y) {
+      ReducedRow(sheet, y, current.data());
+      const Filter filter =
+          plan.adaptive ? CheapestFilter(current, previous, scratch.data()) : plan.fixed;
+      data.resize(data.size() + rowBytes + 1);
+      FilterRow(filter, current, previous, data.data() + data.size() - rowBytes - 1);
+      std::swap(current, previous);
+    }
+  }
+  return ZlibCompress(compressor, data).size();
+}
+
 void AppendBigEndian(Bytes& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8)
     out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -170,25 +196,26 @@ Bytes WritePng(int width, int height, std::span<const std::uint8_t> zlibStream) 
 
 std::vector<std::uint8_t> EncodeTileSheet(const PixelImage& sheet, SheetCompression compression) {
   if (sheet.Empty()) throw std::invalid_argument("Cannot encode an empty tile sheet");
-  if (compression == SheetCompression::kFast) {
-    const Bytes data = FilteredData(sheet, {.adaptive = true});
-    return WritePng(sheet.Width(), sheet.Height(), ZlibCompress(NewCompressor(6).get(), data));
-  }
-  // Try each way of filtering with a quick compression, then compress the smallest hard.
-  const Compressor quick = NewCompressor(3);
-  FilterPlan best{.adaptive = true};
-  std::size_t bestSize = SIZE_MAX;
-  for (const FilterPlan plan :
-       {FilterPlan{.adaptive = true}, FilterPlan{.fixed = kNone}, FilterPlan{.fixed = kSub},
-        FilterPlan{.fixed = kUp}, FilterPlan{.fixed = kPaeth}}) {
-    const std::size_t size = ZlibCompress(quick.get(), FilteredData(sheet, plan)).size();
-    if (size < bestSize) {
-      bestSize = size;
-      best = plan;
+  // Screen pictures mostly compress best unfiltered, photos and gradients with the usual
+  // per-row heuristic: a quick compression of both tells which. The best setting tries the whole
+  // sheet and then compresses hard; the fast one tries a sample of its rows.
+  const bool best = compression == SheetCompression::kBest;
+  const Compressor quick = NewCompressor(1);
+  const FilterPlan plans[] = {FilterPlan{.adaptive = false, .fixed = kNone},
+                              FilterPlan{.adaptive = true, .fixed = kNone}};
+  FilterPlan chosen = plans[0];
+  std::size_t smallest = SIZE_MAX;
+  for (const FilterPlan& plan : plans) {
+    const std::size_t size = best ? ZlibCompress(quick.get(), FilteredData(sheet, plan)).size()
+                                  : SampledSize(quick.get(), sheet, plan);
+    if (size < smallest) {
+      smallest = size;
+      chosen = plan;
     }
   }
-  const Bytes data = FilteredData(sheet, best);
-  return WritePng(sheet.Width(), sheet.Height(), ZlibCompress(NewCompressor(12).get(), data));
+  const Bytes data = FilteredData(sheet, chosen);
+  return WritePng(sheet.Width(), sheet.Height(),
+                  ZlibCompress(NewCompressor(best ? kBestLevel : kFastLevel).get(), data));
 }
 
 }  // namespace tesselink
