@@ -1,0 +1,84 @@
+// Writes the starting corpus of the fuzz targets: small projects that use every kind of entry
+// and index key, as project files (file/) and as bare archives (archive/).
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "model/bmp_codec.hpp"
+#include "model/png_codec.hpp"
+#include "project/lzma_stream.hpp"
+#include "project/project_file.hpp"
+
+namespace {
+
+using tesselink::Recording;
+using tesselink::TScreenshot;
+
+std::vector<std::uint8_t> Png(std::uint8_t shade, int width) {
+  tesselink::PixelImage image(width, 3);
+  image.Fill(tesselink::Opaque(shade, 40, 200));
+  return tesselink::EncodePng(image);
+}
+
+tesselink::PixelImage Cursor(std::uint8_t shade) {
+  tesselink::PixelImage picture(64, 64);
+  picture.Fill(tesselink::Opaque(250, 250, 250));
+  picture.SetPixel(32, 32, tesselink::Opaque(shade, 0, 0));
+  return picture;
+}
+
+TScreenshot Frame(std::vector<std::uint8_t> im, const char* type, int x, int y) {
+  TScreenshot frame;
+  frame.Im = std::move(im);
+  frame.CurType = type;
+  frame.CurX = x;
+  frame.CurY = y;
+  return frame;
+}
+
+std::vector<Recording> Recordings() {
+  std::vector<Recording> recordings(3);
+  recordings[1].Append(Frame(Png(1, 4), "Arrow", 10, 20));
+  Recording& rich = recordings[2];
+  rich.Append(Frame(Png(1, 4), "Undef", 1, 2));
+  rich[0].CurPic = Cursor(1);
+  rich[0].Title = "Intro";
+  rich.Append(Frame(Png(2, 5), "None", 3, 4));
+  rich[1].Down = true;
+  rich.Append(Frame(Png(1, 4), "Undef", 5, 6));
+  rich[2].CurPic = Cursor(1);
+  rich[2].Dur = 40;
+  return recordings;
+}
+
+void Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: fuzz_seeds FOLDER\n";
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder / "file");
+  std::filesystem::create_directories(folder / "archive");
+  std::filesystem::create_directories(folder / "work");
+  int n = 0;
+  for (Recording& recording : Recordings()) {
+    const auto archive = tesselink::BuildProjectArchive(recording, folder / "work");
+    Write(folder / "archive" / ("seed" + std::to_string(n) + ".zip"), archive);
+    Write(folder / "file" / ("seed" + std::to_string(n) + ".tln"),
+          tesselink::EncodeLzmaStream(archive));
+    ++n;
+  }
+  std::filesystem::remove_all(folder / "work");
+  return 0;
+}

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "model/png_codec.hpp"
+#include "project/lzma_stream.hpp"
+#include "project/project_file.hpp"
+#include "support/test_support.hpp"
+
+namespace tesselink {
+namespace {
+
+// Inputs kept from fuzzing and hand-made hostile files: ".tln" files are whole project files,
+// ".zip" files the archive inside one. Files named "valid-..." must import; every other file
+// must be refused with an error message. None may crash, hang or exhaust memory (the test
+// program runs under AddressSanitizer).
+const std::filesystem::path kRegressions =
+    std::filesystem::path(TESSELINK_SOURCE_DIR) / "tests" / "project" / "regressions";
+
+Recording Import(const std::filesystem::path& file, const std::filesystem::path& work) {
+  const auto bytes = testing::ReadFileBytes(file);
+  if (file.extension() == ".tln") return ReadProjectArchive(DecodeLzmaStream(bytes), work);
+  return ReadProjectArchive(bytes, work);
+}
+
+TEST(ImportRegressions, EveryKeptInputIsHandled) {
+  testing::TempDir work;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kRegressions)) {
+    const auto& file = entry.path();
+    if (file.extension() != ".tln" && file.extension() != ".zip") continue;
+    ++files;
+    const bool valid = file.filename().string().starts_with("valid-");
+    try {
+      const Recording recording = Import(file, work.Path());
+      EXPECT_TRUE(valid) << file.filename() << " was accepted";
+      for (const TScreenshot& frame : recording.Frames()) {
+        try {
+          (void)PngSize(frame.Im);  // what every user of a frame does first
+        } catch (const ImageFormatError&) {
+        }
+      }
+    } catch (const std::exception& e) {
+      EXPECT_FALSE(valid) << file.filename() << ": " << e.what();
+      EXPECT_STRNE(e.what(), "") << file.filename();
+    }
+  }
+  EXPECT_GT(files, 0) << "no inputs found in " << kRegressions;
+}
+
+}  // namespace
+}  // namespace tesselink
