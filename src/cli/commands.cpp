@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/cli_errors.hpp"
+#include "cli/generate_command.hpp"
 
 namespace tesselink::cli {
 namespace {
@@ -26,7 +27,7 @@ void PrintToolHelp(std::ostream& out) {
 
 const std::vector<CommandSpec>& AllCommands() {
   static const std::vector<CommandSpec> commands = {
-      SampleCommand(), InfoCommand(), PackCommand(), UnpackCommand(),
+      SampleCommand(), InfoCommand(), PackCommand(), UnpackCommand(), GenerateCommand(),
   };
   return commands;
 }

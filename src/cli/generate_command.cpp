@@ -1,0 +1,257 @@
+#include "cli/generate_command.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+#include "cli/cli_errors.hpp"
+#include "cli/recording_input.hpp"
+#include "generator/generation_pipeline.hpp"
+
+extern char** environ;
+
+namespace tesselink::cli {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: tesselink-cli generate INPUT -o PAGE.html [OPTIONS]\n\n"
+    "Turns a recording into a web animation: PAGE.html (loads the files next to it),\n"
+    "PAGE-AllInOnePage.html (needs no other file), PAGE.js, PAGE.png and tesselink.js.\n\n"
+    "INPUT          a manifest (.json), a folder holding manifest.json, a project folder (holds\n"
+    "               Index.ini), a project file (.tln) or a folder of PNG files (name order)\n"
+    "-o, --output   the page to write; missing folders are created\n"
+    "--title TEXT   the animation title (default \"Sample project\", which becomes the page's\n"
+    "               file name)\n"
+    "--speed S      overall speed: 0.4 0.5 0.6 0.7 0.8 0.9 1.0 1.2 1.4 1.6 1.8 2.0 2.5 3.0\n"
+    "               (default 1.0)\n"
+    "--smoothing N  cursor smoothing, 0 (off) to 10 (default 8)\n"
+    "--no-chapters  no chapter buttons for the picture titles\n"
+    "--id HEX       use this animation id instead of one from the clock (reproducible files)\n"
+    "--fast         compress the tile sheet faster (a slightly larger file)\n"
+    "--duration MS  milliseconds per frame of a folder of PNG files (default 360)\n"
+    "--open         open the standalone page in the default browser\n"
+    "--quiet        print nothing but errors\n";
+
+// Ctrl-C during a run asks it to stop; a stopped run writes no file. The flag is the one
+// state a signal handler may touch.
+volatile sig_atomic_t interruptRequested = 0;
+
+extern "C" void OnInterrupt(int) {
+  interruptRequested = 1;
+}
+
+class InterruptCatcher {
+ public:
+  InterruptCatcher() {
+    interruptRequested = 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    installed_ = sigaction(SIGINT, &action, &previous_) == 0;
+  }
+  ~InterruptCatcher() {
+    if (installed_) sigaction(SIGINT, &previous_, nullptr);
+  }
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+  bool Requested() const { return interruptRequested != 0; }
+
+ private:
+  struct sigaction previous_ {};
+  bool installed_ = false;
+};
+
+// One line on the terminal, redrawn in place: a bar, the percentage and the current step.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::ostream& out) : out_(out) {}
+  ~ProgressLine() { Erase(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Step(std::string_view step) {
+    step_ = step;
+    Draw(false);
+  }
+  void Progress(int position, int maximum) {
+    position_ = position;
+    maximum_ = maximum;
+    Draw(false);
+  }
+  void Erase() {
+    if (!drawn_) return;
+    out_ << "\r\033[K" << std::flush;
+    drawn_ = false;
+  }
+
+ private:
+  void Draw(bool force) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    lastDraw_ = now;
+    constexpr int kWidth = 30;
+    const int percent = maximum_ > 0 ? std::clamp(position_ * 100 / maximum_, 0, 100) : 0;
+    const int filled = percent * kWidth / 100;
+    std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                       std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
+                       std::to_string(percent) + "%  " + step_;
+    if (line.size() > 100) line.resize(100);
+    out_ << "\r\033[K" << line << std::flush;
+    drawn_ = true;
+  }
+
+  std::ostream& out_;
+  std::string step_;
+  int position_ = 0;
+  int maximum_ = 0;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point lastDraw_;
+};
+
+void OpenInBrowser(const std::filesystem::path& page) {
+  const std::string program = "xdg-open";
+  const std::string argument = page.string();
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()),
+                             const_cast<char*>(argument.c_str()), nullptr};
+  pid_t child = 0;
+  const int rc = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    throw std::runtime_error("Cannot open " + argument +
+                             " in the browser: xdg-open: " + std::strerror(rc));
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR)
+      throw std::runtime_error("Cannot open " + argument + ": " + std::strerror(errno));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("Cannot open " + argument +
+                             " in the browser: xdg-open failed (exit status " +
+                             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
+  }
+}
+
+void CreateFolderOf(const std::filesystem::path& page) {
+  const std::filesystem::path folder = page.parent_path();
+  if (folder.empty()) return;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error)
+    throw std::runtime_error("Cannot create the folder " + folder.string() + ": " +
+                             error.message());
+}
+
+GenerationSettings ReadSettings(const ParsedArguments& arguments, const CommandContext& context) {
+  GenerationSettings settings;
+  settings.page = OutputPath(arguments);
+  settings.applicationTitle = context.applicationTitle;
+  if (const auto title = arguments.Value("--title")) settings.title = *title;
+  if (const auto speed = arguments.Value("--speed")) {
+    const auto& speeds = SpeedTexts();
+    if (std::find(speeds.begin(), speeds.end(), *speed) == speeds.end()) {
+      std::string list;
+      for (const auto& s : speeds) list += (list.empty() ? "" : " ") + s;
+      throw UsageError("--speed must be one of " + list + ", not \"" + *speed + "\"");
+    }
+    settings.speedText = *speed;
+  }
+  if (const auto smoothing = arguments.Value("--smoothing")) {
+    settings.smoothing = IntegerOption("--smoothing", *smoothing, 0, 10);
+  }
+  if (const auto id = arguments.Value("--id")) settings.fixedId = NormalisedAnimationId(*id);
+  settings.chapterButtons = !arguments.Has("--no-chapters");
+  settings.sheetCompression =
+      arguments.Has("--fast") ? SheetCompression::kFast : SheetCompression::kBest;
+  return settings;
+}
+
+int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
+  const std::string input = SingleInput(arguments);
+  GenerationSettings settings = ReadSettings(arguments, context);
+  InputOptions inputOptions;
+  if (const auto duration = arguments.Value("--duration")) {
+    inputOptions.pngFolderDuration = IntegerOption("--duration", *duration, 0, 2147483647);
+  }
+  const bool quiet = arguments.Has("--quiet");
+
+  LoadedRecording loaded = LoadRecording(input, inputOptions);
+  if (loaded.recording.Empty()) throw InputError(input + ": the recording has no frames");
+  settings.frameNames = loaded.frameNames;
+  CreateFolderOf(settings.page);
+
+  InterruptCatcher interrupt;
+  GenerationHooks hooks;
+  hooks.cancelRequested = [&interrupt] { return interrupt.Requested(); };
+  std::optional<ProgressLine> progress;
+  if (context.errIsTerminal && !quiet) {
+    progress.emplace(context.err);
+    hooks.stepStarted = [&progress](std::string_view step) { progress->Step(step); };
+    hooks.progress = [&progress](int position, int maximum) {
+      progress->Progress(position, maximum);
+    };
+  }
+  StepLog log;
+  const GenerationResult result = GenerateAnimation(loaded.recording, settings, log, hooks);
+  if (progress) progress->Erase();
+  if (result.status == GenerationStatus::kCancelled) {
+    context.err << "tesselink-cli generate: interrupted; no file was written\n";
+    return 130;
+  }
+
+  if (!quiet) {
+    const OutputPaths& paths = result.paths;
+    context.out << "Animation \"" << result.title << "\": " << result.outputFrames
+                << " output frames from " << result.capturedFrames << " captured frames, "
+                << result.blocks << " blocks, tile sheet " << result.sheetWidth << " x "
+                << result.sheetHeight << " (" << result.sheetBytes << " bytes)\n"
+                << "Wrote:\n"
+                << "  " << paths.standalonePage.string() << "\n"
+                << "  " << paths.selfContainedPage.string() << "\n"
+                << "  " << paths.animationScript.string() << "\n"
+                << "  " << paths.sheet.string() << "\n"
+                << "  " << paths.playerScript.string() << "\n"
+                << "Embed tag:\n  " << result.embedTag << "\n";
+  }
+  if (arguments.Has("--open")) OpenInBrowser(result.paths.standalonePage);
+  return 0;
+}
+
+}  // namespace
+
+std::string NormalisedAnimationId(std::string_view text) {
+  const bool hex = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+  });
+  if (!hex) throw UsageError("--id must be hexadecimal digits, not \"" + std::string(text) + "\"");
+  std::string id(text.substr(std::min(text.find_first_not_of('0'), text.size())));
+  if (id.empty()) id = "0";
+  if (id.size() > 16) throw UsageError("--id has more than 16 hexadecimal digits");
+  std::transform(id.begin(), id.end(), id.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
+  return id;
+}
+
+CommandSpec GenerateCommand() {
+  return {"generate",
+          "turn a recording into a web animation (pages, script and tile sheet)",
+          kUsage,
+          {"--output", "--title", "--speed", "--smoothing", "--id", "--duration"},
+          {"--no-chapters", "--fast", "--open", "--quiet"},
+          &RunGenerate};
+}
+
+}  // namespace tesselink::cli

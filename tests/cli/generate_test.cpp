@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/png_codec.hpp"
+#include "support/test_support.hpp"
+
+namespace tesselink {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::ReadFileText;
+using testing::RunCommand;
+using testing::ShellQuote;
+using testing::SolidImage;
+using testing::TempDir;
+using testing::WriteFileBytes;
+using testing::WriteFileText;
+
+testing::CommandResult Generate(const std::string& arguments) {
+  return RunCommand(ShellQuote(TESSELINK_CLI_PATH) + " generate " + arguments);
+}
+
+std::string Q(const std::filesystem::path& path) {
+  return ShellQuote(path.string());
+}
+
+PixelImage Screen(int shade) {
+  PixelImage picture = SolidImage(160, 120, Opaque(250, 250, 250));
+  for (int y = 30; y < 60; ++y) {
+    for (int x = 20; x < 20 + shade; ++x) picture.SetPixel(x, y, Opaque(30, 60, 90));
+  }
+  return picture;
+}
+
+// A recording with a moving cursor, a click and a chapter title.
+void WriteRecording(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  for (int k = 0; k < 3; ++k) {
+    WriteFileBytes(folder / ("f" + std::to_string(k) + ".png"), EncodePng(Screen(10 + 30 * k)));
+  }
+  WriteFileText(folder / "manifest.json", R"({"frames":[
+    {"image":"f0.png","duration":200,"cursor":{"x":40,"y":40,"type":"Arrow"}},
+    {"image":"f1.png","duration":300,"title":"Second step",
+     "cursor":{"x":120,"y":90,"type":"Link","down":true}},
+    {"image":"f2.png","cursor":{"x":120,"y":90,"type":"Link"}}]})");
+}
+
+const std::vector<std::string> kOutputNames = {"demo-AllInOnePage.html", "demo.html", "demo.js",
+                                               "demo.png", "tesselink.js"};
+
+TEST(CliGenerate, WritesTheFiveFilesAndPrintsThemWithTheEmbedTag) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  const auto result =
+      Generate(Q(dir / "rec") + " -o " + Q(dir / "site" / "demo.html") + " --id 1a2B");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const std::string& name : kOutputNames) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "site" / name)) << name;
+    EXPECT_NE(result.out.find((dir / "site" / name).string()), std::string::npos) << name;
+  }
+  EXPECT_NE(
+      result.out.find(
+          R"(<script id="Tesselink" data-ref="1A2B" data-js="demo.js" src="tesselink.js"></script>)"),
+      std::string::npos)
+      << result.out;
+  // The default title becomes the page's name; the titled frame is a chapter.
+  EXPECT_NE(ReadFileText(dir / "site" / "demo.html").find("<title>demo</title>"),
+            std::string::npos);
+  EXPECT_NE(ReadFileText(dir / "site" / "demo.js").find("[[\"Begin\",0],[\"Second step\","),
+            std::string::npos);
+  EXPECT_TRUE(result.err.empty()) << result.err;  // no progress bar when not on a terminal
+}
+
+TEST(CliGenerate, SameIdGivesTheSameFiles) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  for (const char* run : {"a", "b"}) {
+    const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / run / "demo.html") +
+                                 " --id 19540CB --quiet --speed 2.5 --smoothing 3");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+  }
+  for (const std::string& name : kOutputNames) {
+    EXPECT_EQ(ReadFileBytes(dir / "a" / name), ReadFileBytes(dir / "b" / name)) << name;
+  }
+  EXPECT_NE(ReadFileText(dir / "a" / "demo.js").find("Tesselink_delay[\"19540CB\"] = 2.5;"),
+            std::string::npos);
+}
+
+TEST(CliGenerate, OptionsChangeTheAnimation) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / "out" / "demo.html") +
+                               " --id 5 --smoothing 0 --no-chapters --fast --title 'Tour'");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string script = ReadFileText(dir / "out" / "demo.js");
+  EXPECT_NE(script.find("Tesselink_blocs_durations[\"5\"]=[200,300,360];"), std::string::npos)
+      << script;
+  EXPECT_NE(script.find("Tesselink_btns[\"5\"] = [];"), std::string::npos);
+  EXPECT_NE(ReadFileText(dir / "out" / "demo.html").find("<h1>Tour</h1>"), std::string::npos);
+}
+
+TEST(CliGenerate, UsageErrorsExitWithTwoAndTheUsage) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  const std::string page = " -o " + Q(dir / "x.html");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {Q(dir / "rec"), "the output (-o PATH) is missing"},
+      {page, "INPUT is missing"},
+      {Q(dir / "rec") + page + " --speed 1.1", "--speed must be one of 0.4 0.5"},
+      {Q(dir / "rec") + page + " --smoothing 11", "--smoothing"},
+      {Q(dir / "rec") + page + " --id xyz", "--id must be hexadecimal digits"},
+      {Q(dir / "rec") + page + " --id 11112222333344445", "more than 16"},
+      {Q(dir / "rec") + page + " --colour red", "--colour"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const auto result = Generate(arguments);
+    EXPECT_EQ(result.exitCode, 2) << arguments;
+    EXPECT_NE(result.err.find(message), std::string::npos) << arguments << "\n" << result.err;
+    EXPECT_NE(result.err.find("usage: tesselink-cli generate"), std::string::npos) << arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.html"));
+  const auto help = Generate("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--smoothing N"), std::string::npos);
+}
+
+TEST(CliGenerate, PictureOfAnotherSizeNamesTheFrame) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "rec");
+  WriteFileBytes(dir / "rec" / "1.png", EncodePng(SolidImage(40, 30, Opaque(1, 2, 3))));
+  WriteFileBytes(dir / "rec" / "2.png", EncodePng(SolidImage(41, 30, Opaque(1, 2, 3))));
+  const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / "out" / "x.html"));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("frame 2"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("41 x 30"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("40 x 30"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "x.html"));
+}
+
+TEST(CliGenerate, UndecodablePictureNamesTheFrameAndItsFile) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "rec");
+  WriteFileBytes(dir / "rec" / "1.png", EncodePng(Screen(10)));
+  // A good header, damaged picture data.
+  std::vector<std::uint8_t> damaged = EncodePng(Screen(20));
+  for (std::size_t i = 60; i < damaged.size() - 20; ++i) damaged[i] ^= 0x5A;
+  WriteFileBytes(dir / "rec" / "2.png", damaged);
+  const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / "out" / "x.html"));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("Frame 2 (" + (dir / "rec" / "2.png").string() + "): Bad PNG data"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+TEST(CliGenerate, UnwritableFolderNamesItAndTheReason) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  WriteFileText(dir / "file", "a file where a folder should be");
+  const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / "file" / "sub" / "x.html"));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find((dir / "file").string()), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << result.err;
+}
+
+TEST(CliGenerate, OpenStartsTheDesktopsBrowserWithTheStandalonePage) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  std::filesystem::create_directories(dir / "bin");
+  WriteFileText(dir / "bin" / "xdg-open",
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
+  std::filesystem::permissions(dir / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+  const auto result = RunCommand("PATH=" + Q(dir / "bin") + ":\"$PATH\" " +
+                                 ShellQuote(TESSELINK_CLI_PATH) + " generate " + Q(dir / "rec") +
+                                 " -o " + Q(dir / "o p" / "demo.html") + " --open --quiet");
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFileText(dir / "bin" / "opened"), (dir / "o p" / "demo.html").string() + "\n");
+}
+
+}  // namespace
+}  // namespace tesselink
