@@ -95,6 +95,22 @@ TEST_P(SheetEncoderTest, ChunksCarryValidChecksums) {
 INSTANTIATE_TEST_SUITE_P(BothSettings, SheetEncoderTest,
                          ::testing::Values(SheetCompression::kFast, SheetCompression::kBest));
 
+TEST(SheetEncoderTest, LargeSheetSpansSeveralDataChunks) {
+  std::mt19937 random(11);
+  PixelImage sheet(1000, 800);
+  for (Colour& c : sheet.Pixels()) {
+    c = Opaque(static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+               static_cast<std::uint8_t>(random()));
+  }
+  const std::vector<std::uint8_t> png = EncodeTileSheet(sheet, SheetCompression::kFast);
+  ASSERT_GT(png.size(), 1u << 20);  // more than one IDAT chunk
+  const PixelImage decoded = DecodePng(png);
+  ASSERT_EQ(decoded.Height(), 800);
+  const Colour c = sheet.Pixel(999, 799);
+  EXPECT_EQ(decoded.Pixel(999, 799),
+            Opaque(ReduceChannel(c.r), ReduceChannel(c.g), ReduceChannel(c.b)));
+}
+
 TEST(SheetEncoderTest, ReducedColourExample) {
   const PixelImage sheet = testing::SolidImage(3, 2, Opaque(255, 128, 7));
   const PixelImage decoded = DecodePng(EncodeTileSheet(sheet));
