@@ -36,6 +36,13 @@ if ! command -v npm >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
 fi
 
+# The player's browser tests use playwright-core, which needs node 20 or later.
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if [ "$node_major" -lt 20 ]; then
+  echo "setup: node $node_major is too old for the browser tests; node 20 or later is needed" >&2
+  exit 1
+fi
+
 # playwright-core drives Debian's chromium; it never downloads a browser of its own.
 if [ -f package-lock.json ] && [ ! -d node_modules/playwright-core ]; then
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
