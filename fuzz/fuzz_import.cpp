@@ -43,7 +43,7 @@ void ImportProjectArchiveBytes(std::span<const std::uint8_t> data) {
 
 void ImportProjectFileBytes(std::span<const std::uint8_t> data) {
   try {
-    const std::vector<std::uint8_t> archive = DecodeLzmaStream(data);
+    const ByteBuffer archive = DecodeLzmaStream(data);
     UseRecording(ReadProjectArchive(archive, WorkFolder()));
   } catch (const std::exception&) {
   }

@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
   int n = 0;
   for (Recording& recording : Recordings()) {
     const auto archive = tesselink::BuildProjectArchive(recording, folder / "work");
-    Write(folder / "archive" / ("seed" + std::to_string(n) + ".zip"), archive);
+    Write(folder / "archive" / ("seed" + std::to_string(n) + ".zip"), archive.ToVector());
     Write(folder / "file" / ("seed" + std::to_string(n) + ".tln"),
-          tesselink::EncodeLzmaStream(archive));
+          tesselink::EncodeLzmaStream(archive).ToVector());
     ++n;
   }
   std::filesystem::remove_all(folder / "work");

@@ -95,8 +95,7 @@ void ReadExactly(const ByteReader& input, std::uint8_t* buffer, std::size_t size
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeLzmaStream(std::span<const std::uint8_t> data,
-                                           const LzmaProgress& progress) {
+ByteBuffer EncodeLzmaStream(std::span<const std::uint8_t> data, const LzmaProgress& progress) {
   const std::uint64_t total = data.size();
   Report(progress, 0, total);
 
@@ -107,22 +106,21 @@ std::vector<std::uint8_t> EncodeLzmaStream(std::span<const std::uint8_t> data,
     throw std::runtime_error("Cannot start the LZMA encoder: " + LzmaFailure(result));
   }
 
-  // Room for incompressible input up front, so that the common case never reallocates.
-  std::vector<std::uint8_t> out(kLzmaHeaderSize + data.size() + data.size() / 64 + 4096);
-  out[0] = kLzmaPropertiesByte;
-  PutLittleEndian(&out[1], kLzmaDictionarySize, 4);
-  PutLittleEndian(&out[5], total, 8);
-  coder->next_out = out.data() + kLzmaHeaderSize;
-  coder->avail_out = out.size() - kLzmaHeaderSize;
+  // Room for incompressible input; room that is never written costs no memory.
+  ByteBuffer out;
+  out.Reserve(kLzmaHeaderSize + data.size() + data.size() / 64 + 4096);
+  out.Resize(kLzmaHeaderSize);
+  out.Data()[0] = kLzmaPropertiesByte;
+  PutLittleEndian(out.Data() + 1, kLzmaDictionarySize, 4);
+  PutLittleEndian(out.Data() + 5, total, 8);
 
   auto run = [&](lzma_action action) {
-    const std::size_t used = out.size() - coder->avail_out;
-    if (coder->avail_out == 0) {
-      out.resize(out.size() + out.size() / 2);
-      coder->next_out = out.data() + used;
-      coder->avail_out = out.size() - used;
-    }
-    return lzma_code(coder.Get(), action);
+    if (out.Size() == out.Capacity()) out.Reserve(out.Capacity() + out.Capacity() / 2);
+    coder->next_out = out.Data() + out.Size();
+    coder->avail_out = out.Capacity() - out.Size();
+    const lzma_ret result = lzma_code(coder.Get(), action);
+    out.Resize(static_cast<std::size_t>(coder->next_out - out.Data()));
+    return result;
   };
 
   coder->next_in = data.data();
@@ -149,13 +147,12 @@ std::vector<std::uint8_t> EncodeLzmaStream(std::span<const std::uint8_t> data,
       throw std::runtime_error("Cannot compress the project: " + LzmaFailure(result));
     }
   }
-  out.resize(out.size() - coder->avail_out);
   Report(progress, total, total);
   return out;
 }
 
-std::vector<std::uint8_t> DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint,
-                                           const LzmaProgress& progress) {
+ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint,
+                            const LzmaProgress& progress) {
   std::uint8_t header[kLzmaHeaderSize];
   ReadExactly(input, header, kLzmaHeaderSize);
   const std::uint64_t size = GetLittleEndian(header + 5, 8);
@@ -192,9 +189,12 @@ std::vector<std::uint8_t> DecodeLzmaStream(const ByteReader& input, std::uint64_
   }
 
   Report(progress, 0, size);
-  // Start with what the compressed size makes plausible and grow only as data arrive.
-  const std::uint64_t firstGuess = inputSizeHint + inputSizeHint / 4 + (1u << 20);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(std::min(size, firstGuess)));
+  // Room for what the compressed size makes plausible (project archives shrink up to some
+  // thirty times); it grows only as data arrive, so a header that claims gigabytes costs
+  // nothing until the data are there. Room that is reserved but never written costs no memory.
+  const std::uint64_t plausible = 64 * inputSizeHint + (std::uint64_t{16} << 20);
+  ByteBuffer out;
+  out.Reserve(static_cast<std::size_t>(std::min(size, plausible)));
   std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
 
   std::uint64_t produced = 0;
@@ -202,8 +202,8 @@ std::vector<std::uint8_t> DecodeLzmaStream(const ByteReader& input, std::uint64_
   auto stepEnd = [&] { return step < 100 ? StepPosition(size, step, 100) : size; };
   bool inputEnded = false;
   for (;;) {
-    if (produced < size && produced == out.size()) {
-      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, out.size() * 2 + 4096)));
+    if (produced < size && produced == out.Capacity()) {
+      out.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, out.Capacity() * 2)));
     }
     if (coder->avail_in == 0 && !inputEnded) {
       coder->next_in = buffer.data();
@@ -213,13 +213,14 @@ std::vector<std::uint8_t> DecodeLzmaStream(const ByteReader& input, std::uint64_
     // Stop at the next reporting step so that progress comes at the promised positions
     // (steps that round down to nothing were passed at the start).
     while (step < 100 && stepEnd() <= produced) ++step;
-    const std::uint64_t limit = std::min<std::uint64_t>(stepEnd(), out.size());
-    coder->next_out = out.data() + produced;
+    const std::uint64_t limit = std::min<std::uint64_t>(stepEnd(), out.Capacity());
+    coder->next_out = out.Data() + produced;
     coder->avail_out = static_cast<std::size_t>(limit - produced);
     const std::size_t inputBefore = coder->avail_in;
     const lzma_ret result = lzma_code(coder.Get(), inputEnded ? LZMA_FINISH : LZMA_RUN);
     const std::uint64_t before = produced;
-    produced = static_cast<std::uint64_t>(coder->next_out - out.data());
+    produced = static_cast<std::uint64_t>(coder->next_out - out.Data());
+    out.Resize(static_cast<std::size_t>(produced));
     if (step < 100 && produced >= stepEnd() && produced > before) {
       Report(progress, produced, size);
       while (step < 100 && produced >= stepEnd()) ++step;
@@ -238,8 +239,7 @@ std::vector<std::uint8_t> DecodeLzmaStream(const ByteReader& input, std::uint64_
   return out;
 }
 
-std::vector<std::uint8_t> DecodeLzmaStream(std::span<const std::uint8_t> file,
-                                           const LzmaProgress& progress) {
+ByteBuffer DecodeLzmaStream(std::span<const std::uint8_t> file, const LzmaProgress& progress) {
   std::size_t offset = 0;
   const ByteReader reader = [&](std::uint8_t* buffer, std::size_t capacity) {
     const std::size_t n = std::min(capacity, file.size() - offset);
@@ -252,12 +252,11 @@ std::vector<std::uint8_t> DecodeLzmaStream(std::span<const std::uint8_t> file,
 
 void CompressProjectFile(std::span<const std::uint8_t> archive, const std::filesystem::path& file,
                          const LzmaProgress& progress) {
-  const std::vector<std::uint8_t> encoded = EncodeLzmaStream(archive, progress);
-  ReplaceFileAtomically(file, encoded);
+  const ByteBuffer encoded = EncodeLzmaStream(archive, progress);
+  ReplaceFileAtomically(file, encoded.Bytes());
 }
 
-std::vector<std::uint8_t> DecompressProjectFile(const std::filesystem::path& file,
-                                                const LzmaProgress& progress) {
+ByteBuffer DecompressProjectFile(const std::filesystem::path& file, const LzmaProgress& progress) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     throw std::runtime_error("Cannot open " + file.string() + ": " + std::strerror(errno));

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "project/byte_buffer.hpp"
+
 namespace tesselink {
 
 // The layout of a project file: a 13-byte header (properties byte, dictionary size, exact
@@ -34,8 +36,7 @@ inline constexpr const char* kStreamReadError = "Stream read error";
 
 // Compresses `data` into a complete project file image (header and LZMA data). Progress: once
 // with (0, n), each time the input position passes another 1/200 of n, and (n, n) at the end.
-std::vector<std::uint8_t> EncodeLzmaStream(std::span<const std::uint8_t> data,
-                                           const LzmaProgress& progress = {});
+ByteBuffer EncodeLzmaStream(std::span<const std::uint8_t> data, const LzmaProgress& progress = {});
 
 // Pulls up to `capacity` bytes into `buffer`; returns how many, 0 at the end of the input.
 using ByteReader = std::function<std::size_t(std::uint8_t* buffer, std::size_t capacity)>;
@@ -44,10 +45,9 @@ using ByteReader = std::function<std::size_t(std::uint8_t* buffer, std::size_t c
 // output passes another 1/100 of the size, and (size, size) at the end. `inputSizeHint` (the
 // compressed size, when known) sizes the first output buffer; the stated size itself is never
 // trusted for an allocation.
-std::vector<std::uint8_t> DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint,
-                                           const LzmaProgress& progress = {});
-std::vector<std::uint8_t> DecodeLzmaStream(std::span<const std::uint8_t> file,
-                                           const LzmaProgress& progress = {});
+ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint,
+                            const LzmaProgress& progress = {});
+ByteBuffer DecodeLzmaStream(std::span<const std::uint8_t> file, const LzmaProgress& progress = {});
 
 // Compresses the archive and writes it as `file`. The encoded bytes are gathered in memory and
 // the file is replaced only once they are complete, so a failure leaves an older file intact.
@@ -55,7 +55,7 @@ void CompressProjectFile(std::span<const std::uint8_t> archive, const std::files
                          const LzmaProgress& progress = {});
 
 // Reads and decodes a project file; errors name the file.
-std::vector<std::uint8_t> DecompressProjectFile(const std::filesystem::path& file,
-                                                const LzmaProgress& progress = {});
+ByteBuffer DecompressProjectFile(const std::filesystem::path& file,
+                                 const LzmaProgress& progress = {});
 
 }  // namespace tesselink

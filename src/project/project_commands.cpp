@@ -57,8 +57,10 @@ void ProjectCommands::ExportProject() {
     return;
   }
   recording_.SetModified(false);
-  window_.ShowMessage({"\"" + chosen->filename().string() + " has been successfully saved!",
-                       settings_.appTitle, MessageIcon::kInformation, false});
+  std::string text = "\"";
+  text += chosen->filename().string();
+  text += " has been successfully saved!";
+  window_.ShowMessage({text, settings_.appTitle, MessageIcon::kInformation, false});
 }
 
 void ProjectCommands::ImportProject() {

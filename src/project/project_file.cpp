@@ -37,8 +37,7 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildProjectArchive(Recording& recording,
-                                              const std::filesystem::path& workFolder) {
+ByteBuffer BuildProjectArchive(Recording& recording, const std::filesystem::path& workFolder) {
   ZipWriter archive;
   const std::filesystem::path indexFile = workFolder / kIndexEntryName;
   std::error_code ec;
@@ -59,8 +58,8 @@ std::vector<std::uint8_t> BuildProjectArchive(Recording& recording,
 
 void SaveProjectFile(Recording& recording, const std::filesystem::path& file,
                      const std::filesystem::path& workFolder, const LzmaProgress& progress) {
-  const std::vector<std::uint8_t> archive = BuildProjectArchive(recording, workFolder);
-  CompressProjectFile(archive, file, progress);
+  const ByteBuffer archive = BuildProjectArchive(recording, workFolder);
+  CompressProjectFile(archive.Bytes(), file, progress);
 }
 
 Recording ReadProjectArchive(std::span<const std::uint8_t> bytes,
@@ -101,8 +100,8 @@ Recording ReadProjectArchive(std::span<const std::uint8_t> bytes,
 
 Recording OpenProjectFile(const std::filesystem::path& file,
                           const std::filesystem::path& workFolder, const LzmaProgress& progress) {
-  const std::vector<std::uint8_t> archive = DecompressProjectFile(file, progress);
-  return ReadProjectArchive(archive, workFolder);
+  const ByteBuffer archive = DecompressProjectFile(file, progress);
+  return ReadProjectArchive(archive.Bytes(), workFolder);
 }
 
 bool HasProjectFileExtension(const std::filesystem::path& file) {

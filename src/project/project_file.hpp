@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/recording.hpp"
+#include "project/byte_buffer.hpp"
 #include "project/lzma_stream.hpp"
 
 namespace tesselink {
@@ -21,8 +22,7 @@ class DamagedProjectError : public std::runtime_error {
 // Builds the project archive of the recording: each stored picture is written to the working
 // folder as "Im" i ".png" (or "CurPic" i ".bmp") and added from there, "Index.ini" last. An
 // "Undef" frame whose cursor picture cannot be stored becomes "Arrow", in the recording too.
-std::vector<std::uint8_t> BuildProjectArchive(Recording& recording,
-                                              const std::filesystem::path& workFolder);
+ByteBuffer BuildProjectArchive(Recording& recording, const std::filesystem::path& workFolder);
 
 // Writes the recording as a project file (archive compressed with LZMA). The file is replaced
 // only once the whole content is ready; any failure leaves an existing file as it was.

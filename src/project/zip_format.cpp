@@ -1,5 +1,9 @@
 #include "project/zip_format.hpp"
 
+#include <libdeflate.h>
+
+#include <algorithm>
+
 namespace tesselink::zip {
 namespace {
 
@@ -10,6 +14,15 @@ char Normalised(char c) {
 }
 
 }  // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data) {
+  std::uint32_t crc = 0;
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  for (std::size_t at = 0; at < data.size(); at += kPiece) {
+    crc = libdeflate_crc32(crc, data.data() + at, std::min(kPiece, data.size() - at));
+  }
+  return crc;
+}
 
 bool SameEntryName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -37,6 +37,9 @@ struct EntryStamp {
   std::uint32_t externalAttributes = kDosAttributeArchive;
 };
 
+// The CRC-32 of the ZIP format.
+std::uint32_t Crc32(std::span<const std::uint8_t> data);
+
 // Names match without regard to letter case, with "\" taken as "/".
 bool SameEntryName(std::string_view a, std::string_view b);
 

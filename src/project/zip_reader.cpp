@@ -38,6 +38,36 @@ class Inflater {
   z_stream stream_{};
 };
 
+// Deflate data made only of stored blocks (what level 0 writes) are copied block by block
+// without inflating. Gives false, with `out` empty, for anything else, which then goes through
+// the inflater.
+bool CopyStoredBlocks(std::span<const std::uint8_t> data, std::uint32_t size,
+                      std::vector<std::uint8_t>& out) {
+  // Stored blocks add 5 bytes per block, at least one block per 65535 bytes.
+  if (data.size() < size || data.size() - size > 5 * (std::uint64_t{size} / 65535 + 1)) {
+    return false;
+  }
+  out.reserve(size);
+  std::size_t at = 0;
+  bool last = false;
+  while (!last) {
+    if (data.size() - at < 5 || (data[at] & 0xFE) != 0) break;
+    last = (data[at] & 1) != 0;
+    const std::size_t length = data[at + 1] | (data[at + 2] << 8);
+    const std::size_t complement = data[at + 3] | (data[at + 4] << 8);
+    if ((length ^ complement) != 0xFFFF || data.size() - at - 5 < length ||
+        out.size() + length > size) {
+      break;
+    }
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at + 5),
+               data.begin() + static_cast<std::ptrdiff_t>(at + 5 + length));
+    at += 5 + length;
+  }
+  if (last && out.size() == size) return true;
+  out.clear();
+  return false;
+}
+
 [[noreturn]] void EntryDamaged(const std::string& name, const std::string& reason) {
   throw ZipEntryError("The entry " + name + " of the project archive is damaged: " + reason);
 }
@@ -148,7 +178,7 @@ std::vector<std::uint8_t> ZipReader::Extract(int index) const {
       EntryDamaged(entry.name, "its stored size does not match its size");
     }
     out.assign(stored.begin(), stored.end());
-  } else {
+  } else if (!CopyStoredBlocks(stored, entry.uncompressedSize, out)) {
     // A size that the data could not possibly inflate to is a lie; refuse it before allocating.
     if (entry.uncompressedSize > stored.size() * kMaxDeflateRatio + 64) {
       EntryDamaged(entry.name, "it claims more data than it holds");
@@ -164,8 +194,7 @@ std::vector<std::uint8_t> ZipReader::Extract(int index) const {
       EntryDamaged(entry.name, "its compressed data do not give its size");
     }
   }
-  const std::uint32_t crc = static_cast<std::uint32_t>(
-      crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())));
+  const std::uint32_t crc = zip::Crc32(out);
   if (crc != entry.crc) EntryDamaged(entry.name, "its checksum does not match");
   return out;
 }

@@ -1,7 +1,6 @@
 #include "project/zip_writer.hpp"
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,69 +13,21 @@
 namespace tesselink {
 namespace {
 
-using zip::Put16;
-using zip::Put32;
-
-// zlib's crc32 takes at most 4 GiB minus one per call on some platforms; feed it in pieces.
-std::uint32_t Crc32(std::span<const std::uint8_t> data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  constexpr std::size_t kPiece = std::size_t{1} << 30;
-  for (std::size_t at = 0; at < data.size(); at += kPiece) {
-    const std::size_t n = std::min(kPiece, data.size() - at);
-    crc = crc32(crc, data.data() + at, static_cast<uInt>(n));
-  }
-  return static_cast<std::uint32_t>(crc);
+void Put16(ByteBuffer& out, std::uint16_t value) {
+  const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value),
+                                static_cast<std::uint8_t>(value >> 8)};
+  out.Append(bytes);
 }
 
-// Owns a zlib deflate stream.
-class Deflater {
- public:
-  Deflater() {
-    if (deflateInit2(&stream_, 0, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      throw std::runtime_error("Cannot start zlib deflate");
-    }
-  }
-  ~Deflater() { deflateEnd(&stream_); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
+void Put32(ByteBuffer& out, std::uint32_t value) {
+  const std::uint8_t bytes[] = {
+      static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  out.Append(bytes);
+}
 
-  z_stream* operator->() { return &stream_; }
-  z_stream* Get() { return &stream_; }
-
- private:
-  z_stream stream_{};
-};
-
-// Appends the level-0 deflate data of `data` to `out` and returns their length.
-std::size_t AppendStoredDeflate(std::span<const std::uint8_t> data,
-                                std::vector<std::uint8_t>& out) {
-  Deflater deflater;
-  const std::size_t start = out.size();
-  // Level 0 adds 5 bytes per block of at most 65535 bytes, and one block at the end.
-  const std::size_t bound = data.size() + 5 * (data.size() / 65535 + 2) + 64;
-  out.resize(start + bound);
-  deflater->next_in = const_cast<Bytef*>(data.data());
-  deflater->next_out = out.data() + start;
-  std::size_t remainingIn = data.size();
-  std::size_t remainingOut = bound;
-  int result = Z_OK;
-  while (result != Z_STREAM_END) {
-    const uInt chunkIn = static_cast<uInt>(std::min<std::size_t>(remainingIn, 1u << 30));
-    const uInt chunkOut = static_cast<uInt>(std::min<std::size_t>(remainingOut, 1u << 30));
-    deflater->avail_in = chunkIn;
-    deflater->avail_out = chunkOut;
-    const bool last = chunkIn == remainingIn;
-    result = deflate(deflater.Get(), last ? Z_FINISH : Z_NO_FLUSH);
-    remainingIn -= chunkIn - deflater->avail_in;
-    remainingOut -= chunkOut - deflater->avail_out;
-    if (result != Z_OK && result != Z_STREAM_END) {
-      throw std::runtime_error("zlib deflate failed (code " + std::to_string(result) + ")");
-    }
-    if (result == Z_OK && remainingOut == 0) throw std::runtime_error("zlib deflate overflow");
-  }
-  const std::size_t length = bound - remainingOut;
-  out.resize(start + length);
-  return length;
+void AppendText(ByteBuffer& out, const std::string& text) {
+  out.Append({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 std::uint32_t Checked32(std::uint64_t value, const std::string& what) {
@@ -88,6 +39,23 @@ std::uint32_t Checked32(std::uint64_t value, const std::string& what) {
 }
 
 }  // namespace
+
+void AppendStoredDeflate(std::span<const std::uint8_t> data, ByteBuffer& out) {
+  constexpr std::size_t kMaxStored = 65535;
+  std::size_t at = 0;
+  do {
+    const std::size_t length = std::min(kMaxStored, data.size() - at);
+    const bool last = at + length == data.size();
+    const auto len = static_cast<std::uint16_t>(length);
+    const std::uint8_t header[] = {
+        static_cast<std::uint8_t>(last ? 1 : 0), static_cast<std::uint8_t>(len),
+        static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(~len),
+        static_cast<std::uint8_t>(static_cast<std::uint16_t>(~len) >> 8)};
+    out.Append(header);
+    out.Append(data.subspan(at, length));
+    at += length;
+  } while (at < data.size());
+}
 
 void ToDosTime(std::int64_t unixSeconds, std::uint16_t& dosTime, std::uint16_t& dosDate) {
   const std::time_t seconds = static_cast<std::time_t>(unixSeconds);
@@ -136,18 +104,19 @@ void ZipWriter::AddEntry(const std::string& name, std::span<const std::uint8_t> 
     throw std::runtime_error("The project is too large for a project file: more than " +
                              std::to_string(zip::kMaxEntries) + " pictures");
   }
-  const std::size_t rollback = bytes_.size();
+  const std::size_t rollback = bytes_.Size();
   try {
     Entry entry;
     entry.name = name;
     entry.stamp = stamp;
     entry.method = data.empty() ? zip::kMethodStored : zip::kMethodDeflate;
-    entry.crc = Crc32(data);
+    entry.crc = zip::Crc32(data);
     entry.uncompressedSize = Checked32(data.size(), name);
-    entry.localHeaderOffset = Checked32(bytes_.size(), "the archive");
+    entry.localHeaderOffset = Checked32(bytes_.Size(), "the archive");
 
-    bytes_.reserve(bytes_.size() + zip::kLocalHeaderSize + name.size() + data.size() +
-                   data.size() / 8192 + 64);
+    const std::size_t needed = bytes_.Size() + zip::kLocalHeaderSize + name.size() + data.size() +
+                               5 * (data.size() / 65535 + 1);
+    if (needed > bytes_.Capacity()) bytes_.Reserve(std::max(needed, bytes_.Capacity() * 2));
     Put32(bytes_, zip::kLocalHeaderSignature);
     Put16(bytes_, zip::kVersion);
     Put16(bytes_, 0);  // flags
@@ -155,17 +124,18 @@ void ZipWriter::AddEntry(const std::string& name, std::span<const std::uint8_t> 
     Put16(bytes_, stamp.dosTime);
     Put16(bytes_, stamp.dosDate);
     Put32(bytes_, entry.crc);
-    const std::size_t sizesAt = bytes_.size();
+    const std::size_t sizesAt = bytes_.Size();
     Put32(bytes_, 0);  // compressed size, known once the data are written
     Put32(bytes_, entry.uncompressedSize);
     Put16(bytes_, static_cast<std::uint16_t>(name.size()));
     Put16(bytes_, 0);  // extra field length
-    bytes_.insert(bytes_.end(), name.begin(), name.end());
-    const std::size_t compressed = data.empty() ? 0 : AppendStoredDeflate(data, bytes_);
-    entry.compressedSize = Checked32(compressed, name);
-    Checked32(bytes_.size(), "the archive");
+    AppendText(bytes_, name);
+    const std::size_t dataStart = bytes_.Size();
+    if (!data.empty()) AppendStoredDeflate(data, bytes_);
+    entry.compressedSize = Checked32(bytes_.Size() - dataStart, name);
+    Checked32(bytes_.Size(), "the archive");
     for (int i = 0; i < 4; ++i) {
-      bytes_[sizesAt + i] = static_cast<std::uint8_t>(entry.compressedSize >> (8 * i));
+      bytes_.Data()[sizesAt + i] = static_cast<std::uint8_t>(entry.compressedSize >> (8 * i));
     }
     if (existing != entries_.end()) {
       const auto index = static_cast<std::size_t>(existing - entries_.begin());
@@ -175,7 +145,7 @@ void ZipWriter::AddEntry(const std::string& name, std::span<const std::uint8_t> 
       entries_.push_back(std::move(entry));
     }
   } catch (...) {
-    bytes_.resize(rollback);
+    bytes_.Resize(rollback);
     throw;
   }
 }
@@ -183,9 +153,9 @@ void ZipWriter::AddEntry(const std::string& name, std::span<const std::uint8_t> 
 void ZipWriter::Remove(std::size_t index) {
   const std::size_t begin = entries_[index].localHeaderOffset;
   const std::size_t end =
-      index + 1 < entries_.size() ? entries_[index + 1].localHeaderOffset : bytes_.size();
-  bytes_.erase(bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
-               bytes_.begin() + static_cast<std::ptrdiff_t>(end));
+      index + 1 < entries_.size() ? entries_[index + 1].localHeaderOffset : bytes_.Size();
+  std::memmove(bytes_.Data() + begin, bytes_.Data() + end, bytes_.Size() - end);
+  bytes_.Resize(bytes_.Size() - (end - begin));
   const auto removed = static_cast<std::uint32_t>(end - begin);
   for (std::size_t i = index + 1; i < entries_.size(); ++i) {
     entries_[i].localHeaderOffset -= removed;
@@ -193,8 +163,8 @@ void ZipWriter::Remove(std::size_t index) {
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-std::vector<std::uint8_t> ZipWriter::Finish() && {
-  const std::uint32_t directoryOffset = Checked32(bytes_.size(), "the archive");
+ByteBuffer ZipWriter::Finish() && {
+  const std::uint32_t directoryOffset = Checked32(bytes_.Size(), "the archive");
   for (const Entry& entry : entries_) {
     Put32(bytes_, zip::kCentralHeaderSignature);
     Put16(bytes_, zip::kVersion);  // made by
@@ -213,10 +183,10 @@ std::vector<std::uint8_t> ZipWriter::Finish() && {
     Put16(bytes_, 0);  // internal attributes
     Put32(bytes_, entry.stamp.externalAttributes);
     Put32(bytes_, entry.localHeaderOffset);
-    bytes_.insert(bytes_.end(), entry.name.begin(), entry.name.end());
+    AppendText(bytes_, entry.name);
   }
   const std::uint32_t directorySize =
-      Checked32(bytes_.size() - directoryOffset, "the central directory");
+      Checked32(bytes_.Size() - directoryOffset, "the central directory");
   const auto count = static_cast<std::uint16_t>(entries_.size());
   Put32(bytes_, zip::kEndOfCentralDirectorySignature);
   Put16(bytes_, 0);  // this disk

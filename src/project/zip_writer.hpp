@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "project/byte_buffer.hpp"
 #include "project/zip_format.hpp"
 
 namespace tesselink {
@@ -16,6 +17,10 @@ zip::EntryStamp StampOfFile(const std::filesystem::path& file);
 // Converts a time (seconds since 1970, local time zone) to MS-DOS time and date, clamped to the
 // years that the format can hold (1980 to 2107).
 void ToDosTime(std::int64_t unixSeconds, std::uint16_t& dosTime, std::uint16_t& dosDate);
+
+// The deflate data that zlib writes at level 0: stored blocks of up to 65535 bytes, the last
+// one marked final. Written directly, as it is only framing around the data.
+void AppendStoredDeflate(std::span<const std::uint8_t> data, ByteBuffer& out);
 
 // Builds a ZIP archive in memory: each added entry is written straight into the archive
 // bytes (local header, then data); the central directory follows on Finish. Entries are bare
@@ -36,7 +41,7 @@ class ZipWriter {
 
   // Appends the central directory and the end record and hands over the archive. An empty
   // writer gives the bare 22-byte end record.
-  std::vector<std::uint8_t> Finish() &&;
+  ByteBuffer Finish() &&;
 
  private:
   struct Entry {
@@ -51,7 +56,7 @@ class ZipWriter {
 
   void Remove(std::size_t index);
 
-  std::vector<std::uint8_t> bytes_;
+  ByteBuffer bytes_;
   std::vector<Entry> entries_;
 };
 

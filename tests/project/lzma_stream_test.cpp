@@ -53,7 +53,7 @@ std::string DecodeError(std::span<const std::uint8_t> file) {
 TEST(LzmaStream, HeaderStatesPropertiesDictionaryAndExactSize) {
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{70000}}) {
     const auto data = SampleData(size);
-    const auto file = EncodeLzmaStream(data);
+    const auto file = EncodeLzmaStream(data).ToVector();
     ASSERT_GE(file.size(), kLzmaHeaderSize);
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 5),
               (std::vector<std::uint8_t>{0x5D, 0x00, 0x00, 0x80, 0x00}));
@@ -65,7 +65,7 @@ TEST(LzmaStream, HeaderStatesPropertiesDictionaryAndExactSize) {
 TEST(LzmaStream, PeersDecodeWhatWeWrite) {
   TempDir dir;
   const auto data = SampleData(300000, 7);
-  const auto file = EncodeLzmaStream(data);
+  const auto file = EncodeLzmaStream(data).ToVector();
   testing::WriteFileBytes(dir / "archive.lzma", file);
   for (const std::string tool : {"xz --format=lzma -d -c", "lzma -d -c"}) {
     const auto result = RunCommand(tool + " " + ShellQuote((dir / "archive.lzma").string()));
@@ -85,7 +85,7 @@ TEST(LzmaStream, OurEncoderMatchesXzAtTheSameSettingsByteForByte) {
                  ShellQuote((dir / "input").string()));
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::vector<std::uint8_t> theirs(result.out.begin(), result.out.end());
-  const auto ours = EncodeLzmaStream(data);
+  const auto ours = EncodeLzmaStream(data).ToVector();
   ASSERT_GT(theirs.size(), ours.size());
   // Same properties and dictionary; the data differ only where the end marker is flushed.
   EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + 5, theirs.begin()));
@@ -142,7 +142,7 @@ TEST(LzmaStream, EncoderReportsStartEvery200thAndEnd) {
 
 TEST(LzmaStream, DecoderReportsStartEvery100thAndEnd) {
   const std::size_t size = 100000;
-  const auto file = EncodeLzmaStream(SampleData(size));
+  const auto file = EncodeLzmaStream(SampleData(size)).ToVector();
   std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
   DecodeLzmaStream(
       file, [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); });
@@ -160,12 +160,12 @@ TEST(LzmaStream, EmptyInputReportsStartAndEndOnly) {
   reports.clear();
   EXPECT_TRUE(DecodeLzmaStream(file, [&](std::uint64_t d, std::uint64_t t) {
                 reports.emplace_back(d, t);
-              }).empty());
+              }).Empty());
   EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}, {0, 0}}));
 }
 
 TEST(LzmaStream, TruncatedFilesAreReadErrors) {
-  const auto file = EncodeLzmaStream(SampleData(40000));
+  const auto file = EncodeLzmaStream(SampleData(40000)).ToVector();
   for (const std::size_t keep : {std::size_t{0}, std::size_t{5}, std::size_t{12}, std::size_t{13},
                                  std::size_t{14}, file.size() / 2, file.size() - 1}) {
     EXPECT_EQ(DecodeError(std::span(file).first(keep)), kStreamReadError) << keep;
@@ -173,7 +173,7 @@ TEST(LzmaStream, TruncatedFilesAreReadErrors) {
 }
 
 TEST(LzmaStream, HostileHeadersAreRefusedWithoutAllocatingTheirClaims) {
-  const auto good = EncodeLzmaStream(SampleData(1000));
+  const auto good = EncodeLzmaStream(SampleData(1000)).ToVector();
   struct Case {
     const char* what;
     std::function<void(std::vector<std::uint8_t>&)> damage;
@@ -201,13 +201,13 @@ TEST(LzmaStream, HostileHeadersAreRefusedWithoutAllocatingTheirClaims) {
 }
 
 TEST(LzmaStream, HugeDictionaryClaimStillDecodesSmallData) {
-  auto file = EncodeLzmaStream(SampleData(5000));
+  auto file = EncodeLzmaStream(SampleData(5000)).ToVector();
   file[1] = file[2] = file[3] = file[4] = 0xFF;  // a 4 GiB dictionary
   EXPECT_EQ(DecodeLzmaStream(file), SampleData(5000));
 }
 
 TEST(LzmaStream, FewerBytesClaimedThanEncodedIsDamage) {
-  auto file = EncodeLzmaStream(SampleData(5000));
+  auto file = EncodeLzmaStream(SampleData(5000)).ToVector();
   SetSizeField(file, 4000);
   EXPECT_NE(DecodeError(file), "no error");
 }

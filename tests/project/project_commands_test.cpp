@@ -209,7 +209,7 @@ TEST_F(ProjectCommandsTest, FailedImportLeavesTheRecordingAsItWas) {
 
 TEST_F(ProjectCommandsTest, DamagedArchiveHasItsOwnMessage) {
   // A project file whose archive has local headers but no central directory.
-  const Bytes archive = DecompressProjectFile(SavedProject("good.tln"));
+  const Bytes archive = DecompressProjectFile(SavedProject("good.tln")).ToVector();
   const Bytes cut(archive.begin(), archive.begin() + 200);
   CompressProjectFile(cut, files_ / "broken.tln");
   window_.openAnswers.push_back(files_ / "broken.tln");

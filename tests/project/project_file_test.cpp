@@ -31,7 +31,7 @@ Bytes Text(const std::string& text) {
 Bytes HandMadeArchive(const std::vector<std::pair<std::string, Bytes>>& entries) {
   ZipWriter writer;
   for (const auto& [name, data] : entries) writer.AddEntry(name, data, zip::EntryStamp{});
-  return std::move(writer).Finish();
+  return std::move(writer).Finish().ToVector();
 }
 
 std::string ErrorOf(const std::function<void()>& action) {
@@ -72,7 +72,7 @@ TEST_F(ProjectFileTest, FileLayoutAndEntryOrder) {
   const Bytes bytes = testing::ReadFileBytes(file);
   ASSERT_GT(bytes.size(), 13u);
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 5), (Bytes{0x5D, 0x00, 0x00, 0x80, 0x00}));
-  const Bytes archive = DecompressProjectFile(file);
+  const Bytes archive = DecompressProjectFile(file).ToVector();
   std::uint64_t size = 0;
   for (int i = 12; i >= 5; --i) size = (size << 8) | bytes[static_cast<std::size_t>(i)];
   EXPECT_EQ(size, archive.size());
@@ -92,7 +92,7 @@ TEST_F(ProjectFileTest, FileLayoutAndEntryOrder) {
 TEST_F(ProjectFileTest, EqualPicturesAreStoredOnce) {
   Recording recording;
   for (int i = 0; i < 3; ++i) recording.Append(MakeFrame(ShadePng(5), "Arrow", i, i));
-  EXPECT_EQ(EntryNames(BuildProjectArchive(recording, work_.Path())),
+  EXPECT_EQ(EntryNames(BuildProjectArchive(recording, work_.Path()).ToVector()),
             (std::vector<std::string>{"Im0.png", "Index.ini"}));
 }
 
@@ -104,14 +104,14 @@ TEST_F(ProjectFileTest, DistinctPicturesGiveOneEntryEachAndTheIndexLast) {
   std::vector<std::string> expected;
   for (int i = 0; i < 12; ++i) expected.push_back("Im" + std::to_string(i) + ".png");
   expected.push_back("Index.ini");
-  EXPECT_EQ(EntryNames(BuildProjectArchive(recording, work_.Path())), expected);
+  EXPECT_EQ(EntryNames(BuildProjectArchive(recording, work_.Path()).ToVector()), expected);
 }
 
 TEST_F(ProjectFileTest, EmptyRecordingRoundTrip) {
   Recording recording;
   const auto file = dir_ / "empty.tln";
   SaveProjectFile(recording, file, work_.Path());
-  const Bytes archive = DecompressProjectFile(file);
+  const Bytes archive = DecompressProjectFile(file).ToVector();
   EXPECT_EQ(EntryNames(archive), std::vector<std::string>{"Index.ini"});
   const ZipReader reader(archive);
   EXPECT_TRUE(reader.Extract(0).empty()) << "an index without sections";
@@ -136,7 +136,7 @@ TEST_F(ProjectFileTest, UndefCursorThatCannotBeStoredBecomesArrow) {
   ASSERT_EQ(loaded.Count(), 2u);
   EXPECT_EQ(loaded[0].CurType, "Arrow");
   EXPECT_EQ(loaded[1].CurType, "Arrow");
-  EXPECT_EQ(EntryNames(DecompressProjectFile(file)),
+  EXPECT_EQ(EntryNames(DecompressProjectFile(file).ToVector()),
             (std::vector<std::string>{"Im0.png", "Im1.png", "Index.ini"}));
 }
 

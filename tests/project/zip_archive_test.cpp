@@ -6,6 +6,8 @@
 #include <numeric>
 #include <random>
 
+#include <zlib.h>
+
 #include "project/zip_reader.hpp"
 #include "project/zip_writer.hpp"
 #include "support/test_support.hpp"
@@ -60,11 +62,11 @@ Bytes TwoEntryArchive() {
   ZipWriter writer;
   writer.AddEntry("Im0.png", Text("picture bytes"), kStamp);
   writer.AddEntry("Index.ini", Text("[Im0]\r\nImPrec=-1\r\n"), kStamp);
-  return std::move(writer).Finish();
+  return std::move(writer).Finish().ToVector();
 }
 
 TEST(ZipWriter, EmptyArchiveIsABareEndRecord) {
-  const Bytes archive = ZipWriter().Finish();
+  const Bytes archive = ZipWriter().Finish().ToVector();
   Bytes expected(22, 0);
   SetU32(expected, 0, 0x06054B50);
   EXPECT_EQ(archive, expected);
@@ -78,7 +80,7 @@ TEST(ZipWriter, WritesTheExactHeaderFields) {
   const Bytes data = Noise(100000, 1);
   writer.AddEntry("Im0.png", data, kStamp);
   writer.AddEntry("empty.bmp", {}, zip::EntryStamp{0x1234, 0x5678, 0x21});
-  const Bytes archive = std::move(writer).Finish();
+  const Bytes archive = std::move(writer).Finish().ToVector();
 
   // First local header.
   EXPECT_EQ(U32(archive, 0), 0x04034B50u);
@@ -139,6 +141,31 @@ TEST(ZipWriter, WritesTheExactHeaderFields) {
   EXPECT_EQ(U16(archive, end + 20), 0u);
 }
 
+// What zlib's raw deflate writes at level 0 for the whole input at once.
+Bytes ZlibLevelZero(const Bytes& data) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 0, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&stream, data.size()) + 64);
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(ZipWriter, StoredBlocksAreWhatZlibWritesAtLevelZero) {
+  for (const std::size_t size : {std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                                 std::size_t{200000}, std::size_t{3 * 65535}}) {
+    const Bytes data = Noise(size, static_cast<unsigned>(size));
+    ByteBuffer ours;
+    AppendStoredDeflate(data, ours);
+    EXPECT_EQ(ours.ToVector(), ZlibLevelZero(data)) << size;
+  }
+}
+
 TEST(ZipWriter, PythonZipfileAndUnzipAcceptWhatWeWrite) {
   TempDir dir;
   ZipWriter writer;
@@ -150,7 +177,7 @@ TEST(ZipWriter, PythonZipfileAndUnzipAcceptWhatWeWrite) {
   for (const char* name : {"Im0.png", "CurPic0.bmp", "Empty.png", "Index.ini"}) {
     writer.AddFile(dir / name);
   }
-  testing::WriteFileBytes(dir / "project.zip", std::move(writer).Finish());
+  testing::WriteFileBytes(dir / "project.zip", std::move(writer).Finish().ToVector());
 
   const std::string script = R"(
 import os, sys, time, zipfile
@@ -189,7 +216,7 @@ TEST(ZipWriter, SameNameReplacesTheEntry) {
   writer.AddEntry("Index.ini", Text("index"), kStamp);
   writer.AddEntry("IM0.PNG", Text("second, longer"), kStamp);
   EXPECT_EQ(writer.EntryCount(), 2u);
-  const Bytes archive = std::move(writer).Finish();
+  const Bytes archive = std::move(writer).Finish().ToVector();
   const ZipReader reader(archive);
   ASSERT_FALSE(reader.Damaged());
   ASSERT_EQ(reader.Entries().size(), 2u);
