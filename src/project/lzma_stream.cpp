@@ -174,11 +174,16 @@ ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint
   if (options.lc + options.lp > LZMA_LCLP_MAX) {
     throw LzmaStreamError("The project file has LZMA properties this program does not support");
   }
-  // No match reaches further back than the data decoded so far, so a dictionary larger than
-  // the output is never needed; this keeps a hostile header from reserving gigabytes.
+  // The decoder allocates its whole dictionary at once, so a hostile header must not choose
+  // its size. No match reaches further back than the data, so more than the stated size is
+  // never needed, and more than the output the compressed size makes plausible (project
+  // archives shrink up to some thirty times) is not granted beyond our own 8 MiB; a stream
+  // that still reaches further fails with a data error.
+  const std::uint64_t plausible = 64 * inputSizeHint + (std::uint64_t{16} << 20);
   const std::uint64_t dictionary = GetLittleEndian(header + 1, 4);
-  options.dict_size = static_cast<std::uint32_t>(
-      std::max<std::uint64_t>(LZMA_DICT_SIZE_MIN, std::min(dictionary, size)));
+  options.dict_size = static_cast<std::uint32_t>(std::max<std::uint64_t>(
+      LZMA_DICT_SIZE_MIN,
+      std::min({dictionary, size, std::max<std::uint64_t>(kLzmaDictionarySize, plausible)})));
   options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
   options.ext_size_low = static_cast<std::uint32_t>(size);
   options.ext_size_high = static_cast<std::uint32_t>(size >> 32);
@@ -189,10 +194,9 @@ ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint
   }
 
   Report(progress, 0, size);
-  // Room for what the compressed size makes plausible (project archives shrink up to some
-  // thirty times); it grows only as data arrive, so a header that claims gigabytes costs
-  // nothing until the data are there. Room that is reserved but never written costs no memory.
-  const std::uint64_t plausible = 64 * inputSizeHint + (std::uint64_t{16} << 20);
+  // The output gets the same plausible room; it grows only as data arrive, so a header that
+  // claims gigabytes costs nothing until the data are there. Room that is reserved but never
+  // written costs no memory.
   ByteBuffer out;
   out.Reserve(static_cast<std::size_t>(std::min(size, plausible)));
   std::vector<std::uint8_t> buffer(std::size_t{1} << 20);

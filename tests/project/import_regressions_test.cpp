@@ -7,6 +7,12 @@
 #include "project/project_file.hpp"
 #include "support/test_support.hpp"
 
+// As under the fuzzer, a single allocation above 1 GiB is a failure in this test program: a
+// hostile header must never obtain one (AddressSanitizer builds only).
+extern "C" const char* __asan_default_options() {
+  return "max_allocation_size_mb=1024";
+}
+
 namespace tesselink {
 namespace {
 
