@@ -181,11 +181,9 @@ GenerationSettings ReadSettings(const ParsedArguments& arguments, const CommandC
 int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
   GenerationSettings settings = ReadSettings(arguments, context);
-  InputOptions inputOptions;
-  if (const auto duration = arguments.Value("--duration")) {
-    inputOptions.pngFolderDuration = IntegerOption("--duration", *duration, 0, 2147483647);
-  }
   const bool quiet = arguments.Has("--quiet");
+  InputOptions inputOptions = ReadInputOptions(arguments, context);
+  if (quiet) inputOptions.progressOut = nullptr;
 
   LoadedRecording loaded = LoadRecording(input, inputOptions);
   if (loaded.recording.Empty()) throw InputError(input + ": the recording has no frames");

@@ -16,19 +16,9 @@ constexpr std::string_view kUsage =
     "--json     one JSON object with every frame's fields, in recording order\n"
     "--duration milliseconds per frame of a folder of PNG files (default 360)\n";
 
-InputOptions ReadInputOptions(const ParsedArguments& arguments) {
-  InputOptions options;
-  if (const auto duration = arguments.Value("--duration")) {
-    options.pngFolderDuration = IntegerOption("--duration", *duration, 0, 2147483647);
-  }
-  return options;
-}
-
 int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
-  InputOptions options = ReadInputOptions(arguments);
-  UseCommandContext(options, context);
-  const LoadedRecording loaded = LoadRecording(input, options);
+  const LoadedRecording loaded = LoadRecording(input, ReadInputOptions(arguments, context));
   const Recording& recording = loaded.recording;
 
   if (arguments.Has("--json")) {

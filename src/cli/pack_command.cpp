@@ -21,12 +21,7 @@ constexpr std::string_view kUsage =
 int RunPack(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
   const std::string output = OutputPath(arguments);
-  InputOptions options;
-  UseCommandContext(options, context);
-  if (const auto duration = arguments.Value("--duration")) {
-    options.pngFolderDuration = IntegerOption("--duration", *duration, 0, 2147483647);
-  }
-  LoadedRecording loaded = LoadRecording(input, options);
+  LoadedRecording loaded = LoadRecording(input, ReadInputOptions(arguments, context));
   if (HasProjectFileExtension(output)) {
     const WorkFolderScope workFolder(context.applicationTitle);
     TerminalProgress progress(context.errIsTerminal ? &context.err : nullptr, "Compressing");

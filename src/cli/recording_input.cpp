@@ -119,9 +119,14 @@ LoadedRecording LoadProjectFile(const std::filesystem::path& file, const InputOp
 
 }  // namespace
 
-void UseCommandContext(InputOptions& options, const CommandContext& context) {
+InputOptions ReadInputOptions(const ParsedArguments& arguments, const CommandContext& context) {
+  InputOptions options;
+  if (const auto duration = arguments.Value("--duration")) {
+    options.pngFolderDuration = IntegerOption("--duration", *duration, 0, 2147483647);
+  }
   options.applicationTitle = context.applicationTitle;
   options.progressOut = context.errIsTerminal ? &context.err : nullptr;
+  return options;
 }
 
 std::vector<std::filesystem::path> PngFilesInNameOrder(const std::filesystem::path& folder) {

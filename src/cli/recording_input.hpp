@@ -26,8 +26,9 @@ struct InputOptions {
   std::ostream* progressOut = nullptr;
 };
 
-// Takes the title and the progress output (only on a terminal) from how the tool was started.
-void UseCommandContext(InputOptions& options, const CommandContext& context);
+// The input options of a command: "--duration MS" where the command has it, and the title and
+// the progress output (only on a terminal) from how the tool was started.
+InputOptions ReadInputOptions(const ParsedArguments& arguments, const CommandContext& context);
 
 // A recording and, for each frame, a name to use in messages (its file where there is one).
 struct LoadedRecording {

@@ -17,9 +17,7 @@ constexpr std::string_view kUsage =
 int RunUnpack(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
   const std::string output = OutputPath(arguments);
-  InputOptions options;
-  UseCommandContext(options, context);
-  const LoadedRecording loaded = LoadRecording(input, options);
+  const LoadedRecording loaded = LoadRecording(input, ReadInputOptions(arguments, context));
   WriteManifestFolder(loaded.recording, output);
   context.out << "Wrote " << loaded.recording.Count() << " frames and " << kManifestFileName
               << " to " << output << "\n";

@@ -28,6 +28,23 @@ std::uint8_t BlendChannel(std::uint8_t src, std::uint8_t dst, unsigned alpha) {
   return static_cast<std::uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
 }
 
+// Calls draw(sourceRow, targetRow, width) for each row of source drawn at (x, y) that lands
+// inside target, clipped on every side.
+template <typename DrawRow>
+void ForEachDrawnRow(PixelImage& target, const PixelImage& source, int x, int y, DrawRow draw) {
+  int sx = 0;
+  int sy = 0;
+  int width = source.Width();
+  int height = source.Height();
+  if (!ClipCopy(source.Width(), source.Height(), target.Width(), target.Height(), sx, sy, x, y,
+                width, height)) {
+    return;
+  }
+  for (int row = 0; row < height; ++row) {
+    draw(source.Row(sy + row) + sx, target.Row(y + row) + x, width);
+  }
+}
+
 }  // namespace
 
 void CopyPixels(const PixelImage& source, PixelImage& target, int sx, int sy, int tx, int ty,
@@ -42,17 +59,7 @@ void CopyPixels(const PixelImage& source, PixelImage& target, int sx, int sy, in
 }
 
 void DrawOver(PixelImage& target, const PixelImage& source, int x, int y) {
-  int sx = 0;
-  int sy = 0;
-  int width = source.Width();
-  int height = source.Height();
-  if (!ClipCopy(source.Width(), source.Height(), target.Width(), target.Height(), sx, sy, x, y,
-                width, height)) {
-    return;
-  }
-  for (int row = 0; row < height; ++row) {
-    const Colour* from = source.Row(sy + row) + sx;
-    Colour* to = target.Row(y + row) + x;
+  ForEachDrawnRow(target, source, x, y, [](const Colour* from, Colour* to, int width) {
     for (int col = 0; col < width; ++col) {
       const Colour s = from[col];
       if (s.a == 0) continue;
@@ -66,27 +73,17 @@ void DrawOver(PixelImage& target, const PixelImage& source, int x, int y) {
       d.b = BlendChannel(s.b, d.b, s.a);
       d.a = static_cast<std::uint8_t>(s.a + (d.a * (255 - s.a) + 127) / 255);
     }
-  }
+  });
 }
 
 void DrawWithTransparentKey(PixelImage& target, const PixelImage& source, int x, int y,
                             Colour key) {
-  int sx = 0;
-  int sy = 0;
-  int width = source.Width();
-  int height = source.Height();
-  if (!ClipCopy(source.Width(), source.Height(), target.Width(), target.Height(), sx, sy, x, y,
-                width, height)) {
-    return;
-  }
-  for (int row = 0; row < height; ++row) {
-    const Colour* from = source.Row(sy + row) + sx;
-    Colour* to = target.Row(y + row) + x;
+  ForEachDrawnRow(target, source, x, y, [key](const Colour* from, Colour* to, int width) {
     for (int col = 0; col < width; ++col) {
       if (from[col].SameRgb(key)) continue;
       to[col] = Colour{from[col].r, from[col].g, from[col].b, 255};
     }
-  }
+  });
 }
 
 void StretchDraw(PixelImage& target, const Rect& into, const PixelImage& source) {

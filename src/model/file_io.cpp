@@ -51,7 +51,7 @@ std::string ReadFileText(const std::filesystem::path& path) {
 void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   FileHandle file(std::fopen(path.c_str(), "wb"));
   if (!file) Fail("write", path, errno);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     Fail("write", path, errno);
   }
   if (std::fclose(file.release()) != 0) Fail("write", path, errno);

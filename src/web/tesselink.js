@@ -156,6 +156,13 @@ if (!Tesselink_already_run) {
       };
     }
 
+    /* A control button that a click, Enter or Space activates. */
+    function makeActionControl(id, element, label, action) {
+      element.onclick = action;
+      setLabel(element, label);
+      makeKeyboardControl(id, element, action);
+    }
+
     function addStyleElement(parent, before, text) {
       var style = document.createElement('style');
       style.type = 'text/css';
@@ -398,21 +405,13 @@ if (!Tesselink_already_run) {
       Tesselink_insert_slider_btn(playPause, 'right', '&#9616;&#9616;', true);
       playPause.style.width = '24px';
       playPause.style.fontSize = '0.6em';
-      playPause.onclick = function () {
-        Tesselink_pp(id);
-      };
-      setLabel(playPause, 'Pause');
-      makeKeyboardControl(id, playPause, function () {
+      makeActionControl(id, playPause, 'Pause', function () {
         Tesselink_pp(id);
       });
 
       slower.id = 'TL_spm_' + id;
       Tesselink_insert_slider_btn(slower, 'right', '-', true);
-      slower.onclick = function () {
-        Tesselink_sp(id, 0);
-      };
-      setLabel(slower, 'Slower');
-      makeKeyboardControl(id, slower, function () {
+      makeActionControl(id, slower, 'Slower', function () {
         Tesselink_sp(id, 0);
       });
 
@@ -421,11 +420,7 @@ if (!Tesselink_already_run) {
 
       faster.id = 'TL_spp_' + id;
       Tesselink_insert_slider_btn(faster, 'left', '+', true);
-      faster.onclick = function () {
-        Tesselink_sp(id, 1);
-      };
-      setLabel(faster, 'Faster');
-      makeKeyboardControl(id, faster, function () {
+      makeActionControl(id, faster, 'Faster', function () {
         Tesselink_sp(id, 1);
       });
 

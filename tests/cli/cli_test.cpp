@@ -10,27 +10,19 @@
 namespace tesselink {
 namespace {
 
-using testing::RunCommand;
-using testing::ShellQuote;
+using testing::QuotePath;
+using testing::RunCli;
 using testing::SolidImage;
 using testing::TempDir;
 using testing::WriteFileBytes;
 using testing::WriteFileText;
-
-testing::CommandResult Cli(const std::string& arguments) {
-  return RunCommand(ShellQuote(TESSELINK_CLI_PATH) + " " + arguments);
-}
-
-std::string Q(const std::filesystem::path& path) {
-  return ShellQuote(path.string());
-}
 
 void WritePng(const std::filesystem::path& path, int width, int height, std::uint8_t shade) {
   WriteFileBytes(path, EncodePng(SolidImage(width, height, Opaque(shade, 0, 0))));
 }
 
 nlohmann::json InfoJson(const std::filesystem::path& input) {
-  const auto result = Cli("info --json " + Q(input));
+  const auto result = RunCli("info --json " + QuotePath(input));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   return nlohmann::json::parse(result.out);
 }
@@ -59,12 +51,13 @@ TEST(CliManifest, ReadsFieldsDefaultsAndHotSpot) {
   EXPECT_EQ(frames[2]["CurX"], -32);
   EXPECT_EQ(frames[2]["CurY"], -37);
   // The JSON keeps the frame record's field order.
-  EXPECT_EQ(Cli("info --json " + Q(dir.Path())).out.substr(0, 20), R"({"frames":[{"Width":)");
+  EXPECT_EQ(RunCli("info --json " + QuotePath(dir.Path())).out.substr(0, 20),
+            R"({"frames":[{"Width":)");
 }
 
 TEST(CliRoundTrip, PackOfUnpackGivesBackTheSameRecording) {
   TempDir dir;
-  ASSERT_EQ(Cli("sample -o " + Q(dir / "sample")).exitCode, 0);
+  ASSERT_EQ(RunCli("sample -o " + QuotePath(dir / "sample")).exitCode, 0);
   // Add an "Undef" frame with its own cursor picture, and a hidden cursor that still has a
   // position and a click, to the sample.
   auto manifest = nlohmann::json::parse(testing::ReadFileText(dir / "sample" / "manifest.json"));
@@ -77,7 +70,9 @@ TEST(CliRoundTrip, PackOfUnpackGivesBackTheSameRecording) {
 
   auto original = InfoJson(dir / "sample");
   ASSERT_GT(original["frames"].size(), 20u);
-  ASSERT_EQ(Cli("pack " + Q(dir / "sample") + " -o " + Q(dir / "project")).exitCode, 0);
+  ASSERT_EQ(
+      RunCli("pack " + QuotePath(dir / "sample") + " -o " + QuotePath(dir / "project")).exitCode,
+      0);
   EXPECT_TRUE(std::filesystem::exists(dir / "project" / "Index.ini"));
   EXPECT_TRUE(std::filesystem::exists(dir / "project" / "CurPic1.bmp"));
   // A project stores a hidden cursor at the position of the nearest earlier visible one.
@@ -85,9 +80,13 @@ TEST(CliRoundTrip, PackOfUnpackGivesBackTheSameRecording) {
   original["frames"][2]["CurY"] = original["frames"][1]["CurY"];
   EXPECT_TRUE(InfoJson(dir / "project") == original) << InfoJson(dir / "project").dump();
 
-  ASSERT_EQ(Cli("unpack " + Q(dir / "project") + " -o " + Q(dir / "unpacked")).exitCode, 0);
+  ASSERT_EQ(RunCli("unpack " + QuotePath(dir / "project") + " -o " + QuotePath(dir / "unpacked"))
+                .exitCode,
+            0);
   EXPECT_TRUE(InfoJson(dir / "unpacked") == original);
-  ASSERT_EQ(Cli("pack " + Q(dir / "unpacked") + " -o " + Q(dir / "again")).exitCode, 0);
+  ASSERT_EQ(
+      RunCli("pack " + QuotePath(dir / "unpacked") + " -o " + QuotePath(dir / "again")).exitCode,
+      0);
   for (const auto& entry : std::filesystem::directory_iterator(dir / "project")) {
     EXPECT_EQ(testing::ReadFileBytes(entry.path()),
               testing::ReadFileBytes(dir / "again" / entry.path().filename()))
@@ -101,7 +100,7 @@ TEST(CliInput, FolderOfPngFilesInNameOrder) {
   WritePng(dir / "a.PNG", 4, 4, 1);
   WritePng(dir / "c.png", 4, 4, 3);
   WriteFileText(dir / "notes.txt", "not a frame");
-  const auto result = Cli("info --duration 100 " + Q(dir.Path()));
+  const auto result = RunCli("info --duration 100 " + QuotePath(dir.Path()));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("Frames: 3\nPicture size: 4 x 4\nTotal duration: 300 ms\n"),
             std::string::npos)
@@ -139,13 +138,13 @@ TEST(CliErrors, NameTheFileAndTheReason) {
   };
   for (const auto& c : cases) {
     WriteFileText(dir / "manifest.json", c.manifest);
-    const auto result = Cli("info " + Q(dir / "manifest.json"));
+    const auto result = RunCli("info " + QuotePath(dir / "manifest.json"));
     EXPECT_EQ(result.exitCode, 1) << c.name;
     for (const std::string& part : c.expected) {
       EXPECT_NE(result.err.find(part), std::string::npos) << c.name << ": " << result.err;
     }
   }
-  const auto missing = Cli("info " + Q(dir / "nowhere"));
+  const auto missing = RunCli("info " + QuotePath(dir / "nowhere"));
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("no such file or folder"), std::string::npos);
 }
@@ -170,7 +169,7 @@ TEST(CliUsage, HelpAndUsageErrors) {
       {"info --duration soon x", 2, "--duration takes a whole number"},
   };
   for (const auto& c : cases) {
-    const auto result = Cli(c.arguments);
+    const auto result = RunCli(c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
     EXPECT_NE((result.out + result.err).find(c.expected), std::string::npos)
         << c.arguments << ": " << result.out << result.err;

@@ -20,11 +20,7 @@ using testing::WriteFileBytes;
 using testing::WriteFileText;
 
 testing::CommandResult Generate(const std::string& arguments) {
-  return RunCommand(ShellQuote(TESSELINK_CLI_PATH) + " generate " + arguments);
-}
-
-std::string Q(const std::filesystem::path& path) {
-  return ShellQuote(path.string());
+  return testing::RunCli("generate " + arguments);
 }
 
 PixelImage Screen(int shade) {
@@ -54,8 +50,8 @@ const std::vector<std::string> kOutputNames = {"demo-AllInOnePage.html", "demo.h
 TEST(CliGenerate, WritesTheFiveFilesAndPrintsThemWithTheEmbedTag) {
   TempDir dir;
   WriteRecording(dir / "rec");
-  const auto result =
-      Generate(Q(dir / "rec") + " -o " + Q(dir / "site" / "demo.html") + " --id 1a2B");
+  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
+                               testing::QuotePath(dir / "site" / "demo.html") + " --id 1a2B");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   for (const std::string& name : kOutputNames) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "site" / name)) << name;
@@ -78,7 +74,8 @@ TEST(CliGenerate, SameIdGivesTheSameFiles) {
   TempDir dir;
   WriteRecording(dir / "rec");
   for (const char* run : {"a", "b"}) {
-    const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / run / "demo.html") +
+    const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
+                                 testing::QuotePath(dir / run / "demo.html") +
                                  " --id 19540CB --quiet --speed 2.5 --smoothing 3");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.out.empty()) << result.out;
@@ -93,7 +90,8 @@ TEST(CliGenerate, SameIdGivesTheSameFiles) {
 TEST(CliGenerate, OptionsChangeTheAnimation) {
   TempDir dir;
   WriteRecording(dir / "rec");
-  const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / "out" / "demo.html") +
+  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
+                               testing::QuotePath(dir / "out" / "demo.html") +
                                " --id 5 --smoothing 0 --no-chapters --fast --title 'Tour'");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string script = ReadFileText(dir / "out" / "demo.js");
@@ -106,15 +104,15 @@ TEST(CliGenerate, OptionsChangeTheAnimation) {
 TEST(CliGenerate, UsageErrorsExitWithTwoAndTheUsage) {
   TempDir dir;
   WriteRecording(dir / "rec");
-  const std::string page = " -o " + Q(dir / "x.html");
+  const std::string page = " -o " + testing::QuotePath(dir / "x.html");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {Q(dir / "rec"), "the output (-o PATH) is missing"},
+      {testing::QuotePath(dir / "rec"), "the output (-o PATH) is missing"},
       {page, "INPUT is missing"},
-      {Q(dir / "rec") + page + " --speed 1.1", "--speed must be one of 0.4 0.5"},
-      {Q(dir / "rec") + page + " --smoothing 11", "--smoothing"},
-      {Q(dir / "rec") + page + " --id xyz", "--id must be hexadecimal digits"},
-      {Q(dir / "rec") + page + " --id 11112222333344445", "more than 16"},
-      {Q(dir / "rec") + page + " --colour red", "--colour"},
+      {testing::QuotePath(dir / "rec") + page + " --speed 1.1", "--speed must be one of 0.4 0.5"},
+      {testing::QuotePath(dir / "rec") + page + " --smoothing 11", "--smoothing"},
+      {testing::QuotePath(dir / "rec") + page + " --id xyz", "--id must be hexadecimal digits"},
+      {testing::QuotePath(dir / "rec") + page + " --id 11112222333344445", "more than 16"},
+      {testing::QuotePath(dir / "rec") + page + " --colour red", "--colour"},
   };
   for (const auto& [arguments, message] : cases) {
     const auto result = Generate(arguments);
@@ -133,7 +131,8 @@ TEST(CliGenerate, PictureOfAnotherSizeNamesTheFrame) {
   std::filesystem::create_directories(dir / "rec");
   WriteFileBytes(dir / "rec" / "1.png", EncodePng(SolidImage(40, 30, Opaque(1, 2, 3))));
   WriteFileBytes(dir / "rec" / "2.png", EncodePng(SolidImage(41, 30, Opaque(1, 2, 3))));
-  const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / "out" / "x.html"));
+  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
+                               testing::QuotePath(dir / "out" / "x.html"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("frame 2"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("41 x 30"), std::string::npos) << result.err;
@@ -149,7 +148,8 @@ TEST(CliGenerate, UndecodablePictureNamesTheFrameAndItsFile) {
   std::vector<std::uint8_t> damaged = EncodePng(Screen(20));
   for (std::size_t i = 60; i < damaged.size() - 20; ++i) damaged[i] ^= 0x5A;
   WriteFileBytes(dir / "rec" / "2.png", damaged);
-  const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / "out" / "x.html"));
+  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
+                               testing::QuotePath(dir / "out" / "x.html"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("Frame 2 (" + (dir / "rec" / "2.png").string() + "): Bad PNG data"),
             std::string::npos)
@@ -161,7 +161,8 @@ TEST(CliGenerate, UnwritableFolderNamesItAndTheReason) {
   TempDir dir;
   WriteRecording(dir / "rec");
   WriteFileText(dir / "file", "a file where a folder should be");
-  const auto result = Generate(Q(dir / "rec") + " -o " + Q(dir / "file" / "sub" / "x.html"));
+  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
+                               testing::QuotePath(dir / "file" / "sub" / "x.html"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find((dir / "file").string()), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << result.err;
@@ -174,9 +175,10 @@ TEST(CliGenerate, OpenStartsTheDesktopsBrowserWithTheStandalonePage) {
   WriteFileText(dir / "bin" / "xdg-open",
                 "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
   std::filesystem::permissions(dir / "bin" / "xdg-open", std::filesystem::perms::owner_all);
-  const auto result = RunCommand("PATH=" + Q(dir / "bin") + ":\"$PATH\" " +
-                                 ShellQuote(TESSELINK_CLI_PATH) + " generate " + Q(dir / "rec") +
-                                 " -o " + Q(dir / "o p" / "demo.html") + " --open --quiet");
+  const auto result =
+      RunCommand("PATH=" + testing::QuotePath(dir / "bin") + ":\"$PATH\" " +
+                 ShellQuote(TESSELINK_CLI_PATH) + " generate " + testing::QuotePath(dir / "rec") +
+                 " -o " + testing::QuotePath(dir / "o p" / "demo.html") + " --open --quiet");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(ReadFileText(dir / "bin" / "opened"), (dir / "o p" / "demo.html").string() + "\n");
 }

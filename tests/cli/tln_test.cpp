@@ -14,13 +14,12 @@ using testing::ShellQuote;
 using testing::TempDir;
 
 std::string Q(const std::filesystem::path& path) {
-  return ShellQuote(path.string());
+  return testing::QuotePath(path);
 }
 
 // Runs the tool with its working folder under `runtime`, so that runs do not share one.
 testing::CommandResult Cli(const TempDir& runtime, const std::string& arguments) {
-  return RunCommand("XDG_RUNTIME_DIR=" + Q(runtime.Path()) + " " + ShellQuote(TESSELINK_CLI_PATH) +
-                    " " + arguments);
+  return testing::RunCli(arguments, "XDG_RUNTIME_DIR=" + Q(runtime.Path()));
 }
 
 class CliProjectFile : public ::testing::Test {
