@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds a Release build in build-bench and runs the generation benchmark: a 1920 x 1080
-# recording of 320 frames, the generation time and its split, peak memory, output sizes, and the
-# tile sheet against optipng -o2. Extra arguments go to the benchmark (--frames N, --keep DIR).
+# Builds a Release build in build-bench and runs both benchmarks:
+# - generation: a 1920 x 1080 recording of 320 frames, the generation time and its split, peak
+#   memory, output sizes, and the tile sheet against optipng -o2. Extra arguments go to this
+#   benchmark (--frames N, --keep DIR).
+# - project files: export and import of a 300-frame 1920 x 1080 recording against xz at the same
+#   LZMA settings, and the import's peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${TESSELINK_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSELINK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_generate_bench
+cmake --build "$build" --target bench_generate_bench bench_project_bench
 "$build/bench/bench_generate_bench" "$@"
+echo
+"$build/bench/bench_project_bench"
