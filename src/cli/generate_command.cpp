@@ -75,12 +75,12 @@ class InterruptCatcher {
 };
 
 // One line on the terminal, redrawn in place: a bar, the percentage and the current step.
-class ProgressLine {
+class StepProgressBar {
  public:
-  explicit ProgressLine(std::ostream& out) : out_(out) {}
-  ~ProgressLine() { Erase(); }
-  ProgressLine(const ProgressLine&) = delete;
-  ProgressLine& operator=(const ProgressLine&) = delete;
+  explicit StepProgressBar(std::ostream& out) : out_(out) {}
+  ~StepProgressBar() { Erase(); }
+  StepProgressBar(const StepProgressBar&) = delete;
+  StepProgressBar& operator=(const StepProgressBar&) = delete;
 
   void Step(std::string_view step) {
     step_ = step;
@@ -193,7 +193,7 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
   InterruptCatcher interrupt;
   GenerationHooks hooks;
   hooks.cancelRequested = [&interrupt] { return interrupt.Requested(); };
-  std::optional<ProgressLine> progress;
+  std::optional<StepProgressBar> progress;
   if (context.errIsTerminal && !quiet) {
     progress.emplace(context.err);
     hooks.stepStarted = [&progress](std::string_view step) { progress->Step(step); };

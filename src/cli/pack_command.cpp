@@ -4,7 +4,7 @@
 #include "cli/recording_input.hpp"
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
-#include "project/terminal_progress.hpp"
+#include "cli/terminal_progress.hpp"
 #include "project/work_folder.hpp"
 
 namespace tesselink::cli {

@@ -9,7 +9,7 @@
 #include "model/png_codec.hpp"
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
-#include "project/terminal_progress.hpp"
+#include "cli/terminal_progress.hpp"
 #include "project/work_folder.hpp"
 
 namespace tesselink::cli {

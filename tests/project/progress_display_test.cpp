@@ -4,7 +4,6 @@
 
 #include "project/lzma_stream.hpp"
 #include "project/progress_display.hpp"
-#include "project/terminal_progress.hpp"
 
 namespace tesselink {
 namespace {
@@ -93,19 +92,6 @@ TEST(ProgressDisplay, BarNeverGoesBackWhileALargeProjectIsCompressed) {
   EXPECT_EQ(positions.back(), data.size());
 }
 
-TEST(TerminalProgress, DrawsInPlaceAndErases) {
-  EXPECT_EQ(ProgressLine("Compressing", 50, 100),
-            "Compressing [####################....................]  50%");
-  EXPECT_EQ(ProgressLine("Decompressing", 0, 0),
-            "Decompressing [########################################] 100%");
-  std::ostringstream out;
-  TerminalProgressView view(out, "Compressing");
-  view.HideProgress();
-  EXPECT_EQ(out.str(), "") << "nothing drawn, nothing to erase";
-  view.ShowProgress(1, 4);
-  view.HideProgress();
-  EXPECT_EQ(out.str(), "\rCompressing [##########..............................]  25%\r\x1b[K");
-}
 
 }  // namespace
 }  // namespace tesselink

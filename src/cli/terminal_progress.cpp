@@ -1,4 +1,4 @@
-#include "project/terminal_progress.hpp"
+#include "cli/terminal_progress.hpp"
 
 #include <algorithm>
 
