@@ -1,7 +1,7 @@
 // The pages that tesselink-cli generates from its sample recording play in the browser.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync } from 'node:fs';
+import { copyFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, test } from 'node:test';
@@ -20,9 +20,6 @@ function runCli(...args) {
 // Why the test cannot run, or null when it can.
 function reasonToSkip() {
   if (!cli) return 'TESSELINK_CLI is not set (ctest sets it to the built tesselink-cli)';
-  if (!existsSync(cli)) return `${cli} does not exist; build tesselink-cli first`;
-  const help = runCli('generate', '--help');
-  if (help.error || help.status !== 0) return 'tesselink-cli has no "generate" command yet';
   return null;
 }
 
