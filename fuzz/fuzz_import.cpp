@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "model/png_codec.hpp"
-#include "project/lzma_stream.hpp"
 #include "project/project_file.hpp"
+#include "project/zip_reader.hpp"
+#include "project/zip_stream_reader.hpp"
 
 namespace tesselink::fuzz {
 namespace {
@@ -32,9 +34,34 @@ void UseRecording(const Recording& recording) {
   }
 }
 
+// The archive read as the import streams it, in chunks whose size the data choose, must give
+// exactly what ZipReader gives when it gives anything at all.
+void CheckStreamedReading(std::span<const std::uint8_t> data) {
+  const std::size_t chunk = data.empty() ? 1 : 1 + data[data.size() / 2] % 251;
+  ZipStreamReader stream;
+  for (std::size_t at = 0; at < data.size(); at += chunk) {
+    stream.Feed(data.subspan(at, std::min(chunk, data.size() - at)));
+  }
+  std::optional<StreamedArchive> streamed = stream.Finish();
+  if (!streamed) return;
+  const ZipReader whole(data);
+  if (whole.Damaged() || whole.Entries().size() != streamed->Entries().size()) std::abort();
+  for (std::size_t i = 0; i < whole.Entries().size(); ++i) {
+    if (whole.Entries()[i].name != streamed->Entries()[i].name) std::abort();
+    std::vector<std::uint8_t> expected;
+    try {
+      expected = whole.Extract(static_cast<int>(i));
+    } catch (const std::exception&) {
+      std::abort();  // the streamed reading vouched for an entry that cannot be extracted
+    }
+    if (streamed->Take(static_cast<int>(i)) != expected) std::abort();
+  }
+}
+
 }  // namespace
 
 void ImportProjectArchiveBytes(std::span<const std::uint8_t> data) {
+  CheckStreamedReading(data);
   try {
     UseRecording(ReadProjectArchive(data, WorkFolder()));
   } catch (const std::exception&) {
@@ -42,9 +69,12 @@ void ImportProjectArchiveBytes(std::span<const std::uint8_t> data) {
 }
 
 void ImportProjectFileBytes(std::span<const std::uint8_t> data) {
+  // Opened from a file, as the program opens project files.
+  const std::filesystem::path file = WorkFolder() / "input.tln";
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   try {
-    const ByteBuffer archive = DecodeLzmaStream(data);
-    UseRecording(ReadProjectArchive(archive, WorkFolder()));
+    UseRecording(OpenProjectFile(file, WorkFolder()));
   } catch (const std::exception&) {
   }
 }

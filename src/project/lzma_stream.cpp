@@ -151,8 +151,8 @@ ByteBuffer EncodeLzmaStream(std::span<const std::uint8_t> data, const LzmaProgre
   return out;
 }
 
-ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint,
-                            const LzmaProgress& progress) {
+void DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint, LzmaOutput& output,
+                      const LzmaProgress& progress) {
   std::uint8_t header[kLzmaHeaderSize];
   ReadExactly(input, header, kLzmaHeaderSize);
   const std::uint64_t size = GetLittleEndian(header + 5, 8);
@@ -194,11 +194,7 @@ ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint
   }
 
   Report(progress, 0, size);
-  // The output gets the same plausible room; it grows only as data arrive, so a header that
-  // claims gigabytes costs nothing until the data are there. Room that is reserved but never
-  // written costs no memory.
-  ByteBuffer out;
-  out.Reserve(static_cast<std::size_t>(std::min(size, plausible)));
+  output.Begin(size, std::min(size, plausible));
   std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
 
   std::uint64_t produced = 0;
@@ -206,25 +202,26 @@ ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint
   auto stepEnd = [&] { return step < 100 ? StepPosition(size, step, 100) : size; };
   bool inputEnded = false;
   for (;;) {
-    if (produced < size && produced == out.Capacity()) {
-      out.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, out.Capacity() * 2)));
-    }
     if (coder->avail_in == 0 && !inputEnded) {
       coder->next_in = buffer.data();
       coder->avail_in = input(buffer.data(), buffer.size());
       inputEnded = coder->avail_in == 0;
     }
     // Stop at the next reporting step so that progress comes at the promised positions
-    // (steps that round down to nothing were passed at the start).
+    // (steps that round down to nothing were passed at the start). Once the whole size is
+    // out, the coder is still called, without room, to see the end of the stream.
     while (step < 100 && stepEnd() <= produced) ++step;
-    const std::uint64_t limit = std::min<std::uint64_t>(stepEnd(), out.Capacity());
-    coder->next_out = out.Data() + produced;
-    coder->avail_out = static_cast<std::size_t>(limit - produced);
+    const std::uint64_t wanted = stepEnd() - produced;
+    const std::span<std::uint8_t> room =
+        wanted > 0 ? output.Room(wanted) : std::span<std::uint8_t>();
+    coder->next_out = room.data();
+    coder->avail_out = room.size();
     const std::size_t inputBefore = coder->avail_in;
     const lzma_ret result = lzma_code(coder.Get(), inputEnded ? LZMA_FINISH : LZMA_RUN);
+    const std::size_t wrote = room.size() - coder->avail_out;
+    if (wrote > 0) output.Wrote(wrote);
     const std::uint64_t before = produced;
-    produced = static_cast<std::uint64_t>(coder->next_out - out.Data());
-    out.Resize(static_cast<std::size_t>(produced));
+    produced += wrote;
     if (step < 100 && produced >= stepEnd() && produced > before) {
       Report(progress, produced, size);
       while (step < 100 && produced >= stepEnd()) ++step;
@@ -240,7 +237,44 @@ ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint
   }
   if (produced != size) throw LzmaStreamError(kStreamReadError);
   Report(progress, size, size);
-  return out;
+}
+
+namespace {
+
+// Gathers the output in one buffer that starts at the plausible size and doubles, up to the
+// stated size, only as data arrive; so a header that claims gigabytes costs nothing until the
+// data are there. Room that is reserved but never written costs no memory.
+class BufferOutput : public LzmaOutput {
+ public:
+  void Begin(std::uint64_t statedSize, std::uint64_t plausibleSize) override {
+    statedSize_ = statedSize;
+    buffer_.Reserve(static_cast<std::size_t>(plausibleSize));
+  }
+  std::span<std::uint8_t> Room(std::uint64_t wanted) override {
+    if (buffer_.Size() == buffer_.Capacity()) {
+      buffer_.Reserve(static_cast<std::size_t>(
+          std::min<std::uint64_t>(statedSize_, std::max<std::size_t>(1, buffer_.Capacity() * 2))));
+    }
+    const std::size_t free = buffer_.Capacity() - buffer_.Size();
+    return {buffer_.Data() + buffer_.Size(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(wanted, free))};
+  }
+  void Wrote(std::size_t count) override { buffer_.Resize(buffer_.Size() + count); }
+
+  ByteBuffer Take() { return std::move(buffer_); }
+
+ private:
+  std::uint64_t statedSize_ = 0;
+  ByteBuffer buffer_;
+};
+
+}  // namespace
+
+ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint,
+                            const LzmaProgress& progress) {
+  BufferOutput output;
+  DecodeLzmaStream(input, inputSizeHint, output, progress);
+  return output.Take();
 }
 
 ByteBuffer DecodeLzmaStream(std::span<const std::uint8_t> file, const LzmaProgress& progress) {
@@ -261,6 +295,13 @@ void CompressProjectFile(std::span<const std::uint8_t> archive, const std::files
 }
 
 ByteBuffer DecompressProjectFile(const std::filesystem::path& file, const LzmaProgress& progress) {
+  BufferOutput output;
+  DecompressProjectFile(file, output, progress);
+  return output.Take();
+}
+
+void DecompressProjectFile(const std::filesystem::path& file, LzmaOutput& output,
+                           const LzmaProgress& progress) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     throw std::runtime_error("Cannot open " + file.string() + ": " + std::strerror(errno));
@@ -272,7 +313,7 @@ ByteBuffer DecompressProjectFile(const std::filesystem::path& file, const LzmaPr
     if (in.bad()) throw std::runtime_error("Cannot read " + file.string());
     return static_cast<std::size_t>(in.gcount());
   };
-  return DecodeLzmaStream(reader, error ? 0 : fileSize, progress);
+  DecodeLzmaStream(reader, error ? 0 : fileSize, output, progress);
 }
 
 }  // namespace tesselink

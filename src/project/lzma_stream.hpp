@@ -41,10 +41,26 @@ ByteBuffer EncodeLzmaStream(std::span<const std::uint8_t> data, const LzmaProgre
 // Pulls up to `capacity` bytes into `buffer`; returns how many, 0 at the end of the input.
 using ByteReader = std::function<std::size_t(std::uint8_t* buffer, std::size_t capacity)>;
 
-// Decodes exactly the size stated in the header. Progress: once with (0, size), each time the
-// output passes another 1/100 of the size, and (size, size) at the end. `inputSizeHint` (the
-// compressed size, when known) sizes the first output buffer; the stated size itself is never
-// trusted for an allocation.
+// Where the decoder puts what it decodes.
+class LzmaOutput {
+ public:
+  virtual ~LzmaOutput() = default;
+  // Called once the header is read: the size it states and, never more than that, the size
+  // the compressed data make plausible. Neither may be trusted for an allocation.
+  virtual void Begin(std::uint64_t statedSize, std::uint64_t plausibleSize) = 0;
+  // Room for the next bytes, at least one and at most `wanted` (which is never 0).
+  virtual std::span<std::uint8_t> Room(std::uint64_t wanted) = 0;
+  // The first `count` bytes of the room last given now hold output.
+  virtual void Wrote(std::size_t count) = 0;
+};
+
+// Decodes exactly the size stated in the header into `output`. Progress: once with (0, size),
+// each time the output passes another 1/100 of the size, and (size, size) at the end.
+// `inputSizeHint` is the compressed size when known, 0 otherwise.
+void DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint, LzmaOutput& output,
+                      const LzmaProgress& progress = {});
+// The same into one buffer. The first buffer is sized from the compressed size; the stated
+// size itself is never trusted for an allocation.
 ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint,
                             const LzmaProgress& progress = {});
 ByteBuffer DecodeLzmaStream(std::span<const std::uint8_t> file, const LzmaProgress& progress = {});
@@ -57,5 +73,7 @@ void CompressProjectFile(std::span<const std::uint8_t> archive, const std::files
 // Reads and decodes a project file; errors name the file.
 ByteBuffer DecompressProjectFile(const std::filesystem::path& file,
                                  const LzmaProgress& progress = {});
+void DecompressProjectFile(const std::filesystem::path& file, LzmaOutput& output,
+                           const LzmaProgress& progress = {});
 
 }  // namespace tesselink

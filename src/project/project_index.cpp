@@ -6,6 +6,7 @@
 #include "model/bmp_codec.hpp"
 #include "model/cursor_types.hpp"
 #include "project/ini_document.hpp"
+#include "project/page_prefault.hpp"
 
 namespace tesselink {
 namespace {
@@ -149,7 +150,12 @@ void ReadProjectFrames(const std::vector<IndexFrame>& index, const PictureSource
         throw std::runtime_error("Frame " + std::to_string(i) + " repeats the picture of frame " +
                                  std::to_string(entry.ImPrec) + ", which is not an earlier frame");
       }
-      frame.Im = recording[first + static_cast<std::size_t>(entry.ImPrec)].Im;
+      // A repeated picture is a copy of hundreds of kilobytes into fresh memory.
+      const std::vector<std::uint8_t>& repeated =
+          recording[first + static_cast<std::size_t>(entry.ImPrec)].Im;
+      frame.Im.reserve(repeated.size());
+      PrefaultForWriting(frame.Im.data(), frame.Im.capacity());
+      frame.Im.assign(repeated.begin(), repeated.end());
     } else {
       frame.Im = source.pictureBytes(i);
     }

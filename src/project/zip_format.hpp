@@ -26,6 +26,12 @@ inline constexpr std::uint16_t kFlagEncrypted = 0x0001;
 inline constexpr std::uint32_t kDosAttributeReadOnly = 0x01;
 inline constexpr std::uint32_t kDosAttributeArchive = 0x20;
 
+// Deflate cannot expand data by more than this factor (258 bytes from 2 bits, rounded up).
+inline constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+inline constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+inline constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
+
 // The limits of an archive without ZIP64 records.
 inline constexpr std::uint64_t kMaxField32 = 0xFFFFFFFFull;
 inline constexpr std::size_t kMaxEntries = 0xFFFF;

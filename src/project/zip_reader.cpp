@@ -1,10 +1,9 @@
 #include "project/zip_reader.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 
 #include "model/file_io.hpp"
+#include "project/inflater.hpp"
 
 namespace tesselink {
 namespace {
@@ -12,31 +11,9 @@ namespace {
 using zip::Get16;
 using zip::Get32;
 
-// Deflate cannot expand data by more than this factor (258 bytes from 2 bits, rounded up).
-constexpr std::uint64_t kMaxDeflateRatio = 1032;
-
 bool HasSignature(std::span<const std::uint8_t> data, std::uint64_t at, std::uint32_t signature) {
   return at <= data.size() && data.size() - at >= 4 && Get32(data, at) == signature;
 }
-
-// Owns a zlib inflate stream.
-class Inflater {
- public:
-  Inflater() {
-    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
-      throw std::runtime_error("Cannot start zlib inflate");
-    }
-  }
-  ~Inflater() { inflateEnd(&stream_); }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  z_stream* operator->() { return &stream_; }
-  z_stream* Get() { return &stream_; }
-
- private:
-  z_stream stream_{};
-};
 
 // Deflate data made only of stored blocks (what level 0 writes) are copied block by block
 // without inflating. Gives false, with `out` empty, for anything else, which then goes through
@@ -75,7 +52,7 @@ bool CopyStoredBlocks(std::span<const std::uint8_t> data, std::uint32_t size,
 }  // namespace
 
 ZipReader::ZipReader(std::span<const std::uint8_t> archive) : archive_(archive) {
-  if (ReadCentralDirectory()) {
+  if (ReadCentralDirectory(archive_, 0, entries_)) {
     for (const ZipEntryInfo& entry : entries_) {
       if (!HasSignature(archive_, entry.localHeaderOffset, zip::kLocalHeaderSignature)) {
         damaged_ = true;
@@ -87,58 +64,6 @@ ZipReader::ZipReader(std::span<const std::uint8_t> archive) : archive_(archive) 
   static constexpr std::uint8_t kLocal[] = {'P', 'K', 3, 4};
   damaged_ = std::search(archive_.begin(), archive_.end(), std::begin(kLocal), std::end(kLocal)) !=
              archive_.end();
-}
-
-bool ZipReader::ReadCentralDirectory() {
-  const std::span<const std::uint8_t> data = archive_;
-  if (data.size() < zip::kEndOfCentralDirectorySize) return false;
-  // The end record sits at the end, followed only by its comment (at most 65535 bytes).
-  const std::size_t last = data.size() - zip::kEndOfCentralDirectorySize;
-  const std::size_t first = last > 0xFFFF ? last - 0xFFFF : 0;
-  std::size_t end = last + 1;
-  for (std::size_t at = last + 1; at-- > first;) {
-    if (Get32(data, at) == zip::kEndOfCentralDirectorySignature &&
-        at + zip::kEndOfCentralDirectorySize + Get16(data, at + 20) <= data.size()) {
-      end = at;
-      break;
-    }
-  }
-  if (end > last) return false;
-
-  const std::size_t count = Get16(data, end + 10);
-  const std::uint64_t directorySize = Get32(data, end + 12);
-  const std::uint64_t directoryOffset = Get32(data, end + 16);
-  if (directoryOffset > end || directorySize > end - directoryOffset) return false;
-
-  std::size_t at = static_cast<std::size_t>(directoryOffset);
-  const std::size_t limit = at + static_cast<std::size_t>(directorySize);
-  entries_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (limit - at < zip::kCentralHeaderSize || Get32(data, at) != zip::kCentralHeaderSignature) {
-      return false;
-    }
-    ZipEntryInfo entry;
-    entry.flags = Get16(data, at + 8);
-    entry.method = Get16(data, at + 10);
-    entry.stamp.dosTime = Get16(data, at + 12);
-    entry.stamp.dosDate = Get16(data, at + 14);
-    entry.crc = Get32(data, at + 16);
-    entry.compressedSize = Get32(data, at + 20);
-    entry.uncompressedSize = Get32(data, at + 24);
-    const std::size_t nameLength = Get16(data, at + 28);
-    const std::size_t extraLength = Get16(data, at + 30);
-    const std::size_t commentLength = Get16(data, at + 32);
-    entry.stamp.externalAttributes = Get32(data, at + 38);
-    entry.localHeaderOffset = Get32(data, at + 42);
-    const std::size_t recordSize =
-        zip::kCentralHeaderSize + nameLength + extraLength + commentLength;
-    if (limit - at < recordSize) return false;
-    const auto* name = reinterpret_cast<const char*>(data.data() + at + zip::kCentralHeaderSize);
-    entry.name.assign(name, nameLength);
-    entries_.push_back(std::move(entry));
-    at += recordSize;
-  }
-  return true;
 }
 
 int ZipReader::Find(std::string_view name) const {
@@ -180,7 +105,7 @@ std::vector<std::uint8_t> ZipReader::Extract(int index) const {
     out.assign(stored.begin(), stored.end());
   } else if (!CopyStoredBlocks(stored, entry.uncompressedSize, out)) {
     // A size that the data could not possibly inflate to is a lie; refuse it before allocating.
-    if (entry.uncompressedSize > stored.size() * kMaxDeflateRatio + 64) {
+    if (entry.uncompressedSize > stored.size() * zip::kMaxDeflateRatio + 64) {
       EntryDamaged(entry.name, "it claims more data than it holds");
     }
     out.resize(entry.uncompressedSize);

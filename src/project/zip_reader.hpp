@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project/zip_directory.hpp"
 #include "project/zip_format.hpp"
 
 namespace tesselink {
@@ -21,17 +22,6 @@ class ZipEntryError : public std::runtime_error {
 // The prefix of the error for an entry whose method or encryption cannot be handled; the
 // entry name and a blank follow.
 inline constexpr std::string_view kCannotProcessFile = "Cannot process this file: ";
-
-struct ZipEntryInfo {
-  std::string name;
-  std::uint16_t flags = 0;
-  std::uint16_t method = 0;
-  std::uint32_t crc = 0;
-  std::uint32_t compressedSize = 0;
-  std::uint32_t uncompressedSize = 0;
-  std::uint32_t localHeaderOffset = 0;
-  zip::EntryStamp stamp;
-};
 
 // Reads a ZIP archive held in memory; the bytes must outlive the reader. Nothing is trusted:
 // every offset and size is checked against the data before use.
@@ -55,7 +45,6 @@ class ZipReader {
   void ExtractToFile(int index, const std::filesystem::path& file) const;
 
  private:
-  bool ReadCentralDirectory();
   std::span<const std::uint8_t> EntryData(const ZipEntryInfo& entry) const;
 
   std::span<const std::uint8_t> archive_;

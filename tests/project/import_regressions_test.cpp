@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "model/png_codec.hpp"
-#include "project/lzma_stream.hpp"
 #include "project/project_file.hpp"
 #include "support/test_support.hpp"
 
@@ -24,9 +23,8 @@ const std::filesystem::path kRegressions =
     std::filesystem::path(TESSELINK_SOURCE_DIR) / "tests" / "project" / "regressions";
 
 Recording Import(const std::filesystem::path& file, const std::filesystem::path& work) {
-  const auto bytes = testing::ReadFileBytes(file);
-  if (file.extension() == ".tln") return ReadProjectArchive(DecodeLzmaStream(bytes), work);
-  return ReadProjectArchive(bytes, work);
+  if (file.extension() == ".tln") return OpenProjectFile(file, work);
+  return ReadProjectArchive(testing::ReadFileBytes(file), work);
 }
 
 TEST(ImportRegressions, EveryKeptInputIsHandled) {

@@ -92,6 +92,5 @@ TEST(ProgressDisplay, BarNeverGoesBackWhileALargeProjectIsCompressed) {
   EXPECT_EQ(positions.back(), data.size());
 }
 
-
 }  // namespace
 }  // namespace tesselink

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "project/lzma_stream.hpp"
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
 #include "project/zip_reader.hpp"
@@ -185,18 +188,19 @@ TEST_F(ProjectFileTest, TruncatedFilesFailToOpen) {
   }
 }
 
-TEST_F(ProjectFileTest, HostileArchives) {
+struct HostileCase {
+  const char* what;
+  std::vector<std::pair<std::string, Bytes>> entries;
+  std::string error;  // empty: the import succeeds
+};
+
+std::vector<HostileCase> HostileCases() {
   const Bytes png = ShadePng(1);
   const Bytes bmp = EncodeBmp(testing::CursorPicture(1));
   Bytes lyingBmp = bmp;
   lyingBmp[18] = 0xFF;  // width claims far more pixels than the data hold
   lyingBmp[19] = 0x7F;
-  struct Case {
-    const char* what;
-    std::vector<std::pair<std::string, Bytes>> entries;
-    std::string error;  // empty: the import succeeds
-  };
-  const Case cases[] = {
+  return {
       {"index behind a folder part",
        {{"Im0.png", png}, {"../Index.ini", Text("[Im0]\r\nDur=1\r\n")}},
        "The project file holds no Index.ini"},
@@ -227,7 +231,10 @@ TEST_F(ProjectFileTest, HostileArchives) {
        {{"Im0.png", Text("not a picture")}, {"Index.ini", Text("[Im0]\r\nDur=1\r\n")}},
        ""},
   };
-  for (const Case& c : cases) {
+}
+
+TEST_F(ProjectFileTest, HostileArchives) {
+  for (const HostileCase& c : HostileCases()) {
     const Bytes archive = HandMadeArchive(c.entries);
     std::string error = "";
     try {
@@ -253,6 +260,105 @@ TEST_F(ProjectFileTest, DamagedAndForeignArchives) {
   EXPECT_THROW(ReadProjectArchive(damaged, work_.Path()), DamagedProjectError);
   EXPECT_EQ(ErrorOf([&] { ReadProjectArchive(Text("plain text, no archive"), work_.Path()); }),
             "The project file holds no Index.ini");
+}
+
+// What an import ends with: its error (and whether the archive counted as damaged), or the
+// frames it read.
+struct ImportOutcome {
+  std::string error;
+  bool damaged = false;
+  std::vector<TScreenshot> frames;
+  bool operator==(const ImportOutcome&) const = default;
+};
+
+ImportOutcome OutcomeOf(const std::function<Recording()>& import) {
+  ImportOutcome outcome;
+  try {
+    outcome.frames = import().Frames();
+  } catch (const DamagedProjectError& e) {
+    outcome.error = e.what();
+    outcome.damaged = true;
+  } catch (const std::exception& e) {
+    outcome.error = e.what();
+  }
+  return outcome;
+}
+
+// A project archive made by Info-ZIP from the entries of `recording`; piped output carries
+// the sizes in data descriptors after the data.
+Bytes InfoZipProjectArchive(Recording recording, const std::string& options, bool piped) {
+  TempDir entries;
+  const Bytes ours = BuildProjectArchive(recording, entries.Path()).ToVector();
+  const std::string cd = "cd " + testing::ShellQuote(entries.Path().string()) + " && ";
+  if (piped) {
+    const auto result = testing::RunCommand("(" + cd + "zip -q " + options + " - * | cat)");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return Bytes(result.out.begin(), result.out.end());
+  }
+  const auto result = testing::RunCommand(cd + "zip -q " + options + " ../made-by-zip.zip *");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return testing::ReadFileBytes(entries.Path().parent_path() / "made-by-zip.zip");
+}
+
+TEST_F(ProjectFileTest, ProjectFilesOpenAsTheArchivesInsideThemRead) {
+  std::vector<std::pair<std::string, Bytes>> archives;
+  for (const HostileCase& c : HostileCases())
+    archives.emplace_back(c.what, HandMadeArchive(c.entries));
+  Recording sample = SampleRecording();
+  const Bytes ours = BuildProjectArchive(sample, work_.Path()).ToVector();
+  Bytes damaged = ours;
+  damaged[damaged.size() - 22 - (46 + 9) + 42] ^= 1;  // the index's local header offset
+  Bytes badChecksum = ours;
+  const std::size_t endRecord = ours.size() - 22;
+  const std::size_t directory = ours[endRecord + 16] | (ours[endRecord + 17] << 8) |
+                                (ours[endRecord + 18] << 16) | (ours[endRecord + 19] << 24);
+  badChecksum[14] ^= 1;  // the first entry's CRC-32, in its local header and in the directory
+  badChecksum[directory + 16] ^= 1;
+  archives.emplace_back("ours", ours);
+  archives.emplace_back("Info-ZIP, deflated", InfoZipProjectArchive(sample, "-9", false));
+  archives.emplace_back("Info-ZIP, piped", InfoZipProjectArchive(sample, "-1", true));
+  archives.emplace_back("damaged", damaged);
+  archives.emplace_back("bad checksum", badChecksum);
+  archives.emplace_back("not an archive", Text("plain text, no archive"));
+
+  for (const auto& [what, archive] : archives) {
+    const auto file = dir_ / "project.tln";
+    testing::WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
+    const ImportOutcome whole =
+        OutcomeOf([&] { return ReadProjectArchive(archive, work_.Path()); });
+    EXPECT_EQ(OutcomeOf([&] { return OpenProjectFile(file, work_.Path()); }), whole) << what;
+    if (what.starts_with("ours") || what.starts_with("Info-ZIP")) {
+      EXPECT_EQ(whole.error, "") << what;
+      EXPECT_EQ(whole.frames, SampleRecording().Frames()) << what;
+    }
+    if (what == "damaged") {
+      EXPECT_TRUE(whole.damaged);
+    }
+    if (what == "bad checksum") {
+      EXPECT_NE(whole.error.find("checksum"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ProjectFileTest, OpeningReportsProgressForwardOnly) {
+  Recording sample = SampleRecording();
+  for (const bool piped : {false, true}) {  // piped archives are read a second time, whole
+    const Bytes archive = piped ? InfoZipProjectArchive(sample, "", true)
+                                : BuildProjectArchive(sample, work_.Path()).ToVector();
+    const auto file = dir_ / "project.tln";
+    testing::WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
+    std::vector<std::uint64_t> done;
+    OpenProjectFile(file, work_.Path(), [&](std::uint64_t d, std::uint64_t total) {
+      EXPECT_EQ(total, archive.size());
+      done.push_back(d);
+    });
+    ASSERT_GE(done.size(), 2u);
+    EXPECT_EQ(done.front(), 0u) << piped;
+    EXPECT_EQ(done.back(), archive.size()) << piped;
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()) &&
+                std::adjacent_find(done.begin(), done.end()) == done.end())
+        << piped;
+  }
 }
 
 TEST(ProjectFileName, ExtensionTest) {
