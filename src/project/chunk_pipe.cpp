@@ -8,9 +8,8 @@ ChunkPipe::ChunkPipe(std::size_t chunkSize, std::size_t chunkCount) : chunkSize_
   if (chunkSize == 0 || chunkCount == 0) {
     throw std::invalid_argument("A chunk pipe needs at least one chunk of at least one byte");
   }
-  buffers_.resize(chunkCount);
   for (std::size_t i = 0; i < chunkCount; ++i) {
-    buffers_[i].resize(chunkSize);
+    buffers_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize));
     free_.push_back(i);
   }
 }
@@ -25,7 +24,7 @@ std::span<std::uint8_t> ChunkPipe::Room() {
     fillSize_ = 0;
     filling_ = true;
   }
-  return std::span(buffers_[fillBuffer_]).subspan(fillSize_);
+  return {buffers_[fillBuffer_].get() + fillSize_, chunkSize_ - fillSize_};
 }
 
 void ChunkPipe::Wrote(std::size_t count) {
@@ -69,7 +68,7 @@ std::span<const std::uint8_t> ChunkPipe::Next() {
   filled_.pop_front();
   readBuffer_ = next.buffer;
   reading_ = true;
-  return std::span<const std::uint8_t>(buffers_[next.buffer]).first(next.size);
+  return {buffers_[next.buffer].get(), next.size};
 }
 
 void ChunkPipe::Stop() {

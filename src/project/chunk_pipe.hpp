@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -46,7 +47,7 @@ class ChunkPipe {
   void HandOver();  // with the lock held
 
   const std::size_t chunkSize_;
-  std::vector<std::vector<std::uint8_t>> buffers_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::size_t> free_;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "project/atomic_file.hpp"
@@ -195,7 +196,10 @@ void DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint, Lzma
 
   Report(progress, 0, size);
   output.Begin(size, std::min(size, plausible));
-  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  // Input is read a megabyte at a time, or all at once when the file is smaller.
+  const std::size_t bufferSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+      inputSizeHint == 0 ? std::uint64_t{1} << 20 : inputSizeHint, 1, std::uint64_t{1} << 20));
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize);
 
   std::uint64_t produced = 0;
   std::uint64_t step = 1;  // the next 1/100 of the size to report
@@ -203,8 +207,8 @@ void DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint, Lzma
   bool inputEnded = false;
   for (;;) {
     if (coder->avail_in == 0 && !inputEnded) {
-      coder->next_in = buffer.data();
-      coder->avail_in = input(buffer.data(), buffer.size());
+      coder->next_in = buffer.get();
+      coder->avail_in = input(buffer.get(), bufferSize);
       inputEnded = coder->avail_in == 0;
     }
     // Stop at the next reporting step so that progress comes at the promised positions
