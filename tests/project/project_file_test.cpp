@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive_bytes.hpp"
 #include "project/lzma_stream.hpp"
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
@@ -17,17 +18,14 @@ using testing::SampleRecording;
 using testing::ShadePng;
 using testing::TempDir;
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::Text;
 
 std::vector<std::string> EntryNames(const Bytes& archive) {
   std::vector<std::string> names;
   const ZipReader reader(archive);
   for (const ZipEntryInfo& entry : reader.Entries()) names.push_back(entry.name);
   return names;
-}
-
-Bytes Text(const std::string& text) {
-  return Bytes(text.begin(), text.end());
 }
 
 // An archive made by hand, for inputs our writer would never produce.

@@ -4,10 +4,10 @@
 
 #include <ctime>
 #include <numeric>
-#include <random>
 
 #include <zlib.h>
 
+#include "archive_bytes.hpp"
 #include "project/zip_reader.hpp"
 #include "project/zip_writer.hpp"
 #include "support/test_support.hpp"
@@ -15,37 +15,16 @@
 namespace tesselink {
 namespace {
 
+using testing::Bytes;
+using testing::Noise;
 using testing::RunCommand;
+using testing::SetU16;
+using testing::SetU32;
 using testing::ShellQuote;
 using testing::TempDir;
-
-using Bytes = std::vector<std::uint8_t>;
-
-std::uint32_t U16(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8);
-}
-std::uint32_t U32(const Bytes& b, std::size_t at) {
-  return U16(b, at) | (U16(b, at + 2) << 16);
-}
-void SetU16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void SetU32(Bytes& b, std::size_t at, std::uint32_t v) {
-  SetU16(b, at, v & 0xFFFF);
-  SetU16(b, at + 2, v >> 16);
-}
-
-Bytes Noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes data(size);
-  for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
-  return data;
-}
-
-Bytes Text(const std::string& text) {
-  return Bytes(text.begin(), text.end());
-}
+using testing::Text;
+using testing::U16;
+using testing::U32;
 
 constexpr zip::EntryStamp kStamp{0x6A5E, 0x56CF, 0x20};  // 2023-06-15 13:18:60, archive
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
+#include "archive_bytes.hpp"
 #include "project/zip_reader.hpp"
 #include "project/zip_stream_reader.hpp"
 #include "project/zip_writer.hpp"
@@ -10,30 +9,22 @@
 namespace tesselink {
 namespace {
 
+using testing::Bytes;
+using testing::Noise;
 using testing::RunCommand;
+using testing::SetU16;
+using testing::SetU32;
 using testing::ShellQuote;
 using testing::TempDir;
+using testing::Text;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes data(size);
-  for (auto& byte : data) byte = static_cast<std::uint8_t>(random() % 7);  // some redundancy
+// Noise repeated: data that deflate really compresses.
+Bytes RepeatedNoise(std::size_t size, unsigned seed) {
+  const Bytes piece = Noise(5000, seed);
+  Bytes data;
+  while (data.size() < size) data.insert(data.end(), piece.begin(), piece.end());
+  data.resize(size);
   return data;
-}
-
-Bytes Text(const std::string& text) {
-  return Bytes(text.begin(), text.end());
-}
-
-void SetU16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void SetU32(Bytes& b, std::size_t at, std::uint32_t v) {
-  SetU16(b, at, v & 0xFFFF);
-  SetU16(b, at + 2, v >> 16);
 }
 
 std::optional<StreamedArchive> Stream(const Bytes& archive, std::size_t chunk) {
@@ -55,7 +46,7 @@ Bytes OwnArchive() {
 
 Bytes InfoZipArchive(const std::string& options) {
   TempDir dir;
-  testing::WriteFileBytes(dir / "Im0.png", Noise(150000, 2));
+  testing::WriteFileBytes(dir / "Im0.png", RepeatedNoise(150000, 2));
   testing::WriteFileText(dir / "Index.ini", std::string(30000, 'i'));
   testing::WriteFileBytes(dir / "Empty.png", {});
   const auto result = RunCommand("cd " + ShellQuote(dir.Path().string()) + " && zip -q " + options +
@@ -75,6 +66,11 @@ TEST(ZipStreamReader, GivesWhatZipReaderGivesWhateverTheChunks) {
   for (const auto& [what, archive] : archives) {
     const ZipReader whole(archive);
     ASSERT_FALSE(whole.Damaged()) << what;
+    if (what == "Info-ZIP deflated") {  // the streamed reading must inflate, not only copy
+      const ZipEntryInfo& picture =
+          whole.Entries()[static_cast<std::size_t>(whole.Find("Im0.png"))];
+      EXPECT_LT(picture.compressedSize, picture.uncompressedSize / 4);
+    }
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{4093},
                                     std::max<std::size_t>(archive.size(), 1)}) {
       std::optional<StreamedArchive> streamed = Stream(archive, chunk);
