@@ -2,13 +2,16 @@
 // the same run with xz compressing and decompressing the same ZIP archive at the same LZMA
 // settings. Import runs in a fresh process so that its peak memory can be measured.
 //
-// usage: bench_project_bench [FRAMES] [--keep DIR]     (default 300 frames; --keep leaves the
-//        project file, the ZIP archive and xz's file in DIR)
+// usage: bench_project_bench [FRAMES] [--rounds N] [--keep DIR]
+//        default 300 frames; N rounds of export and 3 N of import (default N = 3), each against
+//        xz, and medians compared; --keep leaves the project file, the ZIP archive and xz's
+//        file in DIR
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,25 @@ ChildRun RunShell(const std::string& command) {
   return RunChild({"/bin/sh", "-c", command});
 }
 
+// The durations of repeated runs of one measurement; a failed run stops the benchmark.
+class Timings {
+ public:
+  void Add(double seconds) { seconds_.push_back(seconds); }
+  void Add(const ChildRun& run) {
+    if (run.status != 0) throw std::runtime_error("a measured run failed");
+    seconds_.push_back(run.seconds);
+  }
+  double Median() const {
+    std::vector<double> sorted = seconds_;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+
+ private:
+  std::vector<double> seconds_;
+};
+
 std::string Quote(const std::filesystem::path& path) {
   return "'" + path.string() + "'";
 }
@@ -208,15 +231,20 @@ std::uint64_t PeakResidentBytes() {
 
 // The child side of the import measurement: imports and writes its own peak memory to
 // `report` (the parent cannot take it from wait4, which also counts the parent's memory
-// when the child was started with vfork).
-int ImportOnly(const std::filesystem::path& file, const std::filesystem::path& work,
-               const std::filesystem::path& report) {
+// when the child was started with vfork). The child then ends at once: freeing the recording
+// belongs to whatever the program does next, not to the import, and xz has nothing to free.
+[[noreturn]] void ImportOnly(const std::filesystem::path& file, const std::filesystem::path& work,
+                             const std::filesystem::path& report) {
   const tesselink::Recording recording = tesselink::OpenProjectFile(file, work);
-  std::ofstream(report) << PeakResidentBytes() << " " << recording.Count() << "\n";
-  return 0;
+  {
+    std::ofstream out(report);
+    out << PeakResidentBytes() << " " << recording.Count() << "\n";
+    if (!out.flush()) _exit(1);
+  }
+  _exit(0);
 }
 
-int Benchmark(int frames, const std::filesystem::path& keep) {
+int Benchmark(int frames, int rounds, const std::filesystem::path& keep) {
   const std::filesystem::path dir =
       keep.empty() ? std::filesystem::temp_directory_path() /
                          ("tesselink-project-bench-" + std::to_string(getpid()))
@@ -240,31 +268,32 @@ int Benchmark(int frames, const std::filesystem::path& keep) {
   const auto archive = tesselink::BuildProjectArchive(recording, dir / "work");
   tesselink::WriteFileBytes(dir / "archive.zip", archive.Bytes());
 
-  auto start = Clock::now();
-  tesselink::SaveProjectFile(recording, dir / "bench.tln", dir / "work");
-  const double exportSeconds = SecondsSince(start);
+  // Timings on a shared virtual machine vary by tens of percent from run to run, so each side
+  // runs several times, the two sides taking turns, and the medians are compared.
+  Timings exportTimes, importTimes, importHugeTimes, xzCompress, xzDecompress, xzDecompressToFile;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = Clock::now();
+    tesselink::SaveProjectFile(recording, dir / "bench.tln", dir / "work");
+    exportTimes.Add(SecondsSince(start));
+    xzCompress.Add(RunShell(std::string("xz --format=lzma ") + kXzSettings + " -c " +
+                            Quote(dir / "archive.zip") + " > " + Quote(dir / "xz.lzma")));
+  }
   recording = {};
 
-  const ChildRun xzCompress = RunShell(std::string("xz --format=lzma ") + kXzSettings + " -c " +
-                                       Quote(dir / "archive.zip") + " > " + Quote(dir / "xz.lzma"));
-  const ChildRun xzDecompress =
-      RunShell("xz --format=lzma -d -c " + Quote(dir / "xz.lzma") + " > /dev/null");
-  const ChildRun xzDecompressToFile = RunShell("xz --format=lzma -d -c " + Quote(dir / "xz.lzma") +
-                                               " > " + Quote(dir / "xz-output.zip"));
   const std::vector<std::string> importOnly = {
       "/proc/self/exe", "--import-only", (dir / "bench.tln").string(), (dir / "work").string(),
       (dir / "import-report").string()};
-  // On virtual machines first-touch page faults can dominate the import, which must hold every
-  // frame in memory while xz streams its output away. The second run shows the import with
-  // malloc on huge pages, to tell that cost apart from the code's own.
+  // On virtual machines first-touch page faults are a large part of the import, which must
+  // hold every frame in memory while xz streams its output away. The huge-page runs show the
+  // import with malloc on huge pages, to tell that cost apart from the code's own.
   std::vector<std::string> importOnlyHuge = importOnly;
   importOnlyHuge.back() += "-huge";
-  const ChildRun importHuge = RunChild(importOnlyHuge, {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"});
-  const ChildRun import = RunChild(importOnly);
-  if (xzCompress.status != 0 || xzDecompress.status != 0 || xzDecompressToFile.status != 0 ||
-      import.status != 0 || importHuge.status != 0) {
-    std::cerr << "a measured run failed\n";
-    return 1;
+  for (int round = 0; round < 3 * rounds; ++round) {
+    importTimes.Add(RunChild(importOnly));
+    xzDecompress.Add(RunShell("xz --format=lzma -d -c " + Quote(dir / "xz.lzma") + " > /dev/null"));
+    xzDecompressToFile.Add(RunShell("xz --format=lzma -d -c " + Quote(dir / "xz.lzma") + " > " +
+                                    Quote(dir / "xz-output.zip")));
+    importHugeTimes.Add(RunChild(importOnlyHuge, {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}));
   }
 
   const auto fileSize = std::filesystem::file_size(dir / "bench.tln");
@@ -283,16 +312,21 @@ int Benchmark(int frames, const std::filesystem::path& keep) {
               frameBytes / mib);
   std::printf("ZIP archive          %.1f MiB, project file %.1f MiB (xz: %.1f MiB)\n",
               archive.Size() / mib, fileSize / mib, xzSize / mib);
+  std::printf("rounds               %d of export, %d of import; medians compared\n", rounds,
+              3 * rounds);
   std::printf("export               %.2f s   xz compress   %.2f s   ratio %.3f (target <= 1.15)\n",
-              exportSeconds, xzCompress.seconds, exportSeconds / xzCompress.seconds);
+              exportTimes.Median(), xzCompress.Median(),
+              exportTimes.Median() / xzCompress.Median());
   std::printf("import               %.2f s   xz decompress %.2f s   ratio %.3f (target <= 1.20)\n",
-              import.seconds, xzDecompress.seconds, import.seconds / xzDecompress.seconds);
+              importTimes.Median(), xzDecompress.Median(),
+              importTimes.Median() / xzDecompress.Median());
   std::printf("                               xz decompress %.2f s   ratio %.3f (into a file)\n",
-              xzDecompressToFile.seconds, import.seconds / xzDecompressToFile.seconds);
+              xzDecompressToFile.Median(), importTimes.Median() / xzDecompressToFile.Median());
   std::printf(
       "import, huge pages   %.2f s   xz decompress %.2f s   ratio %.3f "
       "(GLIBC_TUNABLES=glibc.malloc.hugetlb=1)\n",
-      importHuge.seconds, xzDecompress.seconds, importHuge.seconds / xzDecompress.seconds);
+      importHugeTimes.Median(), xzDecompress.Median(),
+      importHugeTimes.Median() / xzDecompress.Median());
   std::printf("import peak memory   %.1f MiB, limit %.1f MiB (pictures + 2 x ZIP): %s\n",
               peakBytes / mib, memoryLimit / mib, peakBytes <= memoryLimit ? "within" : "OVER");
   return 0;
@@ -303,23 +337,26 @@ int Benchmark(int frames, const std::filesystem::path& keep) {
 int main(int argc, char** argv) {
   try {
     if (argc == 5 && std::string(argv[1]) == "--import-only") {
-      return ImportOnly(argv[2], argv[3], argv[4]);
+      ImportOnly(argv[2], argv[3], argv[4]);
     }
     int frames = 300;
+    int rounds = 3;
     std::filesystem::path keep;
     for (int i = 1; i < argc; ++i) {
       const std::string argument = argv[i];
       if (argument == "--keep" && i + 1 < argc) {
         keep = argv[++i];
+      } else if (argument == "--rounds" && i + 1 < argc) {
+        rounds = std::atoi(argv[++i]);
       } else {
         frames = std::atoi(argv[i]);
-        if (frames <= 0) {
-          std::cerr << "usage: bench_project_bench [FRAMES] [--keep DIR]\n";
-          return 2;
-        }
+      }
+      if (frames <= 0 || rounds <= 0) {
+        std::cerr << "usage: bench_project_bench [FRAMES] [--rounds N] [--keep DIR]\n";
+        return 2;
       }
     }
-    return Benchmark(frames, keep);
+    return Benchmark(frames, rounds, keep);
   } catch (const std::exception& e) {
     std::cerr << "bench_project_bench: " << e.what() << "\n";
     return 1;

@@ -4,7 +4,7 @@
 #   memory, output sizes, and the tile sheet against optipng -o2. Extra arguments go to this
 #   benchmark (--frames N, --keep DIR).
 # - project files: export and import of a 300-frame 1920 x 1080 recording against xz at the same
-#   LZMA settings, and the import's peak memory.
+#   LZMA settings (medians of repeated runs, taking turns with xz), and the import's peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

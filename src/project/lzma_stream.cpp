@@ -97,7 +97,14 @@ void ReadExactly(const ByteReader& input, std::uint8_t* buffer, std::size_t size
 }  // namespace
 
 ByteBuffer EncodeLzmaStream(std::span<const std::uint8_t> data, const LzmaProgress& progress) {
-  const std::uint64_t total = data.size();
+  const std::span<const std::uint8_t> pieces[] = {data};
+  return EncodeLzmaPieces(pieces, progress);
+}
+
+ByteBuffer EncodeLzmaPieces(std::span<const std::span<const std::uint8_t>> pieces,
+                            const LzmaProgress& progress) {
+  std::uint64_t total = 0;
+  for (const auto piece : pieces) total += piece.size();
   Report(progress, 0, total);
 
   lzma_options_lzma options = EncoderOptions();
@@ -109,7 +116,7 @@ ByteBuffer EncodeLzmaStream(std::span<const std::uint8_t> data, const LzmaProgre
 
   // Room for incompressible input; room that is never written costs no memory.
   ByteBuffer out;
-  out.Reserve(kLzmaHeaderSize + data.size() + data.size() / 64 + 4096);
+  out.Reserve(static_cast<std::size_t>(kLzmaHeaderSize + total + total / 64 + 4096));
   out.Resize(kLzmaHeaderSize);
   out.Data()[0] = kLzmaPropertiesByte;
   PutLittleEndian(out.Data() + 1, kLzmaDictionarySize, 4);
@@ -123,18 +130,35 @@ ByteBuffer EncodeLzmaStream(std::span<const std::uint8_t> data, const LzmaProgre
     out.Resize(static_cast<std::size_t>(coder->next_out - out.Data()));
     return result;
   };
+  // Feeds the next `count` bytes of the pieces, in order, to the encoder.
+  std::size_t piece = 0;
+  std::size_t offset = 0;  // within the piece
+  auto feed = [&](std::uint64_t count) {
+    while (count > 0) {
+      if (offset == pieces[piece].size()) {
+        ++piece;
+        offset = 0;
+        continue;
+      }
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, pieces[piece].size() - offset));
+      coder->next_in = pieces[piece].data() + offset;
+      coder->avail_in = n;
+      while (coder->avail_in > 0) {
+        if (const lzma_ret result = run(LZMA_RUN); result != LZMA_OK) {
+          throw std::runtime_error("Cannot compress the project: " + LzmaFailure(result));
+        }
+      }
+      offset += n;
+      count -= n;
+    }
+  };
 
-  coder->next_in = data.data();
   std::uint64_t position = 0;
   std::uint64_t reported = 0;
   for (std::uint64_t k = 1; k <= 200; ++k) {
     const std::uint64_t target = StepPosition(total, k, 200);
-    coder->avail_in = target - position;
-    while (coder->avail_in > 0) {
-      if (const lzma_ret result = run(LZMA_RUN); result != LZMA_OK) {
-        throw std::runtime_error("Cannot compress the project: " + LzmaFailure(result));
-      }
-    }
+    feed(target - position);
     position = target;
     if (k < 200 && position > reported) {
       reported = position;
@@ -294,7 +318,13 @@ ByteBuffer DecodeLzmaStream(std::span<const std::uint8_t> file, const LzmaProgre
 
 void CompressProjectFile(std::span<const std::uint8_t> archive, const std::filesystem::path& file,
                          const LzmaProgress& progress) {
-  const ByteBuffer encoded = EncodeLzmaStream(archive, progress);
+  const std::span<const std::uint8_t> pieces[] = {archive};
+  CompressProjectFile(pieces, file, progress);
+}
+
+void CompressProjectFile(std::span<const std::span<const std::uint8_t>> archive,
+                         const std::filesystem::path& file, const LzmaProgress& progress) {
+  const ByteBuffer encoded = EncodeLzmaPieces(archive, progress);
   ReplaceFileAtomically(file, encoded.Bytes());
 }
 

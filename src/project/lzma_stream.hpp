@@ -37,6 +37,9 @@ inline constexpr const char* kStreamReadError = "Stream read error";
 // Compresses `data` into a complete project file image (header and LZMA data). Progress: once
 // with (0, n), each time the input position passes another 1/200 of n, and (n, n) at the end.
 ByteBuffer EncodeLzmaStream(std::span<const std::uint8_t> data, const LzmaProgress& progress = {});
+// The same for data held as pieces, compressed as if they were one block in this order.
+ByteBuffer EncodeLzmaPieces(std::span<const std::span<const std::uint8_t>> pieces,
+                            const LzmaProgress& progress = {});
 
 // Pulls up to `capacity` bytes into `buffer`; returns how many, 0 at the end of the input.
 using ByteReader = std::function<std::size_t(std::uint8_t* buffer, std::size_t capacity)>;
@@ -69,6 +72,8 @@ ByteBuffer DecodeLzmaStream(std::span<const std::uint8_t> file, const LzmaProgre
 // the file is replaced only once they are complete, so a failure leaves an older file intact.
 void CompressProjectFile(std::span<const std::uint8_t> archive, const std::filesystem::path& file,
                          const LzmaProgress& progress = {});
+void CompressProjectFile(std::span<const std::span<const std::uint8_t>> archive,
+                         const std::filesystem::path& file, const LzmaProgress& progress = {});
 
 // Reads and decodes a project file; errors name the file.
 ByteBuffer DecompressProjectFile(const std::filesystem::path& file,

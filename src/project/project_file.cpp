@@ -30,11 +30,16 @@ void WriteScratchFile(const std::filesystem::path& file, std::span<const std::ui
 }
 
 // Writes an entry's file in the working folder and adds it to the archive. The bytes in hand
-// are the file's content, so they are added as they are rather than read back.
+// are the file's content, so they are added as they are rather than read back; bytes that the
+// recording holds are not even copied.
 void AddThroughWorkFolder(ZipWriter& archive, const std::filesystem::path& file,
-                          std::span<const std::uint8_t> bytes) {
+                          std::span<const std::uint8_t> bytes, bool inPlace) {
   WriteScratchFile(file, bytes);
-  archive.AddEntry(file.filename().string(), bytes, StampOfFile(file));
+  if (inPlace) {
+    archive.AddEntryInPlace(file.filename().string(), bytes, StampOfFile(file));
+  } else {
+    archive.AddEntry(file.filename().string(), bytes, StampOfFile(file));
+  }
 }
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
@@ -43,7 +48,7 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 
 }  // namespace
 
-ByteBuffer BuildProjectArchive(Recording& recording, const std::filesystem::path& workFolder) {
+ZipPieces BuildProjectArchivePieces(Recording& recording, const std::filesystem::path& workFolder) {
   ZipWriter archive;
   const std::filesystem::path indexFile = workFolder / kIndexEntryName;
   std::error_code ec;
@@ -52,20 +57,25 @@ ByteBuffer BuildProjectArchive(Recording& recording, const std::filesystem::path
 
   PictureSink sink;
   sink.storePicture = [&](std::size_t i, const std::vector<std::uint8_t>& png) {
-    AddThroughWorkFolder(archive, workFolder / PictureEntryName(i), png);
+    AddThroughWorkFolder(archive, workFolder / PictureEntryName(i), png, true);
   };
   sink.storeCursorPicture = [&](std::size_t i, const PixelImage& picture) {
-    AddThroughWorkFolder(archive, workFolder / CursorPictureEntryName(i), EncodeBmp(picture));
+    AddThroughWorkFolder(archive, workFolder / CursorPictureEntryName(i), EncodeBmp(picture),
+                         false);
   };
   const std::string index = WriteProjectIndex(recording, sink);
-  AddThroughWorkFolder(archive, indexFile, AsBytes(index));
-  return std::move(archive).Finish();
+  AddThroughWorkFolder(archive, indexFile, AsBytes(index), false);
+  return std::move(archive).FinishPieces();
+}
+
+ByteBuffer BuildProjectArchive(Recording& recording, const std::filesystem::path& workFolder) {
+  return BuildProjectArchivePieces(recording, workFolder).Flatten();
 }
 
 void SaveProjectFile(Recording& recording, const std::filesystem::path& file,
                      const std::filesystem::path& workFolder, const LzmaProgress& progress) {
-  const ByteBuffer archive = BuildProjectArchive(recording, workFolder);
-  CompressProjectFile(archive.Bytes(), file, progress);
+  const ZipPieces archive = BuildProjectArchivePieces(recording, workFolder);
+  CompressProjectFile(archive.Pieces(), file, progress);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "model/recording.hpp"
 #include "project/byte_buffer.hpp"
 #include "project/lzma_stream.hpp"
+#include "project/zip_writer.hpp"
 
 namespace tesselink {
 
@@ -22,6 +23,9 @@ class DamagedProjectError : public std::runtime_error {
 // Builds the project archive of the recording: each stored picture is written to the working
 // folder as "Im" i ".png" (or "CurPic" i ".bmp") and added from there, "Index.ini" last. An
 // "Undef" frame whose cursor picture cannot be stored becomes "Arrow", in the recording too.
+// The pictures stay where the recording holds them: the recording must not change while the
+// pieces are in use.
+ZipPieces BuildProjectArchivePieces(Recording& recording, const std::filesystem::path& workFolder);
 ByteBuffer BuildProjectArchive(Recording& recording, const std::filesystem::path& workFolder);
 
 // Writes the recording as a project file (archive compressed with LZMA). The file is replaced

@@ -13,21 +13,24 @@
 namespace tesselink {
 namespace {
 
-void Put16(ByteBuffer& out, std::uint16_t value) {
-  const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value),
-                                static_cast<std::uint8_t>(value >> 8)};
-  out.Append(bytes);
+constexpr std::size_t kMaxStoredBlock = 65535;
+constexpr std::size_t kStoredBlockHeaderSize = 5;
+
+// Level 0 writes one stored block per 65535 bytes; even no data take one block.
+std::size_t StoredBlockCount(std::size_t size) {
+  return size == 0 ? 1 : (size + kMaxStoredBlock - 1) / kMaxStoredBlock;
 }
 
-void Put32(ByteBuffer& out, std::uint32_t value) {
-  const std::uint8_t bytes[] = {
-      static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-  out.Append(bytes);
-}
-
-void AppendText(ByteBuffer& out, const std::string& text) {
-  out.Append({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+// The 5-byte headers of the stored blocks that carry `size` bytes, the last one marked final.
+void AppendStoredBlockHeaders(std::size_t size, std::vector<std::uint8_t>& out) {
+  const std::size_t blocks = StoredBlockCount(size);
+  for (std::size_t block = 0; block < blocks; ++block) {
+    const std::size_t length = std::min(kMaxStoredBlock, size - block * kMaxStoredBlock);
+    const auto len = static_cast<std::uint16_t>(length);
+    out.push_back(block + 1 == blocks ? 1 : 0);
+    zip::Put16(out, len);
+    zip::Put16(out, static_cast<std::uint16_t>(~len));
+  }
 }
 
 std::uint32_t Checked32(std::uint64_t value, const std::string& what) {
@@ -41,20 +44,15 @@ std::uint32_t Checked32(std::uint64_t value, const std::string& what) {
 }  // namespace
 
 void AppendStoredDeflate(std::span<const std::uint8_t> data, ByteBuffer& out) {
-  constexpr std::size_t kMaxStored = 65535;
+  std::vector<std::uint8_t> headers;
+  AppendStoredBlockHeaders(data.size(), headers);
   std::size_t at = 0;
-  do {
-    const std::size_t length = std::min(kMaxStored, data.size() - at);
-    const bool last = at + length == data.size();
-    const auto len = static_cast<std::uint16_t>(length);
-    const std::uint8_t header[] = {
-        static_cast<std::uint8_t>(last ? 1 : 0), static_cast<std::uint8_t>(len),
-        static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(~len),
-        static_cast<std::uint8_t>(static_cast<std::uint16_t>(~len) >> 8)};
-    out.Append(header);
+  for (std::size_t block = 0; block * kStoredBlockHeaderSize < headers.size(); ++block) {
+    const std::size_t length = std::min(kMaxStoredBlock, data.size() - at);
+    out.Append(std::span(headers).subspan(block * kStoredBlockHeaderSize, kStoredBlockHeaderSize));
     out.Append(data.subspan(at, length));
     at += length;
-  } while (at < data.size());
+  }
 }
 
 void ToDosTime(std::int64_t unixSeconds, std::uint16_t& dosTime, std::uint16_t& dosDate) {
@@ -92,112 +90,152 @@ void ZipWriter::AddFile(const std::filesystem::path& file) {
   AddEntry(file.filename().string(), ReadFileBytes(file), StampOfFile(file));
 }
 
+std::uint64_t ZipWriter::Entry::RecordSize() const {
+  return zip::kLocalHeaderSize + name.size() + compressedSize;
+}
+
 void ZipWriter::AddEntry(const std::string& name, std::span<const std::uint8_t> data,
                          const zip::EntryStamp& stamp) {
+  Entry entry;
+  entry.name = name;
+  entry.stamp = stamp;
+  entry.copy.assign(data.begin(), data.end());
+  entry.copied = true;
+  Add(std::move(entry));
+}
+
+void ZipWriter::AddEntryInPlace(const std::string& name, std::span<const std::uint8_t> data,
+                                const zip::EntryStamp& stamp) {
+  Entry entry;
+  entry.name = name;
+  entry.stamp = stamp;
+  entry.data = data;
+  Add(std::move(entry));
+}
+
+void ZipWriter::Add(Entry entry) {
+  const std::string& name = entry.name;
   if (name.empty() || name.size() > 0xFFFF) {
     throw std::runtime_error("Cannot add an entry named \"" + name + "\" to a project archive");
   }
-  const auto existing = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-    return zip::SameEntryName(entry.name, name);
+  const auto existing = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+    return zip::SameEntryName(e.name, name);
   });
   if (existing == entries_.end() && entries_.size() >= zip::kMaxEntries) {
     throw std::runtime_error("The project is too large for a project file: more than " +
                              std::to_string(zip::kMaxEntries) + " pictures");
   }
-  const std::size_t rollback = bytes_.Size();
-  try {
-    Entry entry;
-    entry.name = name;
-    entry.stamp = stamp;
-    entry.method = data.empty() ? zip::kMethodStored : zip::kMethodDeflate;
-    entry.crc = zip::Crc32(data);
-    entry.uncompressedSize = Checked32(data.size(), name);
-    entry.localHeaderOffset = Checked32(bytes_.Size(), "the archive");
+  const std::span<const std::uint8_t> data = entry.Data();
+  entry.method = data.empty() ? zip::kMethodStored : zip::kMethodDeflate;
+  entry.crc = zip::Crc32(data);
+  entry.uncompressedSize = Checked32(data.size(), name);
+  entry.compressedSize =
+      data.empty()
+          ? 0
+          : Checked32(data.size() + kStoredBlockHeaderSize * StoredBlockCount(data.size()), name);
 
-    const std::size_t needed = bytes_.Size() + zip::kLocalHeaderSize + name.size() + data.size() +
-                               5 * (data.size() / 65535 + 1);
-    if (needed > bytes_.Capacity()) bytes_.Reserve(std::max(needed, bytes_.Capacity() * 2));
-    Put32(bytes_, zip::kLocalHeaderSignature);
-    Put16(bytes_, zip::kVersion);
-    Put16(bytes_, 0);  // flags
-    Put16(bytes_, entry.method);
-    Put16(bytes_, stamp.dosTime);
-    Put16(bytes_, stamp.dosDate);
-    Put32(bytes_, entry.crc);
-    const std::size_t sizesAt = bytes_.Size();
-    Put32(bytes_, 0);  // compressed size, known once the data are written
-    Put32(bytes_, entry.uncompressedSize);
-    Put16(bytes_, static_cast<std::uint16_t>(name.size()));
-    Put16(bytes_, 0);  // extra field length
-    AppendText(bytes_, name);
-    const std::size_t dataStart = bytes_.Size();
-    if (!data.empty()) AppendStoredDeflate(data, bytes_);
-    entry.compressedSize = Checked32(bytes_.Size() - dataStart, name);
-    Checked32(bytes_.Size(), "the archive");
-    for (int i = 0; i < 4; ++i) {
-      bytes_.Data()[sizesAt + i] = static_cast<std::uint8_t>(entry.compressedSize >> (8 * i));
-    }
-    if (existing != entries_.end()) {
-      const auto index = static_cast<std::size_t>(existing - entries_.begin());
-      entries_.push_back(std::move(entry));
-      Remove(index);
-    } else {
-      entries_.push_back(std::move(entry));
-    }
-  } catch (...) {
-    bytes_.Resize(rollback);
-    throw;
-  }
+  // The entry's local header must start within 4 GiB, and so must the central directory after it.
+  const std::uint64_t before =
+      recordsSize_ - (existing == entries_.end() ? 0 : existing->RecordSize());
+  Checked32(before, "the archive");
+  const std::uint64_t after = before + entry.RecordSize();
+  Checked32(after, "the archive");
+
+  // A replaced entry goes, and the new one comes last.
+  if (existing != entries_.end()) entries_.erase(existing);
+  entries_.push_back(std::move(entry));
+  recordsSize_ = after;
 }
 
-void ZipWriter::Remove(std::size_t index) {
-  const std::size_t begin = entries_[index].localHeaderOffset;
-  const std::size_t end =
-      index + 1 < entries_.size() ? entries_[index + 1].localHeaderOffset : bytes_.Size();
-  std::memmove(bytes_.Data() + begin, bytes_.Data() + end, bytes_.Size() - end);
-  bytes_.Resize(bytes_.Size() - (end - begin));
-  const auto removed = static_cast<std::uint32_t>(end - begin);
-  for (std::size_t i = index + 1; i < entries_.size(); ++i) {
-    entries_[i].localHeaderOffset -= removed;
-  }
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+void ZipPieces::Add(std::span<const std::uint8_t> piece) {
+  if (piece.empty()) return;
+  pieces_.push_back(piece);
+  size_ += piece.size();
 }
 
-ByteBuffer ZipWriter::Finish() && {
-  const std::uint32_t directoryOffset = Checked32(bytes_.Size(), "the archive");
-  for (const Entry& entry : entries_) {
-    Put32(bytes_, zip::kCentralHeaderSignature);
-    Put16(bytes_, zip::kVersion);  // made by
-    Put16(bytes_, zip::kVersion);  // needed
-    Put16(bytes_, 0);              // flags
-    Put16(bytes_, entry.method);
-    Put16(bytes_, entry.stamp.dosTime);
-    Put16(bytes_, entry.stamp.dosDate);
-    Put32(bytes_, entry.crc);
-    Put32(bytes_, entry.compressedSize);
-    Put32(bytes_, entry.uncompressedSize);
-    Put16(bytes_, static_cast<std::uint16_t>(entry.name.size()));
-    Put16(bytes_, 0);  // extra field length
-    Put16(bytes_, 0);  // comment length
-    Put16(bytes_, 0);  // disk number
-    Put16(bytes_, 0);  // internal attributes
-    Put32(bytes_, entry.stamp.externalAttributes);
-    Put32(bytes_, entry.localHeaderOffset);
-    AppendText(bytes_, entry.name);
+std::span<const std::uint8_t> ZipPieces::Own(std::vector<std::uint8_t> bytes) {
+  owned_.push_back(std::move(bytes));
+  return owned_.back();
+}
+
+ByteBuffer ZipPieces::Flatten() const {
+  ByteBuffer out;
+  out.Reserve(size_);
+  for (const auto piece : pieces_) out.Append(piece);
+  return out;
+}
+
+ZipPieces ZipWriter::FinishPieces() && {
+  ZipPieces out;
+  std::vector<std::uint32_t> offsets;
+  for (Entry& entry : entries_) {
+    offsets.push_back(static_cast<std::uint32_t>(out.Size()));
+    std::vector<std::uint8_t> head;
+    zip::Put32(head, zip::kLocalHeaderSignature);
+    zip::Put16(head, zip::kVersion);
+    zip::Put16(head, 0);  // flags
+    zip::Put16(head, entry.method);
+    zip::Put16(head, entry.stamp.dosTime);
+    zip::Put16(head, entry.stamp.dosDate);
+    zip::Put32(head, entry.crc);
+    zip::Put32(head, entry.compressedSize);
+    zip::Put32(head, entry.uncompressedSize);
+    zip::Put16(head, static_cast<std::uint16_t>(entry.name.size()));
+    zip::Put16(head, 0);  // extra field length
+    head.insert(head.end(), entry.name.begin(), entry.name.end());
+    // The block headers go with the local header, in one buffer, and the data between them.
+    const std::size_t headSize = head.size();
+    const std::span<const std::uint8_t> data =
+        entry.copied ? out.Own(std::move(entry.copy)) : entry.data;
+    if (!data.empty()) AppendStoredBlockHeaders(data.size(), head);
+    const std::span<const std::uint8_t> records = out.Own(std::move(head));
+    out.Add(records.first(headSize));
+    for (std::size_t block = 0, at = 0; at < data.size(); ++block) {
+      const std::size_t length = std::min(kMaxStoredBlock, data.size() - at);
+      out.Add(records.subspan(headSize + block * kStoredBlockHeaderSize, kStoredBlockHeaderSize));
+      out.Add(data.subspan(at, length));
+      at += length;
+    }
   }
-  const std::uint32_t directorySize =
-      Checked32(bytes_.Size() - directoryOffset, "the central directory");
+
+  std::vector<std::uint8_t> tail;
+  const std::uint32_t directoryOffset = Checked32(out.Size(), "the archive");
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    zip::Put32(tail, zip::kCentralHeaderSignature);
+    zip::Put16(tail, zip::kVersion);  // made by
+    zip::Put16(tail, zip::kVersion);  // needed
+    zip::Put16(tail, 0);              // flags
+    zip::Put16(tail, entry.method);
+    zip::Put16(tail, entry.stamp.dosTime);
+    zip::Put16(tail, entry.stamp.dosDate);
+    zip::Put32(tail, entry.crc);
+    zip::Put32(tail, entry.compressedSize);
+    zip::Put32(tail, entry.uncompressedSize);
+    zip::Put16(tail, static_cast<std::uint16_t>(entry.name.size()));
+    zip::Put16(tail, 0);  // extra field length
+    zip::Put16(tail, 0);  // comment length
+    zip::Put16(tail, 0);  // disk number
+    zip::Put16(tail, 0);  // internal attributes
+    zip::Put32(tail, entry.stamp.externalAttributes);
+    zip::Put32(tail, offsets[i]);
+    tail.insert(tail.end(), entry.name.begin(), entry.name.end());
+  }
+  const std::uint32_t directorySize = Checked32(tail.size(), "the central directory");
+  Checked32(std::uint64_t{directoryOffset} + directorySize, "the archive");
   const auto count = static_cast<std::uint16_t>(entries_.size());
-  Put32(bytes_, zip::kEndOfCentralDirectorySignature);
-  Put16(bytes_, 0);  // this disk
-  Put16(bytes_, 0);  // disk of the central directory
-  Put16(bytes_, count);
-  Put16(bytes_, count);
-  Put32(bytes_, directorySize);
-  Put32(bytes_, directoryOffset);
-  Put16(bytes_, 0);  // comment length
+  zip::Put32(tail, zip::kEndOfCentralDirectorySignature);
+  zip::Put16(tail, 0);  // this disk
+  zip::Put16(tail, 0);  // disk of the central directory
+  zip::Put16(tail, count);
+  zip::Put16(tail, count);
+  zip::Put32(tail, directorySize);
+  zip::Put32(tail, directoryOffset);
+  zip::Put16(tail, 0);  // comment length
+  out.Add(out.Own(std::move(tail)));
   entries_.clear();
-  return std::move(bytes_);
+  recordsSize_ = 0;
+  return out;
 }
 
 }  // namespace tesselink

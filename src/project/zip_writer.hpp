@@ -22,8 +22,27 @@ void ToDosTime(std::int64_t unixSeconds, std::uint16_t& dosTime, std::uint16_t& 
 // one marked final. Written directly, as it is only framing around the data.
 void AppendStoredDeflate(std::span<const std::uint8_t> data, ByteBuffer& out);
 
-// Builds a ZIP archive in memory: each added entry is written straight into the archive
-// bytes (local header, then data); the central directory follows on Finish. Entries are bare
+// A finished archive as byte pieces in order: the records the writer made, and the entry data,
+// owned or left where the caller holds them. Compressing the pieces one after the other gives
+// the archive without ever copying tens of megabytes of pictures into one block.
+class ZipPieces {
+ public:
+  std::size_t Size() const { return size_; }
+  const std::vector<std::span<const std::uint8_t>>& Pieces() const { return pieces_; }
+  // The archive as one block of bytes.
+  ByteBuffer Flatten() const;
+
+ private:
+  friend class ZipWriter;
+  void Add(std::span<const std::uint8_t> piece);
+  std::span<const std::uint8_t> Own(std::vector<std::uint8_t> bytes);
+
+  std::vector<std::vector<std::uint8_t>> owned_;  // moved in whole, so their bytes never move
+  std::vector<std::span<const std::uint8_t>> pieces_;
+  std::size_t size_ = 0;
+};
+
+// Builds a ZIP archive: entries in the order added, then the central directory. Entries are bare
 // names, version 2.0, flags 0, no extra fields or comments; data are deflated at zlib level 0
 // (stored deflate blocks), and empty entries use the stored method.
 class ZipWriter {
@@ -32,16 +51,21 @@ class ZipWriter {
 
   // Adds the file under its bare file name, with the file's time, date and attributes.
   void AddFile(const std::filesystem::path& file);
-  // Adds `data` as an entry; an entry of the same name (case and "\" ignored) is replaced.
-  // On failure the archive stays as it was before the call.
+  // Adds a copy of `data` as an entry; an entry of the same name (case and "\" ignored) is
+  // replaced. On failure the archive stays as it was before the call.
   void AddEntry(const std::string& name, std::span<const std::uint8_t> data,
                 const zip::EntryStamp& stamp);
+  // The same without a copy: `data` must stay alive and unchanged as long as the writer and the
+  // pieces it gives.
+  void AddEntryInPlace(const std::string& name, std::span<const std::uint8_t> data,
+                       const zip::EntryStamp& stamp);
 
   std::size_t EntryCount() const { return entries_.size(); }
 
   // Appends the central directory and the end record and hands over the archive. An empty
   // writer gives the bare 22-byte end record.
-  ByteBuffer Finish() &&;
+  ZipPieces FinishPieces() &&;
+  ByteBuffer Finish() && { return std::move(*this).FinishPieces().Flatten(); }
 
  private:
   struct Entry {
@@ -51,13 +75,18 @@ class ZipWriter {
     std::uint32_t crc = 0;
     std::uint32_t compressedSize = 0;
     std::uint32_t uncompressedSize = 0;
-    std::uint32_t localHeaderOffset = 0;
+    std::vector<std::uint8_t> copy;      // the data, when the writer keeps its own copy
+    std::span<const std::uint8_t> data;  // the caller's data otherwise
+    bool copied = false;
+
+    std::span<const std::uint8_t> Data() const { return copied ? std::span(copy) : data; }
+    std::uint64_t RecordSize() const;
   };
 
-  void Remove(std::size_t index);
+  void Add(Entry entry);
 
-  ByteBuffer bytes_;
   std::vector<Entry> entries_;
+  std::uint64_t recordsSize_ = 0;  // local headers and data of the entries so far
 };
 
 }  // namespace tesselink

@@ -212,6 +212,24 @@ TEST(LzmaStream, FewerBytesClaimedThanEncodedIsDamage) {
   EXPECT_NE(DecodeError(file), "no error");
 }
 
+TEST(LzmaStream, PiecesCompressAsOneBlock) {
+  const auto data = SampleData(300000);
+  const auto whole = EncodeLzmaStream(data).ToVector();
+  const std::span<const std::uint8_t> all(data);
+  // Pieces of every size, empty ones among them, and with progress at the same positions.
+  const std::vector<std::span<const std::uint8_t>> pieces = {
+      all.first(0),          all.subspan(0, 1),         all.subspan(1, 70000),
+      all.subspan(70001, 0), all.subspan(70001, 65535), all.subspan(135536)};
+  std::vector<std::uint64_t> wholeSteps, pieceSteps;
+  EncodeLzmaStream(data, [&](std::uint64_t done, std::uint64_t) { wholeSteps.push_back(done); });
+  const auto pieced = EncodeLzmaPieces(pieces, [&](std::uint64_t done, std::uint64_t) {
+                        pieceSteps.push_back(done);
+                      }).ToVector();
+  EXPECT_EQ(pieced, whole);
+  EXPECT_EQ(pieceSteps, wholeSteps);
+  EXPECT_EQ(DecodeLzmaStream(pieced), data);
+}
+
 TEST(LzmaStream, MissingFileNamesTheFile) {
   TempDir dir;
   try {

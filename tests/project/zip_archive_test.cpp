@@ -204,6 +204,35 @@ TEST(ZipWriter, SameNameReplacesTheEntry) {
   EXPECT_EQ(reader.Extract(1), Text("second, longer"));
 }
 
+TEST(ZipWriter, EntriesInPlaceAreNotCopied) {
+  const Bytes picture = Noise(200000, 5);  // four stored blocks
+  ZipWriter copied;
+  ZipWriter inPlace;
+  for (ZipWriter* writer : {&copied, &inPlace}) {
+    writer->AddEntry("Index.ini", Text("first"), kStamp);
+    writer->AddEntry("Empty.png", {}, kStamp);
+  }
+  copied.AddEntry("Im0.png", picture, kStamp);
+  inPlace.AddEntryInPlace("Im0.png", picture, kStamp);
+  inPlace.AddEntryInPlace("Index.ini", picture, kStamp);  // replaces, and goes last
+  copied.AddEntry("Index.ini", picture, kStamp);
+
+  const ZipPieces pieces = std::move(inPlace).FinishPieces();
+  const Bytes expected = std::move(copied).Finish().ToVector();
+  EXPECT_EQ(pieces.Flatten().ToVector(), expected);
+  EXPECT_EQ(pieces.Size(), expected.size());
+  // Every byte of the picture comes from the caller's buffer, twice.
+  std::size_t fromCaller = 0;
+  for (const auto piece : pieces.Pieces()) {
+    if (piece.data() >= picture.data() && piece.data() < picture.data() + picture.size()) {
+      fromCaller += piece.size();
+    }
+  }
+  EXPECT_EQ(fromCaller, 2 * picture.size());
+  const ZipReader reader(expected);
+  EXPECT_EQ(reader.Extract(reader.Find("Im0.png")), picture);
+}
+
 TEST(ZipWriter, EntryStampComesFromTheFile) {
   TempDir dir;
   const auto file = dir / "Im0.png";
