@@ -322,7 +322,7 @@ tesselink::Recording BuildRecording(int frameCount, std::uint64_t& pngBytes) {
     }
     DrawScene(canvas, scene, glyphs);
     tesselink::TScreenshot frame;
-    frame.Im = tesselink::EncodePng(canvas);
+    frame.Im = tesselink::PictureBytes(tesselink::EncodePng(canvas));
     pngBytes += frame.Im.size();
     frame.CurX = cursor.x - 32;
     frame.CurY = cursor.y - 32;

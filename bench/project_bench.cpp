@@ -145,18 +145,21 @@ tesselink::Recording MakeRecording(int frames) {
   Desktop desktop;
   tesselink::Recording recording;
   for (int i = 0; i < frames; ++i) {
-    tesselink::TScreenshot& frame = recording.Append();
+    tesselink::TScreenshot frame;
     if (i % 10 == 9) {
-      frame.Im = recording[static_cast<std::size_t>(i - 1)].Im;  // idle: the same picture
+      // Idle: the same picture, in a buffer of its own as a capture would make it.
+      frame.Im = tesselink::PictureBytes::CopyOf(recording[static_cast<std::size_t>(i - 1)].Im);
     } else {
       desktop.Step(i);
-      frame.Im = tesselink::EncodePng(desktop.Image(), tesselink::PngSpeed::kFast);
+      frame.Im = tesselink::PictureBytes(
+          tesselink::EncodePng(desktop.Image(), tesselink::PngSpeed::kFast));
     }
     frame.CurType = i % 7 == 3 ? "Select" : "Arrow";
     frame.CurX = 200 + i * 3;
     frame.CurY = 300 + (i % 40) * 5;
     frame.Down = i % 25 == 0;
     if (i % 60 == 0) frame.Title = "Step " + std::to_string(i / 60 + 1);
+    recording.Append(std::move(frame));
   }
   return recording;
 }

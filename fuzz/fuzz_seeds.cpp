@@ -31,7 +31,7 @@ tesselink::PixelImage Cursor(std::uint8_t shade) {
 
 TScreenshot Frame(std::vector<std::uint8_t> im, const char* type, int x, int y) {
   TScreenshot frame;
-  frame.Im = std::move(im);
+  frame.Im = PictureBytes(std::move(im));
   frame.CurType = type;
   frame.CurX = x;
   frame.CurY = y;
@@ -42,14 +42,17 @@ std::vector<Recording> Recordings() {
   std::vector<Recording> recordings(3);
   recordings[1].Append(Frame(Png(1, 4), "Arrow", 10, 20));
   Recording& rich = recordings[2];
-  rich.Append(Frame(Png(1, 4), "Undef", 1, 2));
-  rich[0].CurPic = Cursor(1);
-  rich[0].Title = "Intro";
-  rich.Append(Frame(Png(2, 5), "None", 3, 4));
-  rich[1].Down = true;
-  rich.Append(Frame(Png(1, 4), "Undef", 5, 6));
-  rich[2].CurPic = Cursor(1);
-  rich[2].Dur = 40;
+  TScreenshot intro = Frame(Png(1, 4), "Undef", 1, 2);
+  intro.CurPic = Cursor(1);
+  intro.Title = "Intro";
+  rich.Append(std::move(intro));
+  TScreenshot click = Frame(Png(2, 5), "None", 3, 4);
+  click.Down = true;
+  rich.Append(std::move(click));
+  TScreenshot repeat = Frame(Png(1, 4), "Undef", 5, 6);
+  repeat.CurPic = Cursor(1);
+  repeat.Dur = 40;
+  rich.Append(std::move(repeat));
   return recordings;
 }
 

@@ -105,7 +105,7 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
     const std::filesystem::path image =
         folder / Text(entry["image"], manifestPath, where + " image");
     TScreenshot frame;
-    frame.Im = ReadFileBytes(image);
+    frame.Im = PictureBytes(ReadFileBytes(image));
     frame.Dur = entry.contains("duration")
                     ? static_cast<std::int32_t>(
                           WholeNumber(entry["duration"], manifestPath, where + " duration", 0,

@@ -2,9 +2,9 @@
 
 #include "cli/commands.hpp"
 #include "cli/recording_input.hpp"
+#include "cli/terminal_progress.hpp"
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
-#include "cli/terminal_progress.hpp"
 #include "project/work_folder.hpp"
 
 namespace tesselink::cli {

@@ -5,11 +5,12 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/manifest.hpp"
+#include "cli/terminal_progress.hpp"
+#include "model/cursor_types.hpp"
 #include "model/file_io.hpp"
-#include "model/png_codec.hpp"
+#include "model/frame_pictures.hpp"
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
-#include "cli/terminal_progress.hpp"
 #include "project/work_folder.hpp"
 
 namespace tesselink::cli {
@@ -25,40 +26,29 @@ bool HasExtension(const std::filesystem::path& path, const std::string& extensio
   return Lower(path.extension().string()) == extension;
 }
 
-std::string SizeText(const PictureSize& size) {
-  return std::to_string(size.width) + " x " + std::to_string(size.height);
+// Every picture must be a PNG and all must share the first frame's size.
+void CheckPictures(const LoadedRecording& loaded) {
+  try {
+    CheckFramePictures(loaded.recording.Frames());
+  } catch (const FramePictureError& e) {
+    throw InputError(loaded.frameNames[e.Frame()] + " (frame " + std::to_string(e.Frame() + 1) +
+                     "): " + e.what());
+  }
 }
 
-// Every picture must be a PNG and all must share the first frame's size.
-void CheckFramePictures(const LoadedRecording& loaded) {
-  PictureSize first;
-  for (std::size_t i = 0; i < loaded.recording.Count(); ++i) {
-    const std::string& name = loaded.frameNames[i];
-    const std::string frame = "frame " + std::to_string(i + 1);
-    const auto& bytes = loaded.recording[i].Im;
-    if (!LooksLikePng(bytes)) throw InputError(name + " (" + frame + "): not a PNG file");
-    PictureSize size;
-    try {
-      size = PngSize(bytes);
-    } catch (const ImageFormatError& e) {
-      throw InputError(name + " (" + frame + "): " + e.what());
-    }
-    if (i == 0) {
-      first = size;
-    } else if (size != first) {
-      throw InputError(name + " (" + frame + ") is " + SizeText(size) + " pixels, but frame 1 is " +
-                       SizeText(first) + "; all frames of a recording must have the same size");
-    }
-  }
+// The frame whose picture entry holds frame i's picture in a project: a repeated picture is
+// stored with the earliest frame that has it.
+std::size_t PictureOwner(const Recording& recording, std::size_t i) {
+  return EarlierFrameWithSamePicture(recording.Frames(), i).value_or(i);
 }
 
 LoadedRecording LoadPngFolder(const std::filesystem::path& folder, const InputOptions& options) {
   LoadedRecording loaded;
   for (const auto& path : PngFilesInNameOrder(folder)) {
     TScreenshot frame;
-    frame.Im = ReadFileBytes(path);
+    frame.Im = PictureBytes(ReadFileBytes(path));
     frame.Dur = options.pngFolderDuration;
-    frame.CurType = "None";
+    frame.CurType = std::string(kCursorNone);
     loaded.recording.Append(std::move(frame));
     loaded.frameNames.push_back(path.string());
   }
@@ -72,36 +62,11 @@ LoadedRecording LoadProjectFolder(const std::filesystem::path& folder) {
   } catch (const std::exception& e) {
     throw InputError(e.what());
   }
-  const std::size_t count = loaded.recording.Count();
-  std::size_t owner = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    // A repeated picture is stored with the earlier frame; name the file that holds it.
-    owner = i;
-    for (std::size_t k = 0; k < i; ++k) {
-      if (loaded.recording[k].Im == loaded.recording[i].Im) {
-        owner = k;
-        break;
-      }
-    }
-    loaded.frameNames.push_back((folder / PictureEntryName(owner)).string());
+  for (std::size_t i = 0; i < loaded.recording.Count(); ++i) {
+    loaded.frameNames.push_back(
+        (folder / PictureEntryName(PictureOwner(loaded.recording, i))).string());
   }
   return loaded;
-}
-
-// The file name of the picture entry that holds each frame's picture.
-std::vector<std::string> PictureOwnerNames(const Recording& recording, const std::string& prefix) {
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < recording.Count(); ++i) {
-    std::size_t owner = i;
-    for (std::size_t k = 0; k < i; ++k) {
-      if (recording[k].Im == recording[i].Im) {
-        owner = k;
-        break;
-      }
-    }
-    names.push_back(prefix + PictureEntryName(owner));
-  }
-  return names;
 }
 
 LoadedRecording LoadProjectFile(const std::filesystem::path& file, const InputOptions& options) {
@@ -113,7 +78,10 @@ LoadedRecording LoadProjectFile(const std::filesystem::path& file, const InputOp
   } catch (const std::exception& e) {
     throw InputError(file.string() + ": " + e.what());
   }
-  loaded.frameNames = PictureOwnerNames(loaded.recording, file.string() + ":");
+  for (std::size_t i = 0; i < loaded.recording.Count(); ++i) {
+    loaded.frameNames.push_back(file.string() + ":" +
+                                PictureEntryName(PictureOwner(loaded.recording, i)));
+  }
   return loaded;
 }
 
@@ -185,7 +153,7 @@ LoadedRecording LoadRecording(const std::filesystem::path& input, const InputOpt
   } catch (const std::filesystem::filesystem_error& e) {
     throw InputError(e.what());
   }
-  CheckFramePictures(loaded);
+  CheckPictures(loaded);
   return loaded;
 }
 

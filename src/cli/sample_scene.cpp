@@ -273,14 +273,15 @@ class SampleBuilder {
   std::string cursor = "Arrow";
 
   void Frame(int duration, bool down = false, const std::string& title = {}) {
-    TScreenshot& frame = recording_.Append();
-    frame.Im = EncodePng(RenderScene(scene, text_, backdrop_), PngSpeed::kFast);
+    TScreenshot frame;
+    frame.Im = PictureBytes(EncodePng(RenderScene(scene, text_, backdrop_), PngSpeed::kFast));
     frame.CurX = hotX - 32;
     frame.CurY = hotY - 32;
     frame.CurType = cursor;
     frame.Down = down;
     frame.Dur = duration;
     frame.Title = title;
+    recording_.Append(std::move(frame));
   }
 
   // Moves the cursor to (x, y) over `steps` frames; the shape changes on the last one.

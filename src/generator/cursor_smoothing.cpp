@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/cursor_types.hpp"
+
 namespace tesselink {
 
 int SubStepLength(int smoothing) {
@@ -12,7 +14,7 @@ int SubStepCount(std::span<const TScreenshot> frames, std::size_t i, int smoothi
   if (smoothing == 0 || i + 1 >= frames.size()) return 0;
   const TScreenshot& frame = frames[i];
   const TScreenshot& next = frames[i + 1];
-  if (frame.CurType == "None" || next.CurType == "None") return 0;
+  if (frame.CurType == kCursorNone || next.CurType == kCursorNone) return 0;
   const double dx = static_cast<double>(next.CurX) - frame.CurX;
   const double dy = static_cast<double>(next.CurY) - frame.CurY;
   if (std::sqrt(dx * dx + dy * dy) <= 6.0) return 0;

@@ -4,16 +4,17 @@
 #include <span>
 #include <utility>
 
-#include "generator/animation_script.hpp"
 #include "generator/change_list.hpp"
 #include "generator/cursor_smoothing.hpp"
 #include "generator/reuse_pass.hpp"
 #include "generator/sheet_layout.hpp"
-#include "model/base64.hpp"
 #include "model/cursor_overlay.hpp"
 #include "model/file_io.hpp"
+#include "model/frame_pictures.hpp"
 #include "model/png_codec.hpp"
-#include "web/player_script.hpp"
+#include "web/animation_files.hpp"
+#include "web/animation_script.hpp"
+#include "web/escaping.hpp"
 
 namespace tesselink {
 namespace {
@@ -39,10 +40,6 @@ constexpr std::string_view kCaptionSheet = "Combining DIFF blocks in a big file,
 
 // Raised inside the run when the user asked to stop; never leaves GenerateAnimation.
 struct RunCancelled {};
-
-std::string SizeText(int width, int height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
 
 bool IsAnimationId(std::string_view id) {
   if (id == "0") return true;
@@ -72,9 +69,9 @@ void CheckSettings(const GenerationSettings& settings) {
 // One run: the state that exists from the start of a generation to its end.
 class GenerationRun {
  public:
-  GenerationRun(const Recording& recording, const GenerationSettings& settings, StepLog& log,
-                const GenerationHooks& hooks)
-      : frames_(recording.Frames()),
+  GenerationRun(std::span<const TScreenshot> frames, const GenerationSettings& settings,
+                StepLog& log, const GenerationHooks& hooks)
+      : frames_(frames),
         settings_(settings),
         log_(log),
         hooks_(hooks),
@@ -149,13 +146,10 @@ class GenerationRun {
     } catch (const std::exception& e) {
       throw GenerationError(FrameName(i) + ": " + e.what());
     }
-    if (i == 0) {
-      firstWidth_ = picture.Width();
-      firstHeight_ = picture.Height();
-    } else if (picture.Width() != firstWidth_ || picture.Height() != firstHeight_) {
-      throw GenerationError(FrameName(i) + ": the picture is " +
-                            SizeText(picture.Width(), picture.Height()) +
-                            ", but the first frame is " + SizeText(firstWidth_, firstHeight_));
+    try {
+      frameSizes_.Check(i, {picture.Width(), picture.Height()});
+    } catch (const FramePictureError& e) {
+      throw GenerationError(FrameName(i) + ": " + e.what());
     }
     return picture;
   }
@@ -169,7 +163,6 @@ class GenerationRun {
 
   void FrameLoop() {
     const int count = static_cast<int>(frames_.size());
-    const std::span<const TScreenshot> frames(frames_);
     PixelImage decoded;
     PixelImage current;
     PixelImage previous;
@@ -178,7 +171,7 @@ class GenerationRun {
       const TScreenshot& frame = frames_[static_cast<std::size_t>(i)];
       const TScreenshot* next = i + 1 < count ? &frames_[static_cast<std::size_t>(i) + 1] : nullptr;
       Notify(hooks_.progress, i, count);
-      if (j == 0) n = SubStepCount(frames, static_cast<std::size_t>(i), settings_.smoothing);
+      if (j == 0) n = SubStepCount(frames_, static_cast<std::size_t>(i), settings_.smoothing);
       durations_.push_back(OutputFrameDuration(frame.Dur, n));
 
       LogStep(kStepDecode);
@@ -266,27 +259,23 @@ class GenerationRun {
 
   void WriteFiles(const Bytes& png) {
     LogStep(kStepWrite);
-    const OutputPaths& paths = result_.paths;
-    const std::vector<std::string> playerLines = SplitLines(PlayerScriptText());
-    WriteTextLines(paths.playerScript, playerLines);
-    const std::vector<std::string> scriptLines =
-        BuildAnimationScript(blocks_, durations_, chapters_, settings_.speedText, result_.id,
-                             paths.base.filename().string());
-    WriteTextLines(paths.animationScript, scriptLines);
-
-    // A page's script name is its file name without the extension, plus ".js".
-    const std::string baseName = paths.base.filename().string();
-    const std::string scriptName = baseName + ".js";
-    result_.embedTag = EmbedTag(result_.id, scriptName);
-    WriteTextLines(paths.standalonePage,
-                   BuildStandalonePage(result_.title, result_.id, scriptName));
-    WriteTextLines(paths.selfContainedPage,
-                   BuildSelfContainedPage(result_.title, settings_.applicationTitle, result_.id,
-                                          baseName + "-AllInOnePage.js", playerLines, scriptLines,
-                                          Base64Encode(png)));
+    WebAnimation animation;
+    animation.paths = result_.paths;
+    animation.title = result_.title;
+    animation.applicationTitle = settings_.applicationTitle;
+    animation.id = result_.id;
+    animation.speedText = settings_.speedText;
+    animation.blocks.reserve(blocks_.size());
+    for (const TBloc& block : blocks_) {
+      animation.blocks.push_back({block.PngX, block.PngY, block.Pic.Width(), block.Pic.Height(),
+                                  block.Left, block.Top, block.ShowAt});
+    }
+    animation.durations = durations_;
+    animation.chapters = chapters_;
+    result_.embedTag = WriteWebAnimation(animation, png);
   }
 
-  const std::vector<TScreenshot>& frames_;
+  std::span<const TScreenshot> frames_;
   const GenerationSettings& settings_;
   StepLog& log_;
   const GenerationHooks& hooks_;
@@ -302,8 +291,7 @@ class GenerationRun {
   std::int64_t runStart_ = 0;
   std::int64_t stepStart_ = 0;
   std::string_view step_;
-  int firstWidth_ = 0;
-  int firstHeight_ = 0;
+  FrameSizeRule frameSizes_;
   BlockList blocks_;
   std::vector<std::int32_t> durations_;
   ChapterList chapters_;
@@ -328,7 +316,13 @@ Rect BlockMarkerBounds(const Rect& block) {
 
 GenerationResult GenerateAnimation(const Recording& recording, const GenerationSettings& settings,
                                    StepLog& log, const GenerationHooks& hooks) {
-  return GenerationRun(recording, settings, log, hooks).Execute();
+  return GenerationRun(recording.Frames(), settings, log, hooks).Execute();
+}
+
+GenerationResult GenerateAnimation(const RecordingSnapshot& recording,
+                                   const GenerationSettings& settings, StepLog& log,
+                                   const GenerationHooks& hooks) {
+  return GenerationRun(recording.Frames(), settings, log, hooks).Execute();
 }
 
 }  // namespace tesselink

@@ -102,7 +102,13 @@ Rect BlockMarkerBounds(const Rect& block);
 // not a PNG, or whose size differs from the first frame's, raise a GenerationError that names
 // the frame; files that cannot be written raise a FileError that names the file. A cancelled
 // run or an empty recording writes nothing. The step timings are added to `log`.
+// The frames must not change during the run: a run that goes on while the user can still edit
+// (on a worker thread, or while it pumps events) is given a snapshot of the recording. The
+// hooks are called on the thread that runs the generation.
 GenerationResult GenerateAnimation(const Recording& recording, const GenerationSettings& settings,
                                    StepLog& log, const GenerationHooks& hooks = {});
+GenerationResult GenerateAnimation(const RecordingSnapshot& recording,
+                                   const GenerationSettings& settings, StepLog& log,
+                                   const GenerationHooks& hooks = {});
 
 }  // namespace tesselink

@@ -1,26 +1,26 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "model/raster.hpp"
+#include "model/picture_bytes.hpp"
+#include "model/shared_picture.hpp"
 
 namespace tesselink {
 
 // One captured frame: the picture without the cursor, and the cursor as data.
-// Copying a record copies its picture bytes and cursor picture; nothing is shared.
+// The picture bytes and the cursor picture never change once made; a copy of a record shares
+// them, and a new picture replaces the old one as a whole.
 struct TScreenshot {
   // The frame picture: the complete bytes of a PNG file.
-  std::vector<std::uint8_t> Im;
+  PictureBytes Im;
   // Top-left corner of the 64 x 64 cursor box; the hot spot is at (CurX + 32, CurY + 32).
   std::int32_t CurX = 0;
   std::int32_t CurY = 0;
   // A name of the cursor type vocabulary; "None" hides the cursor.
   std::string CurType;
   // The cursor's own 64 x 64 picture, only for "Undef"; $FAFAFA pixels are transparent.
-  std::optional<PixelImage> CurPic;
+  SharedPicture CurPic;
   // How long the frame stays on screen, in milliseconds.
   std::int32_t Dur = 360;
   // A mouse button was pressed since the previous frame: the click mark is drawn.

@@ -214,14 +214,6 @@ Region Region::Minus(const Region& other) const {
                 bounds_);
 }
 
-Region Region::Moved(double dx, double dy) const {
-  return Region(
-      [a = *this, dx, dy](Point p) {
-        return a.Contains({p.x - dx, p.y - dy});
-      },
-      {bounds_.left + dx, bounds_.top + dy, bounds_.right + dx, bounds_.bottom + dy});
-}
-
 Region Region::Rotated(double degrees, Point centre) const {
   const double radians = degrees * std::numbers::pi / 180.0;
   const double c = std::cos(radians);

@@ -43,7 +43,6 @@ class Region {
 
   Region Union(const Region& other) const;
   Region Minus(const Region& other) const;
-  Region Moved(double dx, double dy) const;
   // Turned clockwise (on screen, y pointing down) by `degrees` around `centre`.
   Region Rotated(double degrees, Point centre) const;
 

@@ -49,13 +49,18 @@ void ProjectCommands::ExportProject() {
     window_.SetAnimationTitle(chosen->stem().string());
   }
 
+  // Cursors whose picture could not be stored went in as the arrow; the recording takes the
+  // arrow as well, even when the export fails later on.
+  ExportReport report;
   try {
     ProgressDisplay progress(window_);
-    SaveProjectFile(recording_, *chosen, settings_.workFolder, ProgressOf(progress));
+    SaveProjectFile(recording_, *chosen, settings_.workFolder, report, ProgressOf(progress));
   } catch (const std::exception&) {
+    recording_.StoreCursorsAsArrow(report.cursorsStoredAsArrow);
     window_.ShowMessage({kExportErrorText, settings_.appTitle, MessageIcon::kInformation, false});
     return;
   }
+  recording_.StoreCursorsAsArrow(report.cursorsStoredAsArrow);
   recording_.SetModified(false);
   std::string text = "\"";
   text += chosen->filename().string();
@@ -86,9 +91,8 @@ void ProjectCommands::ImportProject() {
 
   // Only a fully read project replaces the recording.
   recording_.ResetRecording(window_.RecordingResetHooks());
-  recording_.Frames() = std::move(loaded.Frames());
+  recording_.TakeFramesOf(std::move(loaded));
   window_.EnableRecordingCommands();
-  recording_.SetModified(false);
   window_.SetAnimationTitle(chosen->stem().string());
   window_.ShowGeneratePage();
 }

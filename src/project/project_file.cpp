@@ -30,16 +30,18 @@ void WriteScratchFile(const std::filesystem::path& file, std::span<const std::ui
 }
 
 // Writes an entry's file in the working folder and adds it to the archive. The bytes in hand
-// are the file's content, so they are added as they are rather than read back; bytes that the
-// recording holds are not even copied.
+// are the file's content, so they are added as they are rather than read back.
 void AddThroughWorkFolder(ZipWriter& archive, const std::filesystem::path& file,
-                          std::span<const std::uint8_t> bytes, bool inPlace) {
+                          std::span<const std::uint8_t> bytes) {
   WriteScratchFile(file, bytes);
-  if (inPlace) {
-    archive.AddEntryInPlace(file.filename().string(), bytes, StampOfFile(file));
-  } else {
-    archive.AddEntry(file.filename().string(), bytes, StampOfFile(file));
-  }
+  archive.AddEntry(file.filename().string(), bytes, StampOfFile(file));
+}
+
+// The same for picture bytes, which the archive shares rather than copies.
+void AddThroughWorkFolder(ZipWriter& archive, const std::filesystem::path& file,
+                          const PictureBytes& bytes) {
+  WriteScratchFile(file, bytes);
+  archive.AddSharedEntry(file.filename().string(), bytes, StampOfFile(file));
 }
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
@@ -48,7 +50,8 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
 
 }  // namespace
 
-ZipPieces BuildProjectArchivePieces(Recording& recording, const std::filesystem::path& workFolder) {
+ZipPieces BuildProjectArchivePieces(const Recording& recording,
+                                    const std::filesystem::path& workFolder, ExportReport& report) {
   ZipWriter archive;
   const std::filesystem::path indexFile = workFolder / kIndexEntryName;
   std::error_code ec;
@@ -56,26 +59,36 @@ ZipPieces BuildProjectArchivePieces(Recording& recording, const std::filesystem:
   if (ec) throw FileError("Cannot delete " + indexFile.string() + ": " + ec.message());
 
   PictureSink sink;
-  sink.storePicture = [&](std::size_t i, const std::vector<std::uint8_t>& png) {
-    AddThroughWorkFolder(archive, workFolder / PictureEntryName(i), png, true);
+  sink.storePicture = [&](std::size_t i, const PictureBytes& png) {
+    AddThroughWorkFolder(archive, workFolder / PictureEntryName(i), png);
   };
   sink.storeCursorPicture = [&](std::size_t i, const PixelImage& picture) {
-    AddThroughWorkFolder(archive, workFolder / CursorPictureEntryName(i), EncodeBmp(picture),
-                         false);
+    AddThroughWorkFolder(archive, workFolder / CursorPictureEntryName(i), EncodeBmp(picture));
   };
-  const std::string index = WriteProjectIndex(recording, sink);
-  AddThroughWorkFolder(archive, indexFile, AsBytes(index), false);
+  const std::string index = WriteProjectIndex(recording.Frames(), sink, report);
+  AddThroughWorkFolder(archive, indexFile, AsBytes(index));
   return std::move(archive).FinishPieces();
 }
 
-ByteBuffer BuildProjectArchive(Recording& recording, const std::filesystem::path& workFolder) {
-  return BuildProjectArchivePieces(recording, workFolder).Flatten();
+ByteBuffer BuildProjectArchive(const Recording& recording,
+                               const std::filesystem::path& workFolder) {
+  ExportReport report;
+  return BuildProjectArchivePieces(recording, workFolder, report).Flatten();
 }
 
-void SaveProjectFile(Recording& recording, const std::filesystem::path& file,
-                     const std::filesystem::path& workFolder, const LzmaProgress& progress) {
-  const ZipPieces archive = BuildProjectArchivePieces(recording, workFolder);
+void SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
+                     const std::filesystem::path& workFolder, ExportReport& report,
+                     const LzmaProgress& progress) {
+  const ZipPieces archive = BuildProjectArchivePieces(recording, workFolder, report);
   CompressProjectFile(archive.Pieces(), file, progress);
+}
+
+ExportReport SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
+                             const std::filesystem::path& workFolder,
+                             const LzmaProgress& progress) {
+  ExportReport report;
+  SaveProjectFile(recording, file, workFolder, report, progress);
+  return report;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "model/recording.hpp"
 #include "project/byte_buffer.hpp"
 #include "project/lzma_stream.hpp"
+#include "project/project_index.hpp"
 #include "project/zip_writer.hpp"
 
 namespace tesselink {
@@ -22,16 +23,22 @@ class DamagedProjectError : public std::runtime_error {
 
 // Builds the project archive of the recording: each stored picture is written to the working
 // folder as "Im" i ".png" (or "CurPic" i ".bmp") and added from there, "Index.ini" last. An
-// "Undef" frame whose cursor picture cannot be stored becomes "Arrow", in the recording too.
-// The pictures stay where the recording holds them: the recording must not change while the
-// pieces are in use.
-ZipPieces BuildProjectArchivePieces(Recording& recording, const std::filesystem::path& workFolder);
-ByteBuffer BuildProjectArchive(Recording& recording, const std::filesystem::path& workFolder);
+// "Undef" frame whose cursor picture cannot be stored goes in as "Arrow" and is listed in
+// `report` (filled as the export goes). The pieces share the frames' picture bytes, which
+// never change: they stay valid whatever happens to the recording afterwards.
+ZipPieces BuildProjectArchivePieces(const Recording& recording,
+                                    const std::filesystem::path& workFolder, ExportReport& report);
+ByteBuffer BuildProjectArchive(const Recording& recording, const std::filesystem::path& workFolder);
 
 // Writes the recording as a project file (archive compressed with LZMA). The file is replaced
-// only once the whole content is ready; any failure leaves an existing file as it was.
-void SaveProjectFile(Recording& recording, const std::filesystem::path& file,
-                     const std::filesystem::path& workFolder, const LzmaProgress& progress = {});
+// only once the whole content is ready; any failure leaves an existing file as it was. The
+// recording itself is not changed: `report` tells which cursors went in as "Arrow".
+void SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
+                     const std::filesystem::path& workFolder, ExportReport& report,
+                     const LzmaProgress& progress = {});
+ExportReport SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
+                             const std::filesystem::path& workFolder,
+                             const LzmaProgress& progress = {});
 
 // Reads the frames of a project archive into a new recording. "Index.ini" is extracted to the
 // working folder first. Raises DamagedProjectError for a damaged archive, and an error whose

@@ -20,19 +20,21 @@ bool IsProjectFolder(const std::filesystem::path& folder) {
          !FindNameIgnoringCase(folder, kIndexEntryName).empty();
 }
 
-void WriteProjectFolder(Recording& recording, const std::filesystem::path& folder) {
+ExportReport WriteProjectFolder(const Recording& recording, const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw FileError("Cannot create the folder " + folder.string() + ": " + ec.message());
   PictureSink sink;
-  sink.storePicture = [&](std::size_t i, const std::vector<std::uint8_t>& png) {
+  sink.storePicture = [&](std::size_t i, const PictureBytes& png) {
     WriteFileBytes(folder / PictureEntryName(i), png);
   };
   sink.storeCursorPicture = [&](std::size_t i, const PixelImage& picture) {
     WriteFileBytes(folder / CursorPictureEntryName(i), EncodeBmp(picture));
   };
-  const std::string index = WriteProjectIndex(recording, sink);
+  ExportReport report;
+  const std::string index = WriteProjectIndex(recording.Frames(), sink, report);
   WriteFileText(folder / kIndexEntryName, index);
+  return report;
 }
 
 Recording ReadProjectFolder(const std::filesystem::path& folder) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "model/recording.hpp"
+#include "project/project_index.hpp"
 
 namespace tesselink {
 
@@ -16,8 +17,9 @@ std::string CursorPictureEntryName(std::size_t frame);
 bool IsProjectFolder(const std::filesystem::path& folder);
 
 // Writes the recording into the folder (created when missing); the index is written last.
-// An "Undef" frame whose cursor picture cannot be stored becomes "Arrow", in the recording too.
-void WriteProjectFolder(Recording& recording, const std::filesystem::path& folder);
+// An "Undef" frame whose cursor picture cannot be stored goes in as "Arrow"; the report lists
+// those frames.
+ExportReport WriteProjectFolder(const Recording& recording, const std::filesystem::path& folder);
 
 // Reads a project folder. A missing picture or index, or an index that names no earlier frame,
 // raises an error that names the file.

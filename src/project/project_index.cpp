@@ -5,8 +5,8 @@
 
 #include "model/bmp_codec.hpp"
 #include "model/cursor_types.hpp"
+#include "model/frame_pictures.hpp"
 #include "project/ini_document.hpp"
-#include "project/page_prefault.hpp"
 
 namespace tesselink {
 namespace {
@@ -37,74 +37,82 @@ std::string SingleLine(std::string_view text) {
   return out;
 }
 
-std::int32_t FindEarlierPicture(const std::vector<TScreenshot>& frames, std::size_t i) {
-  for (std::size_t k = 0; k < i; ++k) {
-    if (SamePictureBytes(frames[k].Im, frames[i].Im)) return static_cast<std::int32_t>(k);
-  }
-  return -1;
-}
+// The frames' cursor types as the index writes them: "Undef" cursors that could not be stored
+// become "Arrow" as the writing goes on, which also ends their use as an earlier picture.
+class WrittenCursorTypes {
+ public:
+  explicit WrittenCursorTypes(std::span<const TScreenshot> frames)
+      : frames_(frames), arrow_(frames.size(), false) {}
 
-std::int32_t FindEarlierCursorPicture(const std::vector<TScreenshot>& frames, std::size_t i) {
-  for (std::size_t k = 0; k < i; ++k) {
-    if (frames[k].CurType == kCursorUndef &&
-        SameCursorPicture(frames[k].CurPic, frames[i].CurPic)) {
-      return static_cast<std::int32_t>(k);
-    }
+  std::string_view Of(std::size_t i) const {
+    return arrow_[i] ? kCursorArrow : std::string_view(frames_[i].CurType);
   }
-  return -1;
-}
+  void StoredAsArrow(std::size_t i) { arrow_[i] = true; }
+
+  // The earliest frame before i written as "Undef" whose cursor picture equals frame i's.
+  std::int32_t EarlierCursorPicture(std::size_t i) const {
+    for (std::size_t k = 0; k < i; ++k) {
+      if (Of(k) == kCursorUndef && SameCursorPicture(frames_[k].CurPic, frames_[i].CurPic)) {
+        return static_cast<std::int32_t>(k);
+      }
+    }
+    return -1;
+  }
+
+ private:
+  std::span<const TScreenshot> frames_;
+  std::vector<bool> arrow_;
+};
 
 }  // namespace
 
-bool SamePictureBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
-}
-
-bool SameCursorPicture(const std::optional<PixelImage>& a, const std::optional<PixelImage>& b) {
+bool SameCursorPicture(const SharedPicture& a, const SharedPicture& b) {
   if (!a || !b) return false;
   try {
-    return SamePictureBytes(EncodeBmp(*a), EncodeBmp(*b));
+    return EncodeBmp(*a) == EncodeBmp(*b);
   } catch (const std::exception&) {
     return false;
   }
 }
 
-std::string WriteProjectIndex(Recording& recording, const PictureSink& sink) {
-  std::vector<TScreenshot>& frames = recording.Frames();
+std::string WriteProjectIndex(std::span<const TScreenshot> frames, const PictureSink& sink,
+                              ExportReport& report) {
   std::string text;
   std::int32_t lastX = kNoCursorYet;
   std::int32_t lastY = kNoCursorYet;
+  WrittenCursorTypes types(frames);
 
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    TScreenshot& frame = frames[i];
+    const TScreenshot& frame = frames[i];
     if (i > 0) text += "\r\n";
     AddLine(text, "[" + SectionName(i) + "]");
 
-    const std::int32_t imPrec = FindEarlierPicture(frames, i);
-    AddKey(text, "ImPrec", std::to_string(imPrec));
-    if (imPrec < 0 && sink.storePicture) sink.storePicture(i, frame.Im);
+    const std::optional<std::size_t> imPrec = EarlierFrameWithSamePicture(frames, i);
+    AddKey(text, "ImPrec", imPrec ? std::to_string(*imPrec) : "-1");
+    if (!imPrec && sink.storePicture) sink.storePicture(i, frame.Im);
 
     if (frame.CurType == kCursorUndef) {
       // A cursor picture that cannot be stored must not cost the whole project: the frame
       // falls back to the plain arrow and the export goes on.
       try {
-        const std::int32_t curPrec = FindEarlierCursorPicture(frames, i);
+        const std::int32_t curPrec = types.EarlierCursorPicture(i);
         AddKey(text, "CurPrec", std::to_string(curPrec));
         if (curPrec < 0) {
           if (!frame.CurPic) throw std::runtime_error("the frame has no cursor picture");
           if (sink.storeCursorPicture) sink.storeCursorPicture(i, *frame.CurPic);
         }
       } catch (const std::exception&) {
-        frame.CurType = std::string(kCursorArrow);
-        frame.CurPic.reset();
+        types.StoredAsArrow(i);
+        report.cursorsStoredAsArrow.push_back(i);
       }
     }
 
-    if (frame.CurType != kCursorNone) {
+    const std::string_view type = types.Of(i);
+    if (type != kCursorNone) {
       lastX = frame.CurX;
       lastY = frame.CurY;
     }
-    AddKey(text, "CurType", frame.CurType);
+    AddKey(text, "CurType", type);
     AddKey(text, "Title", SingleLine(frame.Title));
     AddKey(text, "CurX", std::to_string(lastX));
     AddKey(text, "CurY", std::to_string(lastY));
@@ -150,14 +158,10 @@ void ReadProjectFrames(const std::vector<IndexFrame>& index, const PictureSource
         throw std::runtime_error("Frame " + std::to_string(i) + " repeats the picture of frame " +
                                  std::to_string(entry.ImPrec) + ", which is not an earlier frame");
       }
-      // A repeated picture is a copy of hundreds of kilobytes into fresh memory.
-      const std::vector<std::uint8_t>& repeated =
-          recording[first + static_cast<std::size_t>(entry.ImPrec)].Im;
-      frame.Im.reserve(repeated.size());
-      PrefaultForWriting(frame.Im.data(), frame.Im.capacity());
-      frame.Im.assign(repeated.begin(), repeated.end());
+      // The bytes never change, so the repeat shares them.
+      frame.Im = recording[first + static_cast<std::size_t>(entry.ImPrec)].Im;
     } else {
-      frame.Im = source.pictureBytes(i);
+      frame.Im = PictureBytes(source.pictureBytes(i));
     }
 
     frame.CurType = entry.CurType;
@@ -167,7 +171,9 @@ void ReadProjectFrames(const std::vector<IndexFrame>& index, const PictureSource
           frame.CurPic = recording[first + static_cast<std::size_t>(entry.CurPrec)].CurPic;
         }
       } else if (source.cursorPicture) {
-        frame.CurPic = source.cursorPicture(i);
+        if (std::optional<PixelImage> picture = source.cursorPicture(i)) {
+          frame.CurPic = std::move(*picture);
+        }
       }
     }
     frame.Title = entry.Title;

@@ -3,28 +3,40 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/picture_bytes.hpp"
 #include "model/raster.hpp"
 #include "model/recording.hpp"
+#include "model/shared_picture.hpp"
 
 namespace tesselink {
+
+// What an export had to write differently from the recording: the frames whose "Undef"
+// cursor picture could not be stored (or was missing) and went into the project as "Arrow".
+// The caller decides whether the recording follows (Recording::StoreCursorsAsArrow).
+struct ExportReport {
+  std::vector<std::size_t> cursorsStoredAsArrow;
+};
 
 // Where the export puts the pictures that the index says are stored.
 struct PictureSink {
   // Frame `index` stores its own picture ("Im" index ".png").
-  std::function<void(std::size_t index, const std::vector<std::uint8_t>& pngBytes)> storePicture;
+  std::function<void(std::size_t index, const PictureBytes& png)> storePicture;
   // Frame `index` stores its own cursor picture ("CurPic" index ".bmp"). A failure here turns
   // the frame's cursor type into "Arrow" and the export goes on.
   std::function<void(std::size_t index, const PixelImage& cursorPicture)> storeCursorPicture;
 };
 
-// Writes the index text of the recording (CR LF lines, sections Im0, Im1, ...), calling the
-// sink for each picture entry in archive order. A frame whose cursor picture cannot be stored
-// (or is missing) gets the cursor type "Arrow", in the recording too.
-std::string WriteProjectIndex(Recording& recording, const PictureSink& sink);
+// Writes the index text of the frames (CR LF lines, sections Im0, Im1, ...), calling the sink
+// for each picture entry in archive order. A frame whose cursor picture cannot be stored (or
+// is missing) is written with the cursor type "Arrow" and listed in `report`, which is filled
+// as the index is written (so it also tells what was done before a failure).
+std::string WriteProjectIndex(std::span<const TScreenshot> frames, const PictureSink& sink,
+                              ExportReport& report);
 
 // One frame section as read from an index, every key defaulted when missing.
 struct IndexFrame {
@@ -52,14 +64,12 @@ struct PictureSource {
 };
 
 // Appends the frames of a parsed index to the recording, one by one, taking pictures from the
-// source or copying them from the earlier frame that ImPrec / CurPrec names. An ImPrec that
+// source or sharing those of the earlier frame that ImPrec / CurPrec names. An ImPrec that
 // names no earlier frame raises an error; the frames read before it stay in the recording.
 void ReadProjectFrames(const std::vector<IndexFrame>& index, const PictureSource& source,
                        Recording& recording);
 
-// Byte comparison used to find repeated pictures.
-bool SamePictureBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 // Cursor pictures are equal when their BMP encodings are; a missing picture equals nothing.
-bool SameCursorPicture(const std::optional<PixelImage>& a, const std::optional<PixelImage>& b);
+bool SameCursorPicture(const SharedPicture& a, const SharedPicture& b);
 
 }  // namespace tesselink

@@ -43,18 +43,6 @@ std::uint32_t Checked32(std::uint64_t value, const std::string& what) {
 
 }  // namespace
 
-void AppendStoredDeflate(std::span<const std::uint8_t> data, ByteBuffer& out) {
-  std::vector<std::uint8_t> headers;
-  AppendStoredBlockHeaders(data.size(), headers);
-  std::size_t at = 0;
-  for (std::size_t block = 0; block * kStoredBlockHeaderSize < headers.size(); ++block) {
-    const std::size_t length = std::min(kMaxStoredBlock, data.size() - at);
-    out.Append(std::span(headers).subspan(block * kStoredBlockHeaderSize, kStoredBlockHeaderSize));
-    out.Append(data.subspan(at, length));
-    at += length;
-  }
-}
-
 void ToDosTime(std::int64_t unixSeconds, std::uint16_t& dosTime, std::uint16_t& dosDate) {
   const std::time_t seconds = static_cast<std::time_t>(unixSeconds);
   std::tm local{};
@@ -104,12 +92,12 @@ void ZipWriter::AddEntry(const std::string& name, std::span<const std::uint8_t> 
   Add(std::move(entry));
 }
 
-void ZipWriter::AddEntryInPlace(const std::string& name, std::span<const std::uint8_t> data,
-                                const zip::EntryStamp& stamp) {
+void ZipWriter::AddSharedEntry(const std::string& name, PictureBytes data,
+                               const zip::EntryStamp& stamp) {
   Entry entry;
   entry.name = name;
   entry.stamp = stamp;
-  entry.data = data;
+  entry.shared = std::move(data);
   Add(std::move(entry));
 }
 
@@ -158,6 +146,11 @@ std::span<const std::uint8_t> ZipPieces::Own(std::vector<std::uint8_t> bytes) {
   return owned_.back();
 }
 
+std::span<const std::uint8_t> ZipPieces::Share(PictureBytes bytes) {
+  shared_.push_back(std::move(bytes));
+  return shared_.back().Span();
+}
+
 ByteBuffer ZipPieces::Flatten() const {
   ByteBuffer out;
   out.Reserve(size_);
@@ -186,7 +179,7 @@ ZipPieces ZipWriter::FinishPieces() && {
     // The block headers go with the local header, in one buffer, and the data between them.
     const std::size_t headSize = head.size();
     const std::span<const std::uint8_t> data =
-        entry.copied ? out.Own(std::move(entry.copy)) : entry.data;
+        entry.copied ? out.Own(std::move(entry.copy)) : out.Share(std::move(entry.shared));
     if (!data.empty()) AppendStoredBlockHeaders(data.size(), head);
     const std::span<const std::uint8_t> records = out.Own(std::move(head));
     out.Add(records.first(headSize));

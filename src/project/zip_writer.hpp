@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/picture_bytes.hpp"
 #include "project/byte_buffer.hpp"
 #include "project/zip_format.hpp"
 
@@ -18,15 +19,19 @@ zip::EntryStamp StampOfFile(const std::filesystem::path& file);
 // years that the format can hold (1980 to 2107).
 void ToDosTime(std::int64_t unixSeconds, std::uint16_t& dosTime, std::uint16_t& dosDate);
 
-// The deflate data that zlib writes at level 0: stored blocks of up to 65535 bytes, the last
-// one marked final. Written directly, as it is only framing around the data.
-void AppendStoredDeflate(std::span<const std::uint8_t> data, ByteBuffer& out);
-
 // A finished archive as byte pieces in order: the records the writer made, and the entry data,
-// owned or left where the caller holds them. Compressing the pieces one after the other gives
-// the archive without ever copying tens of megabytes of pictures into one block.
+// owned or shared with the caller's unchangeable picture bytes. Compressing the pieces one
+// after the other gives the archive without ever copying tens of megabytes of pictures into
+// one block; the pieces stay valid as long as this object, whatever the caller does meanwhile.
 class ZipPieces {
  public:
+  ZipPieces() = default;
+  ZipPieces(ZipPieces&&) = default;
+  ZipPieces& operator=(ZipPieces&&) = default;
+  // A copy would point into the original's buffers.
+  ZipPieces(const ZipPieces&) = delete;
+  ZipPieces& operator=(const ZipPieces&) = delete;
+
   std::size_t Size() const { return size_; }
   const std::vector<std::span<const std::uint8_t>>& Pieces() const { return pieces_; }
   // The archive as one block of bytes.
@@ -36,15 +41,18 @@ class ZipPieces {
   friend class ZipWriter;
   void Add(std::span<const std::uint8_t> piece);
   std::span<const std::uint8_t> Own(std::vector<std::uint8_t> bytes);
+  std::span<const std::uint8_t> Share(PictureBytes bytes);
 
   std::vector<std::vector<std::uint8_t>> owned_;  // moved in whole, so their bytes never move
+  std::vector<PictureBytes> shared_;
   std::vector<std::span<const std::uint8_t>> pieces_;
   std::size_t size_ = 0;
 };
 
 // Builds a ZIP archive: entries in the order added, then the central directory. Entries are bare
 // names, version 2.0, flags 0, no extra fields or comments; data are deflated at zlib level 0
-// (stored deflate blocks), and empty entries use the stored method.
+// (stored deflate blocks, the framing that zlib writes at that level, written directly), and
+// empty entries use the stored method.
 class ZipWriter {
  public:
   ZipWriter() = default;
@@ -55,10 +63,8 @@ class ZipWriter {
   // replaced. On failure the archive stays as it was before the call.
   void AddEntry(const std::string& name, std::span<const std::uint8_t> data,
                 const zip::EntryStamp& stamp);
-  // The same without a copy: `data` must stay alive and unchanged as long as the writer and the
-  // pieces it gives.
-  void AddEntryInPlace(const std::string& name, std::span<const std::uint8_t> data,
-                       const zip::EntryStamp& stamp);
+  // The same without a copy: the writer, and then the pieces, share the unchangeable bytes.
+  void AddSharedEntry(const std::string& name, PictureBytes data, const zip::EntryStamp& stamp);
 
   std::size_t EntryCount() const { return entries_.size(); }
 
@@ -75,11 +81,11 @@ class ZipWriter {
     std::uint32_t crc = 0;
     std::uint32_t compressedSize = 0;
     std::uint32_t uncompressedSize = 0;
-    std::vector<std::uint8_t> copy;      // the data, when the writer keeps its own copy
-    std::span<const std::uint8_t> data;  // the caller's data otherwise
+    std::vector<std::uint8_t> copy;  // the data, when the writer keeps its own copy
+    PictureBytes shared;             // the caller's unchangeable data otherwise
     bool copied = false;
 
-    std::span<const std::uint8_t> Data() const { return copied ? std::span(copy) : data; }
+    std::span<const std::uint8_t> Data() const { return copied ? std::span(copy) : shared.Span(); }
     std::uint64_t RecordSize() const;
   };
 

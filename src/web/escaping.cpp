@@ -51,4 +51,48 @@ std::string FileNameAsUrl(std::string_view fileName) {
   return out;
 }
 
+std::string EscapeChapterTitle(std::string_view title) {
+  std::string out;
+  out.reserve(title.size());
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    const char c = title[i];
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\\':
+        out += "&#92;";
+        break;
+      case '\r':
+        if (i + 1 < title.size() && title[i + 1] == '\n') ++i;  // CR LF is one line break
+        out += ' ';
+        break;
+      case '\n':
+        out += ' ';
+        break;
+      default:
+        // U+2028 and U+2029 end a line inside a script string too.
+        if (title.substr(i, 3) == "\xE2\x80\xA8" || title.substr(i, 3) == "\xE2\x80\xA9") {
+          out += ' ';
+          i += 2;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
 }  // namespace tesselink

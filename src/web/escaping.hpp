@@ -15,4 +15,8 @@ std::string EscapeHtml(std::string_view text);
 // percent-encoded; everything else, including UTF-8 sequences, is kept.
 std::string FileNameAsUrl(std::string_view fileName);
 
+// The text of a chapter button for a picture title, safe inside the animation script's string
+// and the page: & " ' < > and backslash become character references, line breaks a space.
+std::string EscapeChapterTitle(std::string_view title);
+
 }  // namespace tesselink

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/png_codec.hpp"
+#include "support/cli_runner.hpp"
 #include "support/test_support.hpp"
 
 namespace tesselink {

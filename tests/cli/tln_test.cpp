@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "support/cli_runner.hpp"
 #include "support/test_support.hpp"
 
 namespace tesselink {

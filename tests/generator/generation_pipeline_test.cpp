@@ -20,7 +20,7 @@ constexpr Colour kDark = Opaque(66, 66, 66);  // survives the 15-bit reduction
 
 TScreenshot Frame(const PixelImage& picture, std::int32_t dur = 360, std::string title = "") {
   TScreenshot frame;
-  frame.Im = EncodePng(picture);
+  frame.Im = PictureBytes(EncodePng(picture));
   frame.CurType = "None";
   frame.Dur = dur;
   frame.Title = std::move(title);
@@ -288,7 +288,7 @@ TEST(GenerationPipelineTest, UndecodablePictureNamesTheFrame) {
   TempDir dir;
   StepLog log;
   Recording recording = TwoFrameRecording();
-  recording[1].Im = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  recording.ReplacePicture(1, PictureBytes({0x89, 'P', 'N', 'G', 1, 2, 3}));
   try {
     GenerateAnimation(recording, SettingsFor(dir / "e.html"), log);
     FAIL() << "no error";

@@ -278,8 +278,9 @@ TEST(DrawCursorOnCanvas, DrawsClickMarkThenCursorAndClipsAtTheSurface) {
   EXPECT_EQ(shifted.Crop(0, 0, 44, 44), surface.Crop(20, 20, 44, 44));
 
   TScreenshot own = Frame("Undef");
-  own.CurPic = SolidImage(64, 64, kTransparentKeyColour);
-  own.CurPic->SetPixel(5, 6, Opaque(1, 2, 3));
+  PixelImage ownPicture = SolidImage(64, 64, kTransparentKeyColour);
+  ownPicture.SetPixel(5, 6, Opaque(1, 2, 3));
+  own.CurPic = std::move(ownPicture);
   PixelImage canvas(64, 64);
   DrawCursorOnCanvas(canvas, own, 0, 0);
   EXPECT_EQ(canvas.Pixel(5, 6), Opaque(1, 2, 3));

@@ -79,7 +79,7 @@ class ProjectCommandsTest : public ::testing::Test {
 
   std::filesystem::path SavedProject(const std::string& name) {
     Recording other = SampleRecording();
-    other.Delete(0);
+    other.DeleteFrame(0);
     const auto file = files_ / name;
     SaveProjectFile(other, file, work_.Path());
     return file;
@@ -128,6 +128,24 @@ TEST_F(ProjectCommandsTest, ExportKeepsAnyOtherTitle) {
   EXPECT_TRUE(std::filesystem::exists(files_ / "other name.tln"));
 }
 
+TEST_F(ProjectCommandsTest, CursorThatCannotBeStoredBecomesArrowInTheRecordingToo) {
+  TScreenshot withoutPicture = testing::MakeFrame(testing::ShadePng(1), "Undef", 3, 4);
+  withoutPicture.CurPic.reset();
+  Recording recording;
+  recording.Append(withoutPicture);
+  recording.Append(testing::MakeFrame(testing::ShadePng(2), "Undef", 5, 6));
+  recording.SetModified(true);
+  ProjectCommands commands(recording, window_, {"tesselink", programFolder_.Path(), work_.Path()});
+  window_.saveAnswers.push_back(files_ / "arrow.tln");
+  commands.ExportProject();
+
+  EXPECT_EQ(recording[0].CurType, "Arrow");
+  EXPECT_FALSE(recording[0].CurPic.has_value());
+  EXPECT_EQ(recording[1].CurType, "Undef") << "its picture was stored";
+  EXPECT_FALSE(recording.Modified());
+  EXPECT_EQ(OpenProjectFile(files_ / "arrow.tln", work_.Path()).Frames(), recording.Frames());
+}
+
 TEST_F(ProjectCommandsTest, CancelledExportDoesNothing) {
   recording_.SetModified(true);
   commands_.ExportProject();
@@ -165,7 +183,7 @@ TEST_F(ProjectCommandsTest, ImportReplacesTheRecordingAndShowsGenerate) {
   EXPECT_TRUE(dialog.fileMustExist);
 
   Recording expected = SampleRecording();
-  expected.Delete(0);
+  expected.DeleteFrame(0);
   EXPECT_EQ(recording_.Frames(), expected.Frames());
   EXPECT_EQ(window_.events,
             (std::vector<std::string>{"clear views", "disable", "enable", "generate page"}));

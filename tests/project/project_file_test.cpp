@@ -121,17 +121,18 @@ TEST_F(ProjectFileTest, EmptyRecordingRoundTrip) {
 
 TEST_F(ProjectFileTest, UndefCursorThatCannotBeStoredBecomesArrow) {
   Recording recording;
-  recording.Append(MakeFrame(ShadePng(1), "Undef", 3, 4));
-  recording[0].CurPic.reset();  // no picture to store
+  TScreenshot withoutPicture = MakeFrame(ShadePng(1), "Undef", 3, 4);
+  withoutPicture.CurPic.reset();  // no picture to store
+  recording.Append(withoutPicture);
   recording.Append(MakeFrame(ShadePng(2), "Undef", 5, 6));
+  const Recording original = recording;
   // Nothing can be written under the cursor picture's name in the working folder.
   std::filesystem::create_directory(work_ / "CurPic1.bmp");
 
   const auto file = dir_ / "arrow.tln";
-  SaveProjectFile(recording, file, work_.Path());
-  EXPECT_EQ(recording[0].CurType, "Arrow");
-  EXPECT_EQ(recording[1].CurType, "Arrow");
-  EXPECT_FALSE(recording[1].CurPic.has_value());
+  const ExportReport report = SaveProjectFile(recording, file, work_.Path());
+  EXPECT_EQ(report.cursorsStoredAsArrow, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(recording.Frames(), original.Frames()) << "the caller decides what the recording does";
 
   const Recording loaded = OpenProjectFile(file, work_.Path());
   ASSERT_EQ(loaded.Count(), 2u);

@@ -16,12 +16,14 @@ using testing::TempDir;
 Recording SampleRecording() {
   Recording recording;
   for (int i = 0; i < 3; ++i) {
-    TScreenshot& frame = recording.Append();
-    frame.Im = EncodePng(SolidImage(8, 6, Opaque(static_cast<std::uint8_t>(i % 2), 0, 0)));
+    TScreenshot frame;
+    frame.Im =
+        PictureBytes(EncodePng(SolidImage(8, 6, Opaque(static_cast<std::uint8_t>(i % 2), 0, 0))));
     frame.CurType = i == 1 ? "Undef" : "Arrow";
     frame.CurX = 10 * i;
     frame.CurY = -5;
     if (i == 1) frame.CurPic = SolidImage(64, 64, Opaque(250, 250, 250));
+    recording.Append(std::move(frame));
   }
   return recording;
 }

@@ -18,7 +18,7 @@ std::vector<std::uint8_t> Png(std::uint8_t shade) {
 
 TScreenshot Frame(std::vector<std::uint8_t> im, std::string type, int x = 0, int y = 0) {
   TScreenshot frame;
-  frame.Im = std::move(im);
+  frame.Im = PictureBytes(std::move(im));
   frame.CurType = std::move(type);
   frame.CurX = x;
   frame.CurY = y;
@@ -31,9 +31,9 @@ struct Stored {
   std::vector<std::string> order;
 };
 
-std::string WriteIndex(Recording& recording, Stored& stored) {
+std::string WriteIndex(const Recording& recording, Stored& stored) {
   PictureSink sink;
-  sink.storePicture = [&](std::size_t i, const std::vector<std::uint8_t>&) {
+  sink.storePicture = [&](std::size_t i, const PictureBytes&) {
     stored.pictures.push_back(i);
     stored.order.push_back("Im" + std::to_string(i));
   };
@@ -41,7 +41,8 @@ std::string WriteIndex(Recording& recording, Stored& stored) {
     stored.cursors.push_back(i);
     stored.order.push_back("CurPic" + std::to_string(i));
   };
-  return WriteProjectIndex(recording, sink);
+  ExportReport report;
+  return WriteProjectIndex(recording.Frames(), sink, report);
 }
 
 TEST(ProjectIndexWriter, WritesTheExactLayout) {
@@ -114,12 +115,16 @@ TEST(ProjectIndexWriter, UndefCursorThatCannotBeStoredBecomesArrow) {
   recording.Append(failing);
 
   PictureSink sink;
-  sink.storePicture = [](std::size_t, const std::vector<std::uint8_t>&) {};
+  sink.storePicture = [](std::size_t, const PictureBytes&) {};
   sink.storeCursorPicture = [](std::size_t, const PixelImage&) {
     throw std::runtime_error("disk full");
   };
-  const std::string text = WriteProjectIndex(recording, sink);
+  ExportReport report;
+  const std::string text = WriteProjectIndex(recording.Frames(), sink, report);
   const auto index = ParseProjectIndex(text);
+  EXPECT_EQ(report.cursorsStoredAsArrow, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(recording[1].CurType, "Undef") << "the writer only reports";
+  recording.StoreCursorsAsArrow(report.cursorsStoredAsArrow);
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(index[i].CurType, "Arrow");
     EXPECT_EQ(recording[i].CurType, "Arrow");
@@ -257,8 +262,9 @@ TEST(ProjectIndexReader, CursorPicturesFromEntriesOrEarlierFrames) {
 TEST(ProjectIndex, RoundTripKeepsEveryField) {
   Recording recording;
   TScreenshot a = Frame(Png(1), "Undef", -63, 4000);
-  a.CurPic = SolidImage(64, 64, Opaque(250, 250, 250));
-  a.CurPic->SetPixel(32, 32, Opaque(0, 0, 0));
+  PixelImage cursor = SolidImage(64, 64, Opaque(250, 250, 250));
+  cursor.SetPixel(32, 32, Opaque(0, 0, 0));
+  a.CurPic = std::move(cursor);
   a.Dur = 0;
   a.Down = true;
   a.Title = "Begin here";
@@ -271,29 +277,21 @@ TEST(ProjectIndex, RoundTripKeepsEveryField) {
   std::map<std::size_t, std::vector<std::uint8_t>> pictures;
   std::map<std::size_t, PixelImage> cursors;
   PictureSink sink;
-  sink.storePicture = [&](std::size_t i, const std::vector<std::uint8_t>& png) {
-    pictures[i] = png;
+  sink.storePicture = [&](std::size_t i, const PictureBytes& png) {
+    pictures[i].assign(png.begin(), png.end());
   };
   sink.storeCursorPicture = [&](std::size_t i, const PixelImage& p) {
     cursors.emplace(i, DecodeBmp(EncodeBmp(p)));
   };
-  const std::string text = WriteProjectIndex(recording, sink);
+  ExportReport report;
+  const std::string text = WriteProjectIndex(recording.Frames(), sink, report);
+  EXPECT_TRUE(report.cursorsStoredAsArrow.empty());
   Recording back;
   ReadProjectFrames(ParseProjectIndex(text), SourceOf(pictures, cursors), back);
   EXPECT_EQ(back.Frames(), recording.Frames());
 }
 
-TEST(PictureComparison, BytesAndCursorPictures) {
-  EXPECT_TRUE(SamePictureBytes({}, {}));
-  std::vector<std::uint8_t> a(5000, 7);
-  std::vector<std::uint8_t> b = a;
-  EXPECT_TRUE(SamePictureBytes(a, b));
-  b[4999] = 8;
-  EXPECT_FALSE(SamePictureBytes(a, b));
-  b = a;
-  b.push_back(7);
-  EXPECT_FALSE(SamePictureBytes(a, b));
-
+TEST(PictureComparison, CursorPictures) {
   const PixelImage cursor = SolidImage(64, 64, Opaque(1, 1, 1));
   EXPECT_TRUE(SameCursorPicture(cursor, cursor));
   EXPECT_FALSE(SameCursorPicture(cursor, SolidImage(64, 64, Opaque(1, 1, 2))));

@@ -27,7 +27,7 @@ inline PixelImage CursorPicture(std::uint8_t shade) {
 inline TScreenshot MakeFrame(std::vector<std::uint8_t> im, std::string type, int x, int y,
                              int duration = 360, bool down = false, std::string title = {}) {
   TScreenshot frame;
-  frame.Im = std::move(im);
+  frame.Im = PictureBytes(std::move(im));
   frame.CurType = std::move(type);
   frame.CurX = x;
   frame.CurY = y;

@@ -139,9 +139,14 @@ TEST(ZipWriter, StoredBlocksAreWhatZlibWritesAtLevelZero) {
   for (const std::size_t size : {std::size_t{1}, std::size_t{65535}, std::size_t{65536},
                                  std::size_t{200000}, std::size_t{3 * 65535}}) {
     const Bytes data = Noise(size, static_cast<unsigned>(size));
-    ByteBuffer ours;
-    AppendStoredDeflate(data, ours);
-    EXPECT_EQ(ours.ToVector(), ZlibLevelZero(data)) << size;
+    ZipWriter writer;
+    writer.AddEntry("Im0.png", data, kStamp);
+    const Bytes archive = std::move(writer).Finish().ToVector();
+    // The entry's data follow its 30-byte local header and 7-byte name.
+    const std::size_t compressed = U32(archive, 18);
+    ASSERT_LE(37 + compressed, archive.size()) << size;
+    const Bytes ours(archive.begin() + 37, archive.begin() + 37 + static_cast<long>(compressed));
+    EXPECT_EQ(ours, ZlibLevelZero(data)) << size;
   }
 }
 
@@ -204,8 +209,8 @@ TEST(ZipWriter, SameNameReplacesTheEntry) {
   EXPECT_EQ(reader.Extract(1), Text("second, longer"));
 }
 
-TEST(ZipWriter, EntriesInPlaceAreNotCopied) {
-  const Bytes picture = Noise(200000, 5);  // four stored blocks
+TEST(ZipWriter, SharedEntriesAreNotCopied) {
+  const PictureBytes picture(Noise(200000, 5));  // four stored blocks
   ZipWriter copied;
   ZipWriter inPlace;
   for (ZipWriter* writer : {&copied, &inPlace}) {
@@ -213,8 +218,8 @@ TEST(ZipWriter, EntriesInPlaceAreNotCopied) {
     writer->AddEntry("Empty.png", {}, kStamp);
   }
   copied.AddEntry("Im0.png", picture, kStamp);
-  inPlace.AddEntryInPlace("Im0.png", picture, kStamp);
-  inPlace.AddEntryInPlace("Index.ini", picture, kStamp);  // replaces, and goes last
+  inPlace.AddSharedEntry("Im0.png", picture, kStamp);
+  inPlace.AddSharedEntry("Index.ini", picture, kStamp);  // replaces, and goes last
   copied.AddEntry("Index.ini", picture, kStamp);
 
   const ZipPieces pieces = std::move(inPlace).FinishPieces();
@@ -231,6 +236,17 @@ TEST(ZipWriter, EntriesInPlaceAreNotCopied) {
   EXPECT_EQ(fromCaller, 2 * picture.size());
   const ZipReader reader(expected);
   EXPECT_EQ(reader.Extract(reader.Find("Im0.png")), picture);
+}
+
+TEST(ZipWriter, PiecesKeepSharedBytesAliveWhenTheCallerLetsGo) {
+  ZipWriter writer;
+  {
+    const PictureBytes picture(Noise(70000, 6));
+    writer.AddSharedEntry("Im0.png", picture, kStamp);
+  }
+  const ZipPieces pieces = std::move(writer).FinishPieces();
+  const Bytes archive = pieces.Flatten().ToVector();
+  EXPECT_EQ(ZipReader(archive).Extract(0), Noise(70000, 6));
 }
 
 TEST(ZipWriter, EntryStampComesFromTheFile) {

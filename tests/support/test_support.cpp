@@ -69,11 +69,6 @@ std::string QuotePath(const std::filesystem::path& path) {
   return ShellQuote(path.string());
 }
 
-CommandResult RunCli(const std::string& arguments, const std::string& environment) {
-  return RunCommand((environment.empty() ? "" : environment + " ") +
-                    ShellQuote(TESSELINK_CLI_PATH) + " " + arguments);
-}
-
 CommandResult RunCommand(const std::string& commandLine) {
   TempDir dir;
   const auto outPath = dir / "out";

@@ -44,8 +44,4 @@ CommandResult RunCommand(const std::string& commandLine);
 std::string ShellQuote(const std::string& text);
 std::string QuotePath(const std::filesystem::path& path);
 
-// Runs tesselink-cli with these arguments (quoted for the shell where needed); `environment`
-// ("NAME=value ...") is set for that run only.
-CommandResult RunCli(const std::string& arguments, const std::string& environment = "");
-
 }  // namespace tesselink::testing

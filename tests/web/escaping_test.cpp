@@ -38,5 +38,28 @@ TEST(FileNameAsUrl, PercentEncodesReservedQuotingAndControlCharacters) {
   for (const auto& c : cases) EXPECT_EQ(FileNameAsUrl(c.name), c.url) << c.name;
 }
 
+TEST(ChapterTitle, EscapesEverythingThatCouldBreakTheStringOrThePage) {
+  const struct {
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {R"(He said "hi" to Bob's dog)", "He said &quot;hi&quot; to Bob&#39;s dog"},
+      {"Intro", "Intro"},
+      {"Tom & Jerry", "Tom &amp; Jerry"},
+      {"&quot;", "&amp;quot;"},  // & goes first, so existing references stay visible
+      {"</script><script>alert(1)</script>",
+       "&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {R"(C:\path\)", "C:&#92;path&#92;"},
+      {"two\r\nlines", "two lines"},
+      {"two\nlines\rthree", "two lines three"},
+      {"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9"
+       "c",
+       "a b c"},
+      {"Été ✓", "Été ✓"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeChapterTitle(c.title), c.text) << c.title;
+}
+
 }  // namespace
 }  // namespace tesselink

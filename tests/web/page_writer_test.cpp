@@ -6,17 +6,17 @@
 #include <cctype>
 #include <string>
 
-#include "generator/animation_script.hpp"
 #include "model/file_io.hpp"
 #include "support/test_support.hpp"
+#include "web/animation_script.hpp"
 #include "web/build_settings.hpp"
+#include "web/escaping.hpp"
 #include "web/player_script.hpp"
 
 namespace tesselink {
 namespace {
 
 using testing::ReadFileText;
-using testing::SolidImage;
 using testing::TempDir;
 
 constexpr const char* kEmbedTag =
@@ -24,13 +24,7 @@ constexpr const char* kEmbedTag =
 
 std::vector<std::string> SmallScript(const ChapterList& chapters = {},
                                      const std::string& sheet = "MyProject") {
-  BlockList blocks(1);
-  blocks[0].Pic = SolidImage(4, 3, Opaque(0, 0, 0));
-  blocks[0].Right = 4;
-  blocks[0].Bottom = 3;
-  blocks[0].PngX = 0;
-  blocks[0].PngY = 1;
-  blocks[0].ShowAt = {0};
+  const std::vector<ScriptBlock> blocks = {{0, 1, 4, 3, 0, 0, {0}}};
   return BuildAnimationScript(blocks, {360}, chapters, "1.0", "19540CB", sheet);
 }
 

@@ -1,4 +1,4 @@
-#include "generator/animation_script.hpp"
+#include "web/animation_script.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,31 +7,19 @@
 #include <optional>
 #include <string>
 
-#include "support/test_support.hpp"
 #include "web/build_settings.hpp"
 
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
-TBloc Block(int width, int height, int left, int top, int pngX, int pngY,
-            std::vector<std::int32_t> showAt) {
-  TBloc block;
-  block.Pic = SolidImage(width, height, Opaque(1, 2, 3));
-  block.Left = left;
-  block.Top = top;
-  block.Right = left + width;
-  block.Bottom = top + height;
-  block.PngX = pngX;
-  block.PngY = pngY;
-  block.ShowAt = std::move(showAt);
-  return block;
+ScriptBlock Block(int width, int height, int left, int top, int pngX, int pngY,
+                  std::vector<std::int32_t> showAt) {
+  return {pngX, pngY, width, height, left, top, std::move(showAt)};
 }
 
 // Two 640 x 480 frames, the second differing in the rectangle (10, 20, 30, 40).
-BlockList TwoFrameBlocks() {
-  BlockList blocks;
+std::vector<ScriptBlock> TwoFrameBlocks() {
+  std::vector<ScriptBlock> blocks;
   blocks.push_back(Block(640, 480, 0, 0, 0, 1, {0}));
   blocks.push_back(Block(20, 20, 10, 20, 0, 481, {1}));
   return blocks;
@@ -77,7 +65,7 @@ TEST(AnimationScript, FixedLinesCarryTheIdAndTheWebSite) {
 }
 
 TEST(AnimationScript, CoordinateTableListsEachFramesBlocksInListOrder) {
-  BlockList blocks;
+  std::vector<ScriptBlock> blocks;
   blocks.push_back(Block(100, 50, 0, 0, 0, 1, {0, 3}));  // base block drawn again at frame 3
   blocks.push_back(Block(10, 10, 5, 6, 0, 51, {1, 3}));
   blocks.push_back(Block(4, 2, 7, 8, 10, 51, {3}));
@@ -90,8 +78,8 @@ TEST(AnimationScript, CoordinateTableListsEachFramesBlocksInListOrder) {
 }
 
 TEST(AnimationScript, BlockShownAtAFrameWithoutDurationIsRefused) {
-  BlockList blocks = TwoFrameBlocks();
-  blocks[1].ShowAt = {2};
+  std::vector<ScriptBlock> blocks = TwoFrameBlocks();
+  blocks[1].showAt = {2};
   EXPECT_THROW(BuildAnimationScript(blocks, {160, 500}, {}, "1.0", "1", "s"),
                std::invalid_argument);
 }
@@ -127,29 +115,6 @@ TEST(AnimationScript, SheetFileNameIsWrittenAsAUrlThatLoadsThatFile) {
     const auto lines = BuildAnimationScript(TwoFrameBlocks(), {1, 1}, {}, "1.0", "7", c.name);
     EXPECT_EQ(lines[3], std::string(R"(Tesselink_img_src["7"] = ")") + c.written + "\";");
   }
-}
-
-TEST(ChapterTitle, EscapesEverythingThatCouldBreakTheStringOrThePage) {
-  const struct {
-    const char* title;
-    const char* text;
-  } cases[] = {
-      {R"(He said "hi" to Bob's dog)", "He said &quot;hi&quot; to Bob&#39;s dog"},
-      {"Intro", "Intro"},
-      {"Tom & Jerry", "Tom &amp; Jerry"},
-      {"&quot;", "&amp;quot;"},  // & goes first, so existing references stay visible
-      {"</script><script>alert(1)</script>",
-       "&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
-      {R"(C:\path\)", "C:&#92;path&#92;"},
-      {"two\r\nlines", "two lines"},
-      {"two\nlines\rthree", "two lines three"},
-      {"a\xE2\x80\xA8"
-       "b\xE2\x80\xA9"
-       "c",
-       "a b c"},
-      {"Été ✓", "Été ✓"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(EscapeChapterTitle(c.title), c.text) << c.title;
 }
 
 TEST(AnimationId, IsTheHexadecimalSecondsSinceTheIdEpoch) {

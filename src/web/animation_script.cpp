@@ -1,4 +1,4 @@
-#include "generator/animation_script.hpp"
+#include "web/animation_script.hpp"
 
 #include <chrono>
 #include <ctime>
@@ -37,18 +37,18 @@ std::string DurationTable(const std::vector<std::int32_t>& durations) {
   return Joined(items);
 }
 
-std::string BlockTuple(const TBloc& block) {
-  return Joined({std::to_string(block.PngX), std::to_string(block.PngY),
-                 std::to_string(block.Pic.Width()), std::to_string(block.Pic.Height()),
-                 std::to_string(block.Left), std::to_string(block.Top)});
+std::string BlockTuple(const ScriptBlock& block) {
+  return Joined({std::to_string(block.sheetX), std::to_string(block.sheetY),
+                 std::to_string(block.width), std::to_string(block.height),
+                 std::to_string(block.left), std::to_string(block.top)});
 }
 
 // One entry per output frame: the tuples of the blocks drawn at it, in block list order.
-std::string CoordinateTable(const BlockList& blocks, std::size_t frameCount) {
+std::string CoordinateTable(std::span<const ScriptBlock> blocks, std::size_t frameCount) {
   std::vector<std::vector<std::string>> frames(frameCount);
-  for (const TBloc& block : blocks) {
+  for (const ScriptBlock& block : blocks) {
     const std::string tuple = BlockTuple(block);
-    for (const std::int32_t f : block.ShowAt) {
+    for (const std::int32_t f : block.showAt) {
       if (f < 0 || static_cast<std::size_t>(f) >= frameCount) {
         throw std::invalid_argument("A block is shown at output frame " + std::to_string(f) +
                                     " but the animation has " + std::to_string(frameCount) +
@@ -106,58 +106,14 @@ std::string AnimationIdNow() {
   return AnimationIdForLocalTime(seconds);
 }
 
-std::string EscapeChapterTitle(std::string_view title) {
-  std::string out;
-  out.reserve(title.size());
-  for (std::size_t i = 0; i < title.size(); ++i) {
-    const char c = title[i];
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\\':
-        out += "&#92;";
-        break;
-      case '\r':
-        if (i + 1 < title.size() && title[i + 1] == '\n') ++i;  // CR LF is one line break
-        out += ' ';
-        break;
-      case '\n':
-        out += ' ';
-        break;
-      default:
-        // U+2028 and U+2029 end a line inside a script string too.
-        if (title.substr(i, 3) == "\xE2\x80\xA8" || title.substr(i, 3) == "\xE2\x80\xA9") {
-          out += ' ';
-          i += 2;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> BuildAnimationScript(const BlockList& blocks,
+std::vector<std::string> BuildAnimationScript(std::span<const ScriptBlock> blocks,
                                               const std::vector<std::int32_t>& durations,
                                               const ChapterList& chapters,
                                               std::string_view speedText, std::string_view id,
                                               std::string_view sheetFileName) {
   const std::string key = "[\"" + std::string(id) + "\"]";
-  const int width = blocks.empty() ? 0 : blocks.front().Pic.Width();
-  const int height = blocks.empty() ? 0 : blocks.front().Pic.Height();
+  const int width = blocks.empty() ? 0 : blocks.front().width;
+  const int height = blocks.empty() ? 0 : blocks.front().height;
   return {
       "// This code has been generated with Tesselink",
       std::string("// Download and more info: ") + build_settings::kWebsiteUrl,

@@ -1,0 +1,33 @@
+#include "model/picture_bytes.hpp"
+
+#include <algorithm>
+
+namespace tesselink {
+namespace {
+
+bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace
+
+PictureBytes::PictureBytes(std::vector<std::uint8_t>&& bytes)
+    : bytes_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))) {}
+
+PictureBytes PictureBytes::CopyOf(std::span<const std::uint8_t> bytes) {
+  return PictureBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+bool PictureBytes::SharesBufferWith(const PictureBytes& other) const {
+  return bytes_ != nullptr && bytes_ == other.bytes_;
+}
+
+bool PictureBytes::operator==(const PictureBytes& other) const {
+  return SharesBufferWith(other) || SameBytes(Span(), other.Span());
+}
+
+bool PictureBytes::operator==(const std::vector<std::uint8_t>& bytes) const {
+  return SameBytes(Span(), bytes);
+}
+
+}  // namespace tesselink
