@@ -8,6 +8,7 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/generate_command.hpp"
+#include "project/work_folder.hpp"
 
 namespace tesselink::cli {
 namespace {
@@ -85,9 +86,8 @@ int Run(const std::vector<std::string>& words, CommandContext& context) {
 }
 
 int Run(int argc, char** argv) {
-  CommandContext context{
-      std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
-      argc > 0 ? std::filesystem::path(argv[0]).stem().string() : "tesselink-cli"};
+  CommandContext context{std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
+                         argc > 0 ? ApplicationTitle(argv[0]) : kToolName};
   std::vector<std::string> words(argv + 1, argv + argc);
   return Run(words, context);
 }

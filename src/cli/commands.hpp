@@ -10,6 +10,9 @@
 
 namespace tesselink::cli {
 
+// The tool's name, also its application title when it is started without one.
+inline constexpr const char* kToolName = "tesselink-cli";
+
 // What a command may use besides its arguments.
 struct CommandContext {
   std::ostream& out;
@@ -17,7 +20,7 @@ struct CommandContext {
   // Progress bars are drawn only on a terminal.
   bool errIsTerminal = false;
   // The program's name without folder and extension.
-  std::string applicationTitle = "tesselink-cli";
+  std::string applicationTitle = kToolName;
 };
 
 // One command of the tool: its name, a one-line summary for the tool's help, the usage text

@@ -18,6 +18,7 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/recording_input.hpp"
+#include "cli/terminal_progress.hpp"
 #include "generator/generation_pipeline.hpp"
 
 extern char** environ;
@@ -25,24 +26,42 @@ extern char** environ;
 namespace tesselink::cli {
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: tesselink-cli generate INPUT -o PAGE.html [OPTIONS]\n\n"
-    "Turns a recording into a web animation: PAGE.html (loads the files next to it),\n"
-    "PAGE-AllInOnePage.html (needs no other file), PAGE.js, PAGE.png and tesselink.js.\n\n"
-    "INPUT          a manifest (.json), a folder holding manifest.json, a project folder (holds\n"
-    "               Index.ini), a project file (.tln) or a folder of PNG files (name order)\n"
-    "-o, --output   the page to write; missing folders are created\n"
-    "--title TEXT   the animation title (default \"Sample project\", which becomes the page's\n"
-    "               file name)\n"
-    "--speed S      overall speed: 0.4 0.5 0.6 0.7 0.8 0.9 1.0 1.2 1.4 1.6 1.8 2.0 2.5 3.0\n"
-    "               (default 1.0)\n"
-    "--smoothing N  cursor smoothing, 0 (off) to 10 (default 8)\n"
-    "--no-chapters  no chapter buttons for the picture titles\n"
-    "--id HEX       use this animation id instead of one from the clock (reproducible files)\n"
-    "--fast         compress the tile sheet faster (a slightly larger file)\n"
-    "--duration MS  milliseconds per frame of a folder of PNG files (default 360)\n"
-    "--open         open the standalone page in the default browser\n"
-    "--quiet        print nothing but errors\n";
+// The speed list, one blank between entries.
+std::string SpeedList() {
+  std::string list;
+  for (const std::string& speed : SpeedTexts()) list += (list.empty() ? "" : " ") + speed;
+  return list;
+}
+
+// The defaults and ranges in the text are those the generator uses.
+const std::string& Usage() {
+  static const std::string usage =
+      "usage: tesselink-cli generate INPUT -o PAGE.html [OPTIONS]\n\n"
+      "Turns a recording into a web animation: PAGE.html (loads the files next to it),\n"
+      "PAGE-AllInOnePage.html (needs no other file), PAGE.js, PAGE.png and tesselink.js.\n\n"
+      "INPUT          a manifest (.json), a folder holding manifest.json, a project folder (holds\n"
+      "               Index.ini), a project file (.tln) or a folder of PNG files (name order)\n"
+      "-o, --output   the page to write; missing folders are created\n"
+      "--title TEXT   the animation title (default \"" +
+      std::string(kDefaultAnimationTitle) +
+      "\", which becomes the page's\n"
+      "               file name)\n"
+      "--speed S      overall speed: " +
+      SpeedList() + "\n               (default " + std::string(kDefaultSpeedText) +
+      ")\n"
+      "--smoothing N  cursor smoothing, 0 (off) to " +
+      std::to_string(kMaxSmoothing) + " (default " + std::to_string(kDefaultSmoothing) +
+      ")\n"
+      "--no-chapters  no chapter buttons for the picture titles\n"
+      "--id HEX       use this animation id instead of one from the clock (reproducible files)\n"
+      "--fast         compress the tile sheet faster (a slightly larger file)\n"
+      "--duration MS  " +
+      DurationOptionHelp() +
+      "\n"
+      "--open         open the standalone page in the default browser\n"
+      "--quiet        print nothing but errors\n";
+  return usage;
+}
 
 // Ctrl-C during a run asks it to stop; a stopped run writes no file. The flag is the one
 // state a signal handler may touch.
@@ -72,53 +91,6 @@ class InterruptCatcher {
  private:
   struct sigaction previous_ {};
   bool installed_ = false;
-};
-
-// One line on the terminal, redrawn in place: a bar, the percentage and the current step.
-class StepProgressBar {
- public:
-  explicit StepProgressBar(std::ostream& out) : out_(out) {}
-  ~StepProgressBar() { Erase(); }
-  StepProgressBar(const StepProgressBar&) = delete;
-  StepProgressBar& operator=(const StepProgressBar&) = delete;
-
-  void Step(std::string_view step) {
-    step_ = step;
-    Draw(false);
-  }
-  void Progress(int position, int maximum) {
-    position_ = position;
-    maximum_ = maximum;
-    Draw(false);
-  }
-  void Erase() {
-    if (!drawn_) return;
-    out_ << "\r\033[K" << std::flush;
-    drawn_ = false;
-  }
-
- private:
-  void Draw(bool force) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-    lastDraw_ = now;
-    constexpr int kWidth = 30;
-    const int percent = maximum_ > 0 ? std::clamp(position_ * 100 / maximum_, 0, 100) : 0;
-    const int filled = percent * kWidth / 100;
-    std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " +
-                       std::to_string(percent) + "%  " + step_;
-    if (line.size() > 100) line.resize(100);
-    out_ << "\r\033[K" << line << std::flush;
-    drawn_ = true;
-  }
-
-  std::ostream& out_;
-  std::string step_;
-  int position_ = 0;
-  int maximum_ = 0;
-  bool drawn_ = false;
-  std::chrono::steady_clock::time_point lastDraw_;
 };
 
 void OpenInBrowser(const std::filesystem::path& page) {
@@ -162,14 +134,12 @@ GenerationSettings ReadSettings(const ParsedArguments& arguments, const CommandC
   if (const auto speed = arguments.Value("--speed")) {
     const auto& speeds = SpeedTexts();
     if (std::find(speeds.begin(), speeds.end(), *speed) == speeds.end()) {
-      std::string list;
-      for (const auto& s : speeds) list += (list.empty() ? "" : " ") + s;
-      throw UsageError("--speed must be one of " + list + ", not \"" + *speed + "\"");
+      throw UsageError("--speed must be one of " + SpeedList() + ", not \"" + *speed + "\"");
     }
     settings.speedText = *speed;
   }
   if (const auto smoothing = arguments.Value("--smoothing")) {
-    settings.smoothing = IntegerOption("--smoothing", *smoothing, 0, 10);
+    settings.smoothing = IntegerOption("--smoothing", *smoothing, 0, kMaxSmoothing);
   }
   if (const auto id = arguments.Value("--id")) settings.fixedId = NormalisedAnimationId(*id);
   settings.chapterButtons = !arguments.Has("--no-chapters");
@@ -193,17 +163,20 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
   InterruptCatcher interrupt;
   GenerationHooks hooks;
   hooks.cancelRequested = [&interrupt] { return interrupt.Requested(); };
-  std::optional<StepProgressBar> progress;
+  std::optional<TerminalProgressBar> progress;
   if (context.errIsTerminal && !quiet) {
-    progress.emplace(context.err);
-    hooks.stepStarted = [&progress](std::string_view step) { progress->Step(step); };
+    // The run reports every frame and every step; a tenth of a second between redraws is
+    // enough to watch.
+    progress.emplace(context.err, "Generating", std::chrono::milliseconds(100));
+    hooks.stepStarted = [&progress](std::string_view step) { progress->SetDetail(step); };
     hooks.progress = [&progress](int position, int maximum) {
-      progress->Progress(position, maximum);
+      progress->ReportProgress(static_cast<std::uint64_t>(std::max(position, 0)),
+                               static_cast<std::uint64_t>(std::max(maximum, 0)));
     };
   }
   StepLog log;
   const GenerationResult result = GenerateAnimation(loaded.recording, settings, log, hooks);
-  if (progress) progress->Erase();
+  if (progress) progress->EndProgress();
   if (result.status == GenerationStatus::kCancelled) {
     context.err << "tesselink-cli generate: interrupted; no file was written\n";
     return 130;
@@ -246,7 +219,7 @@ std::string NormalisedAnimationId(std::string_view text) {
 CommandSpec GenerateCommand() {
   return {"generate",
           "turn a recording into a web animation (pages, script and tile sheet)",
-          kUsage,
+          Usage(),
           {"--output", "--title", "--speed", "--smoothing", "--id", "--duration"},
           {"--no-chapters", "--fast", "--open", "--quiet"},
           &RunGenerate};

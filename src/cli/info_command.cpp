@@ -8,13 +8,18 @@
 namespace tesselink::cli {
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: tesselink-cli info INPUT [--json] [--duration MS]\n\n"
-    "Shows the frame count, picture size, total duration and titles of a recording.\n\n"
-    "INPUT      a manifest (.json), a folder holding manifest.json, a project folder (holds\n"
-    "           Index.ini), a project file (.tln) or a folder of PNG files (name order)\n"
-    "--json     one JSON object with every frame's fields, in recording order\n"
-    "--duration milliseconds per frame of a folder of PNG files (default 360)\n";
+// A static text: the command keeps a view of it.
+const std::string& Usage() {
+  static const std::string usage =
+      "usage: tesselink-cli info INPUT [--json] [--duration MS]\n\n"
+      "Shows the frame count, picture size, total duration and titles of a recording.\n\n"
+      "INPUT      a manifest (.json), a folder holding manifest.json, a project folder (holds\n"
+      "           Index.ini), a project file (.tln) or a folder of PNG files (name order)\n"
+      "--json     one JSON object with every frame's fields, in recording order\n"
+      "--duration " +
+      DurationOptionHelp() + "\n";
+  return usage;
+}
 
 int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
@@ -62,7 +67,7 @@ int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
 
 CommandSpec InfoCommand() {
   return {"info",     "show the frames, size, duration and titles of a recording",
-          kUsage,     {"--duration"},
+          Usage(),    {"--duration"},
           {"--json"}, &RunInfo};
 }
 

@@ -18,8 +18,6 @@ namespace {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-constexpr int kDefaultDuration = 360;
-
 [[noreturn]] void Fail(const std::filesystem::path& manifest, const std::string& where,
                        const std::string& why) {
   throw InputError(manifest.string() + ": " + where + ": " + why);
@@ -110,7 +108,7 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
                     ? static_cast<std::int32_t>(
                           WholeNumber(entry["duration"], manifestPath, where + " duration", 0,
                                       std::numeric_limits<std::int32_t>::max()))
-                    : kDefaultDuration;
+                    : kNewFrameDuration;
     if (entry.contains("title")) frame.Title = Text(entry["title"], manifestPath, where + " title");
 
     frame.CurType = std::string(kCursorNone);

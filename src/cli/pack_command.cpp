@@ -10,13 +10,18 @@
 namespace tesselink::cli {
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: tesselink-cli pack INPUT -o OUTPUT [--duration MS]\n\n"
-    "Writes a recording as a project folder (Index.ini, Im<N>.png, CurPic<N>.bmp), or as a\n"
-    "project file when OUTPUT ends with .tln.\n\n"
-    "INPUT      a manifest, a project folder, a project file or a folder of PNG files\n"
-    "-o OUTPUT  the project folder to write (created when missing), or the .tln file\n"
-    "--duration milliseconds per frame of a folder of PNG files (default 360)\n";
+// A static text: the command keeps a view of it.
+const std::string& Usage() {
+  static const std::string usage =
+      "usage: tesselink-cli pack INPUT -o OUTPUT [--duration MS]\n\n"
+      "Writes a recording as a project folder (Index.ini, Im<N>.png, CurPic<N>.bmp), or as a\n"
+      "project file when OUTPUT ends with .tln.\n\n"
+      "INPUT      a manifest, a project folder, a project file or a folder of PNG files\n"
+      "-o OUTPUT  the project folder to write (created when missing), or the .tln file\n"
+      "--duration " +
+      DurationOptionHelp() + "\n";
+  return usage;
+}
 
 int RunPack(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
@@ -36,7 +41,7 @@ int RunPack(const ParsedArguments& arguments, CommandContext& context) {
 }  // namespace
 
 CommandSpec PackCommand() {
-  return {"pack",  "write a recording as a project", kUsage, {"--output", "--duration"}, {},
+  return {"pack",  "write a recording as a project", Usage(), {"--output", "--duration"}, {},
           &RunPack};
 }
 

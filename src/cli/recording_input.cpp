@@ -87,6 +87,11 @@ LoadedRecording LoadProjectFile(const std::filesystem::path& file, const InputOp
 
 }  // namespace
 
+std::string DurationOptionHelp() {
+  return "milliseconds per frame of a folder of PNG files (default " +
+         std::to_string(kNewFrameDuration) + ")";
+}
+
 InputOptions ReadInputOptions(const ParsedArguments& arguments, const CommandContext& context) {
   InputOptions options;
   if (const auto duration = arguments.Value("--duration")) {

@@ -19,12 +19,15 @@ enum class InputKind {
 
 struct InputOptions {
   // Duration of each frame of a folder of PNG files.
-  int pngFolderDuration = 360;
+  int pngFolderDuration = kNewFrameDuration;
   // A project file is read through a working folder named after this title.
-  std::string applicationTitle = "tesselink-cli";
+  std::string applicationTitle = kToolName;
   // Where the progress bar of decompressing a project file is drawn; none when null.
   std::ostream* progressOut = nullptr;
 };
+
+// The help text of "--duration MS", after the option's name.
+std::string DurationOptionHelp();
 
 // The input options of a command: "--duration MS" where the command has it, and the title and
 // the progress output (only on a terminal) from how the tool was started.

@@ -6,6 +6,8 @@ namespace tesselink {
 namespace {
 
 constexpr int kBarWidth = 40;
+// Longer lines would wrap on a narrow terminal, and a wrapped line cannot be redrawn in place.
+constexpr std::size_t kMaxLineLength = 100;
 
 }  // namespace
 
@@ -24,12 +26,33 @@ std::string ProgressLine(const std::string& label, std::uint64_t position, std::
   return line;
 }
 
-void TerminalProgressView::ShowProgress(std::uint64_t position, std::uint64_t maximum) {
-  out_ << '\r' << ProgressLine(label_, position, maximum) << std::flush;
+TerminalProgressBar::TerminalProgressBar(std::ostream& out, std::string label,
+                                         std::chrono::milliseconds redrawInterval)
+    : out_(out), label_(std::move(label)), redrawInterval_(redrawInterval) {}
+
+void TerminalProgressBar::ReportProgress(std::uint64_t done, std::uint64_t total) {
+  done_ = done;
+  total_ = total;
+  Draw(done >= total);
+}
+
+void TerminalProgressBar::SetDetail(std::string_view detail) {
+  detail_ = detail;
+  Draw(false);
+}
+
+void TerminalProgressBar::Draw(bool force) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && drawn_ && now - lastDraw_ < redrawInterval_) return;
+  lastDraw_ = now;
+  std::string line = ProgressLine(label_, done_, total_);
+  if (!detail_.empty()) line += "  " + detail_;
+  if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+  out_ << '\r' << line << "\x1b[K" << std::flush;
   drawn_ = true;
 }
 
-void TerminalProgressView::HideProgress() {
+void TerminalProgressBar::EndProgress() {
   if (!drawn_) return;
   out_ << "\r\x1b[K" << std::flush;
   drawn_ = false;
@@ -37,8 +60,8 @@ void TerminalProgressView::HideProgress() {
 
 TerminalProgress::TerminalProgress(std::ostream* out, std::string label) {
   if (out == nullptr) return;
-  view_.emplace(*out, std::move(label));
-  display_.emplace(*view_);
+  bar_.emplace(*out, std::move(label));
+  display_.emplace(*bar_);
 }
 
 LzmaProgress TerminalProgress::Callback() {

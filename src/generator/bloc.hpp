@@ -7,6 +7,14 @@
 
 namespace tesselink {
 
+// TBloc::SameAs of a block that reuses no earlier block.
+inline constexpr std::int32_t kNoSameBlock = -1;
+// TBloc::SameKind: no reuse; the block's pixels lie inside SameAs's picture at the same place
+// of the animation; the block has the same size and pixels as SameAs's picture, anywhere.
+inline constexpr std::int32_t kNotReused = 0;
+inline constexpr std::int32_t kReusedInside = 1;
+inline constexpr std::int32_t kReusedIdentical = 2;
+
 // One changed block of the animation: its pixels, where it is drawn on the animation picture,
 // at which output frames, and where its pixels lie in the tile sheet.
 struct TBloc {
@@ -14,10 +22,11 @@ struct TBloc {
   PixelImage Pic;
   // Output frame indices at which the block is drawn, ascending.
   std::vector<std::int32_t> ShowAt;
-  // Position in the block list of an earlier block whose sheet area this block reuses, or -1.
-  std::int32_t SameAs = -1;
-  // 1: inside SameAs's picture at the same place of the animation; 2: same size and pixels.
-  std::int32_t SameKind = 0;
+  // Position in the block list of an earlier block whose sheet area this block reuses, or
+  // kNoSameBlock.
+  std::int32_t SameAs = kNoSameBlock;
+  // How it reuses SameAs: kReusedInside or kReusedIdentical; kNotReused without SameAs.
+  std::int32_t SameKind = kNotReused;
   // Rectangle on the animation picture; Right and Bottom are exclusive.
   std::int32_t Left = 0;
   std::int32_t Top = 0;

@@ -41,31 +41,6 @@ constexpr std::string_view kCaptionSheet = "Combining DIFF blocks in a big file,
 // Raised inside the run when the user asked to stop; never leaves GenerateAnimation.
 struct RunCancelled {};
 
-bool IsAnimationId(std::string_view id) {
-  if (id == "0") return true;
-  return !id.empty() && id.size() <= 16 && id.front() != '0' &&
-         std::all_of(id.begin(), id.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
-}
-
-void CheckSettings(const GenerationSettings& settings) {
-  const auto& speeds = SpeedTexts();
-  if (std::find(speeds.begin(), speeds.end(), settings.speedText) == speeds.end()) {
-    throw GenerationError("Unknown animation speed \"" + settings.speedText + "\"");
-  }
-  if (settings.smoothing < 0 || settings.smoothing > kMaxSmoothing) {
-    throw GenerationError("Cursor smoothing must be 0 to 10, not " +
-                          std::to_string(settings.smoothing));
-  }
-  if (settings.fixedId && !IsAnimationId(*settings.fixedId)) {
-    throw GenerationError("Invalid animation id \"" + *settings.fixedId +
-                          "\": use 1 to 16 upper-case hexadecimal digits without leading zeros");
-  }
-  if (settings.page.filename().empty()) {
-    throw GenerationError("No page file chosen for the animation");
-  }
-}
-
 // One run: the state that exists from the start of a generation to its end.
 class GenerationRun {
  public:
@@ -84,9 +59,11 @@ class GenerationRun {
       result_.status = GenerationStatus::kEmptyRecording;
       return result_;
     }
-    CheckSettings(settings_);
-    result_.title = settings_.title.empty() ? std::string(kDefaultTitle) : settings_.title;
-    if (result_.title == kDefaultTitle) result_.title = settings_.page.stem().string();
+    CheckGenerationSettings(settings_);
+    result_.title = settings_.title;
+    if (result_.title.empty() || result_.title == kDefaultAnimationTitle) {
+      result_.title = settings_.page.stem().string();
+    }
     result_.paths = DeriveOutputPaths(settings_.page);
     result_.id = settings_.fixedId ? *settings_.fixedId : AnimationIdNow();
 
@@ -298,12 +275,6 @@ class GenerationRun {
 };
 
 }  // namespace
-
-const std::vector<std::string>& SpeedTexts() {
-  static const std::vector<std::string> speeds = {"0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0",
-                                                  "1.2", "1.4", "1.6", "1.8", "2.0", "2.5", "3.0"};
-  return speeds;
-}
 
 Rect BlockMarkerBounds(const Rect& block) {
   // The block's first and last columns are x1 and x2 (and rows y1, y2).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/event_pump.hpp"
+#include "generator/generation_settings.hpp"
 #include "generator/sheet_encoder.hpp"
 #include "generator/step_log.hpp"
 #include "model/drawing.hpp"
@@ -18,40 +19,6 @@
 #include "web/page_writer.hpp"
 
 namespace tesselink {
-
-// The speed factors a viewer can be given, slowest first; "1.0" is the default.
-const std::vector<std::string>& SpeedTexts();
-inline constexpr std::string_view kDefaultSpeedText = "1.0";
-inline constexpr int kDefaultSmoothing = 8;
-// The title that stands for "no title chosen": it becomes the page's file name.
-inline constexpr std::string_view kDefaultTitle = "Sample project";
-
-// A recording that cannot become an animation, or settings that cannot be used; the message
-// names the frame or the setting and the reason.
-class GenerationError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct GenerationSettings {
-  // The animation title; empty means "Sample project", which becomes the page's file name.
-  std::string title;
-  // One of SpeedTexts().
-  std::string speedText = std::string(kDefaultSpeedText);
-  // Cursor smoothing 0 (off) to 10.
-  int smoothing = kDefaultSmoothing;
-  // Picture titles become chapter buttons.
-  bool chapterButtons = true;
-  // The standalone page to write; the other files go next to it.
-  std::filesystem::path page;
-  // Upper-case hexadecimal id to use instead of the one from the clock (reproducible output).
-  std::optional<std::string> fixedId;
-  // Optional names of the frames (their files), added to messages about a frame.
-  std::vector<std::string> frameNames;
-  // The program's name, written into the self-contained page.
-  std::string applicationTitle = "tesselink";
-  SheetCompression sheetCompression = SheetCompression::kBest;
-};
 
 // What the window (or the terminal) sees of a run. Every member may be left empty.
 struct GenerationHooks {

@@ -37,20 +37,20 @@ void FindReusedBlocks(BlockList& blocks, const BlockStepHook& beforeBlock) {
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (beforeBlock) beforeBlock(k);
     TBloc& block = blocks[k];
-    block.SameAs = -1;
+    block.SameAs = kNoSameBlock;
     for (std::size_t m = 0; m < k; ++m) {
       const TBloc& earlier = blocks[m];
       // Geometry first: ContainsAt rejects these without reading a pixel.
       if (HoldsRectangle(earlier, block) &&
           ContainsAt(block.Pic, earlier.Pic, block.Left - earlier.Left, block.Top - earlier.Top)) {
         block.SameAs = static_cast<std::int32_t>(m);
-        block.SameKind = 1;
+        block.SameKind = kReusedInside;
         break;
       }
       if (hashes[m] == hashes[k] && block.Pic.Width() == earlier.Pic.Width() &&
           block.Pic.Height() == earlier.Pic.Height() && ContainsAt(block.Pic, earlier.Pic, 0, 0)) {
         block.SameAs = static_cast<std::int32_t>(m);
-        block.SameKind = 2;
+        block.SameKind = kReusedIdentical;
         break;
       }
     }

@@ -35,14 +35,14 @@ SheetLayout LayOutBlocks(BlockList& blocks, const BlockStepHook& beforeBlock) {
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (beforeBlock) beforeBlock(k);
     TBloc& block = blocks[k];
-    if (block.SameAs < 0) {
+    if (block.SameAs == kNoSameBlock) {
       FindSomePlaceAndDraw(blocks, grid, k, layout.rowCursor);
       if (block.Pic.Width() == grid.Columns()) layout.rowCursor += block.Pic.Height();
       layout.height = std::max(layout.height, block.PngY + block.Pic.Height());
       continue;
     }
     const TBloc& source = blocks.at(static_cast<std::size_t>(block.SameAs));
-    if (block.SameKind == 1) {
+    if (block.SameKind == kReusedInside) {
       block.PngX = source.PngX + (block.Left - source.Left);
       block.PngY = source.PngY + (block.Top - source.Top);
     } else {
@@ -57,7 +57,7 @@ SheetLayout LayOutBlocks(BlockList& blocks, const BlockStepHook& beforeBlock) {
 PixelImage DrawTileSheet(const BlockList& blocks, const SheetLayout& layout) {
   PixelImage sheet(layout.width, layout.height);
   for (const TBloc& block : blocks) {
-    if (block.SameAs >= 0) continue;
+    if (block.SameAs != kNoSameBlock) continue;
     CopyPixels(block.Pic, sheet, 0, 0, block.PngX, block.PngY, block.Pic.Width(),
                block.Pic.Height());
   }

@@ -1,10 +1,13 @@
 #include "model/frame_pictures.hpp"
 
 namespace tesselink {
+namespace {
 
 std::string SizeText(PictureSize size) {
   return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
+
+}  // namespace
 
 void FrameSizeRule::Check(std::size_t frame, PictureSize size) {
   if (!first_) {

@@ -27,9 +27,6 @@ class FramePictureError : public std::runtime_error {
   std::size_t frame_;
 };
 
-// "W x H", as every message about a picture size writes it.
-std::string SizeText(PictureSize size);
-
 // Every frame must have the size of frame 0; frames are checked in order, frame 0 first.
 class FrameSizeRule {
  public:

@@ -8,6 +8,9 @@
 
 namespace tesselink {
 
+// How long a new frame stays on screen, in milliseconds, until something sets its duration.
+inline constexpr std::int32_t kNewFrameDuration = 360;
+
 // One captured frame: the picture without the cursor, and the cursor as data.
 // The picture bytes and the cursor picture never change once made; a copy of a record shares
 // them, and a new picture replaces the old one as a whole.
@@ -22,7 +25,7 @@ struct TScreenshot {
   // The cursor's own 64 x 64 picture, only for "Undef"; $FAFAFA pixels are transparent.
   SharedPicture CurPic;
   // How long the frame stays on screen, in milliseconds.
-  std::int32_t Dur = 360;
+  std::int32_t Dur = kNewFrameDuration;
   // A mouse button was pressed since the previous frame: the click mark is drawn.
   bool Down = false;
   // A non-empty title makes the frame a chapter of the animation.

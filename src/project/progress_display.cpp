@@ -15,14 +15,14 @@ void ProgressDisplay::Report(std::uint64_t done, std::uint64_t total) {
   if (!ProgressStepIsVisible(shown_, position_, done, total)) return;
   position_ = done;
   shown_ = true;
-  view_.ShowProgress(done, total);
+  sink_.ReportProgress(done, total);
 }
 
 void ProgressDisplay::End() {
   if (!shown_) return;
   shown_ = false;
   position_ = 0;
-  view_.HideProgress();
+  sink_.EndProgress();
 }
 
 }  // namespace tesselink

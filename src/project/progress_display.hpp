@@ -4,15 +4,15 @@
 
 namespace tesselink {
 
-// The surface that shows the progress of compressing or decompressing a project file: in the
-// window, a progress bar panel that takes the place of the top button bar.
-class ProgressView {
+// Where a long job shows how far it has come: in the window a progress bar that stands in for
+// the top button bar while a project is written or read, on a terminal a bar on one line.
+class ProgressSink {
  public:
-  virtual ~ProgressView() = default;
-  // Shows the bar with this position and maximum in place of the button bar and repaints.
-  virtual void ShowProgress(std::uint64_t position, std::uint64_t maximum) = 0;
-  // Hides the bar and shows the button bar again.
-  virtual void HideProgress() = 0;
+  virtual ~ProgressSink() = default;
+  // `done` of `total` units are done; the first report shows the progress.
+  virtual void ReportProgress(std::uint64_t done, std::uint64_t total) = 0;
+  // The job has ended, also through an error: the progress is no longer shown.
+  virtual void EndProgress() = 0;
 };
 
 // Whether a report (done, total) moves a bar that stands at `barPosition`: while the bar is
@@ -20,11 +20,11 @@ class ProgressView {
 bool ProgressStepIsVisible(bool barShown, std::uint64_t barPosition, std::uint64_t done,
                            std::uint64_t total);
 
-// Turns the coder's (done, total) reports into bar updates, and hides the bar when the coding
-// ends, also through an error (the destructor).
+// Passes the coder's (done, total) reports on to a sink in steps above 2 per mille, and ends
+// the progress when the coding ends, also through an error (the destructor).
 class ProgressDisplay {
  public:
-  explicit ProgressDisplay(ProgressView& view) : view_(view) {}
+  explicit ProgressDisplay(ProgressSink& sink) : sink_(sink) {}
   ~ProgressDisplay() { End(); }
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -33,7 +33,7 @@ class ProgressDisplay {
   void End();
 
  private:
-  ProgressView& view_;
+  ProgressSink& sink_;
   bool shown_ = false;
   std::uint64_t position_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "model/animation_title.hpp"
 #include "project/project_file.hpp"
 
 namespace tesselink {
@@ -9,25 +10,23 @@ namespace {
 
 constexpr const char* kProjectExtension = ".tln";
 
-FileDialogRequest SaveDialog(const std::filesystem::path& folder, const std::string& fileName) {
-  FileDialogRequest request;
-  request.title = "Save project file as...";
-  request.filter = "Project files|*.tln";
-  request.defaultExtension = kProjectExtension;
-  request.initialFolder = folder;
-  request.fileName = fileName;
-  request.askBeforeOverwrite = true;
-  return request;
+FileChoice SaveChoice(const std::filesystem::path& folder, const std::string& fileName) {
+  FileChoice choice;
+  choice.title = "Save project file as...";
+  choice.filter = "Project files|*.tln";
+  choice.defaultExtension = kProjectExtension;
+  choice.startFolder = folder;
+  choice.proposedName = fileName;
+  return choice;
 }
 
-FileDialogRequest OpenDialog(const std::filesystem::path& folder) {
-  FileDialogRequest request;
-  request.title = "Open a previously exported project";
-  request.filter = "Project file|*.tln";
-  request.defaultExtension = kProjectExtension;
-  request.initialFolder = folder;
-  request.fileMustExist = true;
-  return request;
+FileChoice OpenChoice(const std::filesystem::path& folder) {
+  FileChoice choice;
+  choice.title = "Open a previously exported project";
+  choice.filter = "Project file|*.tln";
+  choice.defaultExtension = kProjectExtension;
+  choice.startFolder = folder;
+  return choice;
 }
 
 LzmaProgress ProgressOf(ProgressDisplay& display) {
@@ -36,14 +35,20 @@ LzmaProgress ProgressOf(ProgressDisplay& display) {
 
 }  // namespace
 
-ProjectCommands::ProjectCommands(Recording& recording, ProjectWindow& window,
-                                 ProjectCommandSettings settings)
-    : recording_(recording), window_(window), settings_(std::move(settings)) {}
+ProjectCommands::ProjectCommands(Recording& recording, UserDialogs& dialogs, ProgressSink& progress,
+                                 ProjectWindowState& window, ProjectCommandSettings settings)
+    : recording_(recording),
+      dialogs_(dialogs),
+      progress_(progress),
+      window_(window),
+      settings_(std::move(settings)) {}
 
 void ProjectCommands::ExportProject() {
-  if (window_.AnimationTitle().empty()) window_.SetAnimationTitle(kDefaultAnimationTitle);
-  const std::optional<std::filesystem::path> chosen = window_.AskSaveFileName(
-      SaveDialog(settings_.programFolder, window_.AnimationTitle() + kProjectExtension));
+  if (window_.AnimationTitle().empty()) {
+    window_.SetAnimationTitle(std::string(kDefaultAnimationTitle));
+  }
+  const std::optional<std::filesystem::path> chosen = dialogs_.ChooseFileToSave(
+      SaveChoice(settings_.programFolder, window_.AnimationTitle() + kProjectExtension));
   if (!chosen) return;
   if (window_.AnimationTitle() == kDefaultAnimationTitle) {
     window_.SetAnimationTitle(chosen->stem().string());
@@ -53,11 +58,11 @@ void ProjectCommands::ExportProject() {
   // arrow as well, even when the export fails later on.
   ExportReport report;
   try {
-    ProgressDisplay progress(window_);
+    ProgressDisplay progress(progress_);
     SaveProjectFile(recording_, *chosen, settings_.workFolder, report, ProgressOf(progress));
   } catch (const std::exception&) {
     recording_.StoreCursorsAsArrow(report.cursorsStoredAsArrow);
-    window_.ShowMessage({kExportErrorText, settings_.appTitle, MessageIcon::kInformation, false});
+    dialogs_.Tell({kExportErrorText, settings_.appTitle, Severity::kInformation, false});
     return;
   }
   recording_.StoreCursorsAsArrow(report.cursorsStoredAsArrow);
@@ -65,27 +70,27 @@ void ProjectCommands::ExportProject() {
   std::string text = "\"";
   text += chosen->filename().string();
   text += " has been successfully saved!";
-  window_.ShowMessage({text, settings_.appTitle, MessageIcon::kInformation, false});
+  dialogs_.Tell({text, settings_.appTitle, Severity::kInformation, false});
 }
 
 void ProjectCommands::ImportProject() {
   if (!MaybeSaveProject()) return;
   const std::optional<std::filesystem::path> chosen =
-      window_.AskOpenFileName(OpenDialog(settings_.programFolder));
+      dialogs_.ChooseFileToOpen(OpenChoice(settings_.programFolder));
   if (!chosen) return;
 
   Recording loaded;
   try {
-    ProgressDisplay progress(window_);
+    ProgressDisplay progress(progress_);
     loaded = OpenProjectFile(*chosen, settings_.workFolder, ProgressOf(progress));
   } catch (const DamagedProjectError&) {
-    window_.ShowMessage(
+    dialogs_.Tell(
         {"Error: project file (" + chosen->filename().string() + ") seems to be corrupted.",
-         kProductCaption, MessageIcon::kExclamation, true});
+         kProductCaption, Severity::kWarning, true});
     return;
   } catch (const std::exception& e) {
-    window_.ShowMessage({std::string(kImportErrorText) + "\r" + e.what(), settings_.appTitle,
-                         MessageIcon::kInformation, false});
+    dialogs_.Tell({std::string(kImportErrorText) + "\r" + e.what(), settings_.appTitle,
+                   Severity::kInformation, false});
     return;
   }
 
@@ -94,14 +99,12 @@ void ProjectCommands::ImportProject() {
   recording_.TakeFramesOf(std::move(loaded));
   window_.EnableRecordingCommands();
   window_.SetAnimationTitle(chosen->stem().string());
-  window_.ShowGeneratePage();
+  window_.GoToGeneration();
 }
 
 bool ProjectCommands::MaybeSaveProject() {
   if (!recording_.Modified()) return true;
-  const Answer answer =
-      window_.AskYesNoCancel({kSaveQuestionText, kProductCaption, MessageIcon::kQuestion, true});
-  switch (answer) {
+  switch (dialogs_.Ask({kSaveQuestionText, kProductCaption, true})) {
     case Answer::kYes:
       ExportProject();
       return true;

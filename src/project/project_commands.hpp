@@ -1,78 +1,51 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "model/recording.hpp"
 #include "project/progress_display.hpp"
+#include "project/user_dialogs.hpp"
 
 namespace tesselink {
 
-enum class MessageIcon { kInformation, kExclamation, kQuestion };
-enum class Answer { kYes, kNo, kCancel };
-
-// A system-modal message box. `stayOnTop` boxes stay above other windows; the others are
-// brought to the foreground.
-struct MessageBoxRequest {
-  std::string text;
-  std::string caption;
-  MessageIcon icon = MessageIcon::kInformation;
-  bool stayOnTop = false;
-};
-
-// A file dialog: its title, filter ("Description|*.ext"), default extension, the folder it
-// starts in and the file name it proposes. Neither dialog adds the file to the recent list.
-struct FileDialogRequest {
-  std::string title;
-  std::string filter;
-  std::string defaultExtension;
-  std::filesystem::path initialFolder;
-  std::string fileName;
-  bool fileMustExist = false;
-  bool askBeforeOverwrite = false;
-};
-
-// What the main window supplies to the project commands.
-class ProjectWindow : public ProgressView {
+// What the project commands read and change in the window besides the recording.
+class ProjectWindowState {
  public:
-  // The chosen file, or nothing when the user cancels.
-  virtual std::optional<std::filesystem::path> AskSaveFileName(const FileDialogRequest&) = 0;
-  virtual std::optional<std::filesystem::path> AskOpenFileName(const FileDialogRequest&) = 0;
-  virtual void ShowMessage(const MessageBoxRequest&) = 0;
-  // Yes, No or Cancel; closing the box counts as Cancel.
-  virtual Answer AskYesNoCancel(const MessageBoxRequest&) = 0;
-
-  // The "Rendered animation title" field of the Generate page.
+  virtual ~ProjectWindowState() = default;
+  // The animation title (on the window, the "Rendered animation title" field).
   virtual std::string AnimationTitle() const = 0;
   virtual void SetAnimationTitle(const std::string& title) = 0;
-
   // The window's part of emptying the recording (views, thumbnails, buttons).
   virtual ResetHooks RecordingResetHooks() = 0;
-  // Enables the "Edit" and "Generate" page buttons and the save-project button.
+  // A recording is there: the commands that need one become available (on the window, the
+  // "Edit" and "Generate" page buttons and the save-project button).
   virtual void EnableRecordingCommands() = 0;
-  // Shows the Generate page exactly as its page button does.
-  virtual void ShowGeneratePage() = 0;
+  // An import is done: the user goes on to generating the animation (on the window, the
+  // Generate page, shown exactly as its page button shows it).
+  virtual void GoToGeneration() = 0;
 };
 
 struct ProjectCommandSettings {
   std::string appTitle;                 // caption of most messages
-  std::filesystem::path programFolder;  // where the dialogs start
+  std::filesystem::path programFolder;  // where the file choices start
   std::filesystem::path workFolder;     // scratch files of export and import
 };
 
 // The texts and names the project commands use.
-inline constexpr const char* kDefaultAnimationTitle = "Sample project";
 inline constexpr const char* kProductCaption = "Tesselink";
 inline constexpr const char* kExportErrorText = "Sorry, an error occured during project export.";
 inline constexpr const char* kImportErrorText = "Sorry, an error occured during project import:";
 inline constexpr const char* kSaveQuestionText =
     "Do you want to save your project before continuing?";
 
-// Export, import and the question to export before a recording is replaced.
+// Export, import and the question to export before a recording is replaced. The commands run
+// on the caller's thread from start to end and show the progress of compressing and
+// decompressing through `progress`.
 class ProjectCommands {
  public:
-  ProjectCommands(Recording& recording, ProjectWindow& window, ProjectCommandSettings settings);
+  ProjectCommands(Recording& recording, UserDialogs& dialogs, ProgressSink& progress,
+                  ProjectWindowState& window, ProjectCommandSettings settings);
 
   // "Export project": asks for a file and writes the recording there.
   void ExportProject();
@@ -85,7 +58,9 @@ class ProjectCommands {
 
  private:
   Recording& recording_;
-  ProjectWindow& window_;
+  UserDialogs& dialogs_;
+  ProgressSink& progress_;
+  ProjectWindowState& window_;
   ProjectCommandSettings settings_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/file_io.hpp"
 #include "project/inflater.hpp"
 
 namespace tesselink {
@@ -122,16 +121,6 @@ std::vector<std::uint8_t> ZipReader::Extract(int index) const {
   const std::uint32_t crc = zip::Crc32(out);
   if (crc != entry.crc) EntryDamaged(entry.name, "its checksum does not match");
   return out;
-}
-
-void ZipReader::ExtractToFile(int index, const std::filesystem::path& file) const {
-  const std::vector<std::uint8_t> bytes = Extract(index);
-  // An empty vector has no data pointer, which the file writer must not be handed.
-  if (bytes.empty()) {
-    WriteFileText(file, "");
-  } else {
-    WriteFileBytes(file, bytes);
-  }
 }
 
 }  // namespace tesselink

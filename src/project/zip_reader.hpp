@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -40,9 +39,6 @@ class ZipReader {
 
   // The entry's uncompressed bytes, checked against its size and CRC-32.
   std::vector<std::uint8_t> Extract(int index) const;
-  // Writes the entry's bytes to `file`, replacing it. The caller chooses the path; the entry's
-  // own name never reaches the file system.
-  void ExtractToFile(int index, const std::filesystem::path& file) const;
 
  private:
   std::span<const std::uint8_t> EntryData(const ZipEntryInfo& entry) const;

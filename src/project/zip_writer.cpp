@@ -74,10 +74,6 @@ zip::EntryStamp StampOfFile(const std::filesystem::path& file) {
   return stamp;
 }
 
-void ZipWriter::AddFile(const std::filesystem::path& file) {
-  AddEntry(file.filename().string(), ReadFileBytes(file), StampOfFile(file));
-}
-
 std::uint64_t ZipWriter::Entry::RecordSize() const {
   return zip::kLocalHeaderSize + name.size() + compressedSize;
 }

@@ -57,16 +57,12 @@ class ZipWriter {
  public:
   ZipWriter() = default;
 
-  // Adds the file under its bare file name, with the file's time, date and attributes.
-  void AddFile(const std::filesystem::path& file);
   // Adds a copy of `data` as an entry; an entry of the same name (case and "\" ignored) is
   // replaced. On failure the archive stays as it was before the call.
   void AddEntry(const std::string& name, std::span<const std::uint8_t> data,
                 const zip::EntryStamp& stamp);
   // The same without a copy: the writer, and then the pieces, share the unchangeable bytes.
   void AddSharedEntry(const std::string& name, PictureBytes data, const zip::EntryStamp& stamp);
-
-  std::size_t EntryCount() const { return entries_.size(); }
 
   // Appends the central directory and the end record and hands over the archive. An empty
   // writer gives the bare 22-byte end record.

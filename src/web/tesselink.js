@@ -33,7 +33,7 @@ if (!Tesselink_already_run) {
     var SPEED_MAX = 9.6;
     var SPEED_MIN = 0.1;
     var BTN_COLOUR = '#363636';
-    var WEBSITE = 'https://tesselink.example.org/';
+    var WEBSITE = '@TESSELINK_WEBSITE_URL@';
     var fadeTimers = {};
 
     Tesselink_img_src = {};

@@ -201,6 +201,7 @@ TEST(Drawing, FloodFillRepaintsOnlyTheConnectedArea) {
 }
 
 TEST(Base64, StandardAlphabetWithPadding) {
+  using testing::Base64Decode;
   const struct {
     const char* plain;
     const char* encoded;

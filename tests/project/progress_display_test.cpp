@@ -32,12 +32,12 @@ TEST(ProgressStep, MovesOnlyAboveTwoPerMille) {
   }
 }
 
-class RecordingView : public ProgressView {
+class RecordingView : public ProgressSink {
  public:
-  void ShowProgress(std::uint64_t position, std::uint64_t maximum) override {
+  void ReportProgress(std::uint64_t position, std::uint64_t maximum) override {
     events.push_back("show " + std::to_string(position) + "/" + std::to_string(maximum));
   }
-  void HideProgress() override { events.push_back("hide"); }
+  void EndProgress() override { events.push_back("hide"); }
   std::vector<std::string> events;
 };
 
@@ -67,13 +67,13 @@ TEST(ProgressDisplay, HidesWhenTheCodingFails) {
 
 TEST(ProgressDisplay, BarNeverGoesBackWhileALargeProjectIsCompressed) {
   std::vector<std::uint64_t> positions;
-  class PositionView : public ProgressView {
+  class PositionView : public ProgressSink {
    public:
     explicit PositionView(std::vector<std::uint64_t>& p) : positions_(p) {}
-    void ShowProgress(std::uint64_t position, std::uint64_t) override {
+    void ReportProgress(std::uint64_t position, std::uint64_t) override {
       positions_.push_back(position);
     }
-    void HideProgress() override { hidden = true; }
+    void EndProgress() override { hidden = true; }
     bool hidden = false;
 
    private:

@@ -13,19 +13,19 @@ using testing::SampleRecording;
 using testing::TempDir;
 
 // Plays the main window: answers dialogs and questions from queues and notes what happens.
-class FakeWindow : public ProjectWindow {
+class FakeWindow : public UserDialogs, public ProgressSink, public ProjectWindowState {
  public:
-  std::optional<std::filesystem::path> AskSaveFileName(const FileDialogRequest& r) override {
-    saveDialogs.push_back(r);
+  std::optional<std::filesystem::path> ChooseFileToSave(const FileChoice& c) override {
+    saveDialogs.push_back(c);
     return Next(saveAnswers);
   }
-  std::optional<std::filesystem::path> AskOpenFileName(const FileDialogRequest& r) override {
-    openDialogs.push_back(r);
+  std::optional<std::filesystem::path> ChooseFileToOpen(const FileChoice& c) override {
+    openDialogs.push_back(c);
     return Next(openAnswers);
   }
-  void ShowMessage(const MessageBoxRequest& r) override { messages.push_back(r); }
-  Answer AskYesNoCancel(const MessageBoxRequest& r) override {
-    questions.push_back(r);
+  void Tell(const Notice& n) override { messages.push_back(n); }
+  Answer Ask(const Question& q) override {
+    questions.push_back(q);
     return questionAnswer;
   }
   std::string AnimationTitle() const override { return title; }
@@ -37,24 +37,24 @@ class FakeWindow : public ProjectWindow {
     return hooks;
   }
   void EnableRecordingCommands() override { events.push_back("enable"); }
-  void ShowGeneratePage() override { events.push_back("generate page"); }
-  void ShowProgress(std::uint64_t position, std::uint64_t maximum) override {
+  void GoToGeneration() override { events.push_back("generate page"); }
+  void ReportProgress(std::uint64_t position, std::uint64_t maximum) override {
     progressShown = true;
     if (position < lastPosition && maximum == lastMaximum) progressWentBack = true;
     lastPosition = position;
     lastMaximum = maximum;
   }
-  void HideProgress() override { progressShown = false; }
+  void EndProgress() override { progressShown = false; }
 
   std::deque<std::optional<std::filesystem::path>> saveAnswers;
   std::deque<std::optional<std::filesystem::path>> openAnswers;
   Answer questionAnswer = Answer::kCancel;
   std::string title = "Sample project";
 
-  std::vector<FileDialogRequest> saveDialogs;
-  std::vector<FileDialogRequest> openDialogs;
-  std::vector<MessageBoxRequest> messages;
-  std::vector<MessageBoxRequest> questions;
+  std::vector<FileChoice> saveDialogs;
+  std::vector<FileChoice> openDialogs;
+  std::vector<Notice> messages;
+  std::vector<Question> questions;
   std::vector<std::string> events;
   bool progressShown = false;
   bool progressWentBack = false;
@@ -75,7 +75,8 @@ class ProjectCommandsTest : public ::testing::Test {
  protected:
   ProjectCommandsTest()
       : recording_(SampleRecording()),
-        commands_(recording_, window_, {"tesselink", programFolder_.Path(), work_.Path()}) {}
+        commands_(recording_, window_, window_, window_,
+                  {"tesselink", programFolder_.Path(), work_.Path()}) {}
 
   std::filesystem::path SavedProject(const std::string& name) {
     Recording other = SampleRecording();
@@ -100,20 +101,20 @@ TEST_F(ProjectCommandsTest, ExportProposesTheTitleAndRenamesTheSampleTitle) {
   commands_.ExportProject();
 
   ASSERT_EQ(window_.saveDialogs.size(), 1u);
-  const FileDialogRequest& dialog = window_.saveDialogs[0];
-  EXPECT_EQ(dialog.fileName, "Sample project.tln");
+  const FileChoice& dialog = window_.saveDialogs[0];
+  EXPECT_EQ(dialog.proposedName, "Sample project.tln");
   EXPECT_EQ(dialog.title, "Save project file as...");
   EXPECT_EQ(dialog.filter, "Project files|*.tln");
   EXPECT_EQ(dialog.defaultExtension, ".tln");
-  EXPECT_EQ(dialog.initialFolder, programFolder_.Path());
-  EXPECT_TRUE(dialog.askBeforeOverwrite);
+  EXPECT_EQ(dialog.startFolder, programFolder_.Path());
 
   EXPECT_EQ(window_.title, "demo");
   EXPECT_FALSE(recording_.Modified());
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_EQ(window_.messages[0].text, "\"demo.tln has been successfully saved!");
   EXPECT_EQ(window_.messages[0].caption, "tesselink");
-  EXPECT_EQ(window_.messages[0].icon, MessageIcon::kInformation);
+  EXPECT_EQ(window_.messages[0].severity, Severity::kInformation);
+  EXPECT_FALSE(window_.messages[0].stayOnTop);
   EXPECT_FALSE(window_.progressShown) << "the progress panel is hidden again";
   EXPECT_FALSE(window_.progressWentBack);
   EXPECT_EQ(OpenProjectFile(files_ / "demo.tln", work_.Path()).Frames(), recording_.Frames());
@@ -123,7 +124,7 @@ TEST_F(ProjectCommandsTest, ExportKeepsAnyOtherTitle) {
   window_.title = "My tutorial";
   window_.saveAnswers.push_back(files_ / "other name.tln");
   commands_.ExportProject();
-  EXPECT_EQ(window_.saveDialogs.at(0).fileName, "My tutorial.tln");
+  EXPECT_EQ(window_.saveDialogs.at(0).proposedName, "My tutorial.tln");
   EXPECT_EQ(window_.title, "My tutorial");
   EXPECT_TRUE(std::filesystem::exists(files_ / "other name.tln"));
 }
@@ -135,7 +136,8 @@ TEST_F(ProjectCommandsTest, CursorThatCannotBeStoredBecomesArrowInTheRecordingTo
   recording.Append(withoutPicture);
   recording.Append(testing::MakeFrame(testing::ShadePng(2), "Undef", 5, 6));
   recording.SetModified(true);
-  ProjectCommands commands(recording, window_, {"tesselink", programFolder_.Path(), work_.Path()});
+  ProjectCommands commands(recording, window_, window_, window_,
+                           {"tesselink", programFolder_.Path(), work_.Path()});
   window_.saveAnswers.push_back(files_ / "arrow.tln");
   commands.ExportProject();
 
@@ -175,12 +177,11 @@ TEST_F(ProjectCommandsTest, ImportReplacesTheRecordingAndShowsGenerate) {
 
   EXPECT_TRUE(window_.questions.empty()) << "nothing was unsaved";
   ASSERT_EQ(window_.openDialogs.size(), 1u);
-  const FileDialogRequest& dialog = window_.openDialogs[0];
+  const FileChoice& dialog = window_.openDialogs[0];
   EXPECT_EQ(dialog.title, "Open a previously exported project");
   EXPECT_EQ(dialog.filter, "Project file|*.tln");
   EXPECT_EQ(dialog.defaultExtension, ".tln");
-  EXPECT_EQ(dialog.initialFolder, programFolder_.Path());
-  EXPECT_TRUE(dialog.fileMustExist);
+  EXPECT_EQ(dialog.startFolder, programFolder_.Path());
 
   Recording expected = SampleRecording();
   expected.DeleteFrame(0);
@@ -218,7 +219,7 @@ TEST_F(ProjectCommandsTest, FailedImportLeavesTheRecordingAsItWas) {
   EXPECT_EQ(window_.messages[0].text,
             "Sorry, an error occured during project import:\rStream read error");
   EXPECT_EQ(window_.messages[0].caption, "tesselink");
-  EXPECT_EQ(window_.messages[0].icon, MessageIcon::kInformation);
+  EXPECT_EQ(window_.messages[0].severity, Severity::kInformation);
   EXPECT_EQ(recording_.Frames(), before);
   EXPECT_TRUE(window_.events.empty()) << "no reset, no page change";
   EXPECT_EQ(window_.title, "Sample project");
@@ -235,7 +236,7 @@ TEST_F(ProjectCommandsTest, DamagedArchiveHasItsOwnMessage) {
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_EQ(window_.messages[0].text, "Error: project file (broken.tln) seems to be corrupted.");
   EXPECT_EQ(window_.messages[0].caption, "Tesselink");
-  EXPECT_EQ(window_.messages[0].icon, MessageIcon::kExclamation);
+  EXPECT_EQ(window_.messages[0].severity, Severity::kWarning);
   EXPECT_TRUE(window_.messages[0].stayOnTop);
   EXPECT_EQ(recording_.Count(), SampleRecording().Count());
 }
@@ -251,7 +252,7 @@ TEST_F(ProjectCommandsTest, SaveQuestionBeforeImport) {
   ASSERT_EQ(window_.questions.size(), 1u);
   EXPECT_EQ(window_.questions[0].text, "Do you want to save your project before continuing?");
   EXPECT_EQ(window_.questions[0].caption, "Tesselink");
-  EXPECT_EQ(window_.questions[0].icon, MessageIcon::kQuestion);
+  EXPECT_TRUE(window_.questions[0].stayOnTop);
   EXPECT_TRUE(window_.openDialogs.empty());
   EXPECT_EQ(recording_.Count(), SampleRecording().Count());
   EXPECT_TRUE(recording_.Modified());

@@ -159,7 +159,7 @@ TEST(ZipWriter, PythonZipfileAndUnzipAcceptWhatWeWrite) {
   testing::WriteFileBytes(dir / "Empty.png", {});
   testing::WriteFileText(dir / "Index.ini", "[Im0]\r\nImPrec=-1\r\n");
   for (const char* name : {"Im0.png", "CurPic0.bmp", "Empty.png", "Index.ini"}) {
-    writer.AddFile(dir / name);
+    writer.AddEntry(name, testing::ReadFileBytes(dir / name), StampOfFile(dir / name));
   }
   testing::WriteFileBytes(dir / "project.zip", std::move(writer).Finish().ToVector());
 
@@ -199,7 +199,6 @@ TEST(ZipWriter, SameNameReplacesTheEntry) {
   writer.AddEntry("Im0.png", Text("first"), kStamp);
   writer.AddEntry("Index.ini", Text("index"), kStamp);
   writer.AddEntry("IM0.PNG", Text("second, longer"), kStamp);
-  EXPECT_EQ(writer.EntryCount(), 2u);
   const Bytes archive = std::move(writer).Finish().ToVector();
   const ZipReader reader(archive);
   ASSERT_FALSE(reader.Damaged());
@@ -309,14 +308,6 @@ TEST(ZipReader, ReadsWhatInfoZipWrites) {
   ASSERT_EQ(reader.Entries().size(), 1u);
   EXPECT_NE(reader.Entries()[0].flags & 8, 0) << "expected a data descriptor";
   EXPECT_EQ(reader.Extract(0), picture);
-}
-
-TEST(ZipReader, ExtractToFileWritesTheChosenPath) {
-  TempDir dir;
-  const Bytes archive = TwoEntryArchive();
-  const ZipReader reader(archive);
-  reader.ExtractToFile(reader.Find("index.ini"), dir / "Index.ini");
-  EXPECT_EQ(testing::ReadFileText(dir / "Index.ini"), "[Im0]\r\nImPrec=-1\r\n");
 }
 
 TEST(ZipReader, DamageRules) {

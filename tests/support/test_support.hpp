@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/raster.hpp"
@@ -31,6 +32,10 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
+
+// The inverse of Base64Encode (standard alphabet, "=" padding), to read back what the program
+// writes; raises std::invalid_argument on characters outside the alphabet or bad padding.
+std::vector<std::uint8_t> Base64Decode(std::string_view text);
 
 // Runs a shell command line and gives its exit status and what it wrote on stdout and stderr.
 struct CommandResult {

@@ -200,6 +200,13 @@ TEST(SelfContainedPage, NoChapterTextOrFileNameCanCloseItsScriptElement) {
             R"(data-js="%3C/script%3E50%25 off %231%3F-AllInOnePage.js" type="text/javascript">)");
 }
 
+TEST(PlayerScript, CarriesTheBuildsWebSiteAddress) {
+  const std::string_view player = PlayerScriptText();
+  EXPECT_NE(player.find(std::string("var WEBSITE = '") + build_settings::kWebsiteUrl + "';"),
+            std::string_view::npos);
+  EXPECT_EQ(player.find("@TESSELINK_"), std::string_view::npos) << "a placeholder is left";
+}
+
 TEST(SelfContainedPage, BuiltInPlayerJoinsIntoOneLine) {
   const auto page = SelfContained("Sample project", SplitLines(PlayerScriptText()), SmallScript());
   ASSERT_EQ(page.size(), 39u);

@@ -1,15 +1,22 @@
 // Hand-made animations for the player: frame pictures, the tile sheet and the block tables of
 // an animation script, plus the two kinds of page around them.
-import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { encodePng } from './png.mjs';
 
 export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-// TESSELINK_PLAYER_SCRIPT runs the tests against another copy of the player.
-export const PLAYER_PATH = process.env.TESSELINK_PLAYER_SCRIPT ?? join(REPO, 'src/web/tesselink.js');
-export const WEBSITE = 'https://tesselink.example.org/';
+// The player as the build made it, with the web site address in place of its placeholder;
+// TESSELINK_PLAYER_SCRIPT runs the tests against another copy. ctest sets both variables.
+export const PLAYER_PATH =
+  process.env.TESSELINK_PLAYER_SCRIPT ?? join(REPO, 'build-test/src/web/generated/web/tesselink.js');
+export const WEBSITE = process.env.TESSELINK_WEBSITE_URL ?? 'https://tesselink.example.org/';
+if (!existsSync(PLAYER_PATH)) {
+  throw new Error(
+    `${PLAYER_PATH} is missing: build first (bash scripts/test.sh), or set TESSELINK_PLAYER_SCRIPT`,
+  );
+}
 
 // The generator keeps 5 bits per channel and widens them back like this.
 export const widen5 = (v) => (v << 3) | (v >> 2);

@@ -1,0 +1,41 @@
+#include "generator/generation_settings.hpp"
+
+#include <algorithm>
+
+namespace tesselink {
+namespace {
+
+bool IsAnimationId(std::string_view id) {
+  if (id == "0") return true;
+  return !id.empty() && id.size() <= 16 && id.front() != '0' &&
+         std::all_of(id.begin(), id.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+}  // namespace
+
+void CheckGenerationSettings(const GenerationSettings& settings) {
+  const auto& speeds = SpeedTexts();
+  if (std::find(speeds.begin(), speeds.end(), settings.speedText) == speeds.end()) {
+    throw GenerationError("Unknown animation speed \"" + settings.speedText + "\"");
+  }
+  if (settings.smoothing < 0 || settings.smoothing > kMaxSmoothing) {
+    throw GenerationError("Cursor smoothing must be 0 to " + std::to_string(kMaxSmoothing) +
+                          ", not " + std::to_string(settings.smoothing));
+  }
+  if (settings.fixedId && !IsAnimationId(*settings.fixedId)) {
+    throw GenerationError("Invalid animation id \"" + *settings.fixedId +
+                          "\": use 1 to 16 upper-case hexadecimal digits without leading zeros");
+  }
+  if (settings.page.filename().empty()) {
+    throw GenerationError("No page file chosen for the animation");
+  }
+}
+
+const std::vector<std::string>& SpeedTexts() {
+  static const std::vector<std::string> speeds = {"0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0",
+                                                  "1.2", "1.4", "1.6", "1.8", "2.0", "2.5", "3.0"};
+  return speeds;
+}
+
+}  // namespace tesselink

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/cursor_smoothing.hpp"
+#include "generator/sheet_encoder.hpp"
+#include "model/animation_title.hpp"
+
+namespace tesselink {
+
+// The speed factors a viewer can be given, slowest first (the Generate page's speed list).
+const std::vector<std::string>& SpeedTexts();
+inline constexpr std::string_view kDefaultSpeedText = "1.0";
+// Cursor smoothing runs from 0 (off) to kMaxSmoothing.
+inline constexpr int kDefaultSmoothing = 8;
+
+// A recording that cannot become an animation, or settings that cannot be used; the message
+// names the frame or the setting and the reason.
+class GenerationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct GenerationSettings {
+  // The animation title; empty or kDefaultAnimationTitle means "none chosen", and the page's
+  // file name becomes the title.
+  std::string title;
+  // One of SpeedTexts().
+  std::string speedText = std::string(kDefaultSpeedText);
+  // Cursor smoothing 0 (off) to kMaxSmoothing.
+  int smoothing = kDefaultSmoothing;
+  // Picture titles become chapter buttons.
+  bool chapterButtons = true;
+  // The standalone page to write; the other files go next to it.
+  std::filesystem::path page;
+  // Upper-case hexadecimal id to use instead of the one from the clock (reproducible output).
+  std::optional<std::string> fixedId;
+  // Optional names of the frames (their files), added to messages about a frame.
+  std::vector<std::string> frameNames;
+  // The program's name, written into the self-contained page.
+  std::string applicationTitle = "tesselink";
+  SheetCompression sheetCompression = SheetCompression::kBest;
+};
+
+// Raises a GenerationError that names the setting when the settings cannot be used: a speed
+// not in the list, smoothing outside 0..kMaxSmoothing, a bad fixed id, no page file.
+void CheckGenerationSettings(const GenerationSettings& settings);
+
+}  // namespace tesselink
