@@ -31,7 +31,7 @@ tesselink::PixelImage Cursor(std::uint8_t shade) {
 
 TScreenshot Frame(std::vector<std::uint8_t> im, const char* type, int x, int y) {
   TScreenshot frame;
-  frame.Im = PictureBytes(std::move(im));
+  frame.Im = tesselink::PictureBytes(std::move(im));
   frame.CurType = type;
   frame.CurX = x;
   frame.CurY = y;
