@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "model/drawing.hpp"
 
 namespace tesselink {
 namespace {
@@ -68,6 +71,113 @@ PixelImage DecodePng(std::span<const std::uint8_t> bytes) {
     Fail("cannot decode the picture", rc);
   }
   return image;
+}
+
+namespace {
+
+// Box averages of a row-by-row stream of source rows into a small target, exactly as
+// StretchDraw computes them: target pixel (tx, ty) averages the source block
+// [x0(tx), x1(tx)) x [y0(ty), y1(ty)), rounded to nearest.
+class RowScaler {
+ public:
+  RowScaler(int sourceWidth, int sourceHeight, int width, int height)
+      : sw_(sourceWidth), sh_(sourceHeight), target_(width, height) {
+    for (std::int64_t tx = 0; tx < width; ++tx) {
+      const std::int64_t x0 = tx * sw_ / width;
+      x0_.push_back(static_cast<int>(x0));
+      x1_.push_back(static_cast<int>(std::max(x0 + 1, (tx + 1) * sw_ / width)));
+    }
+    sums_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  }
+
+  // Source row `y`, whose pixels are 8-bit RGBA.
+  void AddRow(int y, const std::uint8_t* row) {
+    const int tw = target_.Width();
+    rowSums_.assign(static_cast<std::size_t>(tw) * 4, 0);
+    for (int tx = 0; tx < tw; ++tx) {
+      std::uint64_t* sum = &rowSums_[static_cast<std::size_t>(tx) * 4];
+      for (int x = x0_[tx]; x < x1_[tx]; ++x) {
+        const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 4;
+        for (int c = 0; c < 4; ++c) sum[c] += pixel[c];
+      }
+    }
+    // Every target row whose block holds this source row; while enlarging there are several.
+    for (int ty = next_; ty < target_.Height() && Y0(ty) <= y; ++ty) {
+      if (y >= Y1(ty)) continue;
+      std::uint64_t* sums = &sums_[static_cast<std::size_t>(ty) * tw * 4];
+      for (std::size_t i = 0; i < rowSums_.size(); ++i) sums[i] += rowSums_[i];
+    }
+    while (next_ < target_.Height() && Y1(next_) <= y + 1) Finish(next_++);
+  }
+
+  PixelImage Take() {
+    if (next_ != target_.Height()) throw ImageFormatError("Bad PNG data: rows are missing");
+    return std::move(target_);
+  }
+
+ private:
+  std::int64_t Y0(int ty) const { return ty * sh_ / target_.Height(); }
+  std::int64_t Y1(int ty) const {
+    return std::max(Y0(ty) + 1, (ty + std::int64_t{1}) * sh_ / target_.Height());
+  }
+
+  void Finish(int ty) {
+    const int tw = target_.Width();
+    const std::uint64_t rows = static_cast<std::uint64_t>(Y1(ty) - Y0(ty));
+    const std::uint64_t* sums = &sums_[static_cast<std::size_t>(ty) * tw * 4];
+    Colour* out = target_.Row(ty);
+    for (int tx = 0; tx < tw; ++tx) {
+      const std::uint64_t n = rows * static_cast<std::uint64_t>(x1_[tx] - x0_[tx]);
+      const std::uint64_t* s = sums + static_cast<std::size_t>(tx) * 4;
+      out[tx] = Colour{static_cast<std::uint8_t>((s[0] + n / 2) / n),
+                       static_cast<std::uint8_t>((s[1] + n / 2) / n),
+                       static_cast<std::uint8_t>((s[2] + n / 2) / n),
+                       static_cast<std::uint8_t>((s[3] + n / 2) / n)};
+    }
+  }
+
+  std::int64_t sw_;
+  std::int64_t sh_;
+  PixelImage target_;
+  std::vector<int> x0_;
+  std::vector<int> x1_;
+  std::vector<std::uint64_t> sums_;
+  std::vector<std::uint64_t> rowSums_;
+  int next_ = 0;
+};
+
+}  // namespace
+
+PixelImage DecodePngScaled(std::span<const std::uint8_t> bytes, int width, int height) {
+  if (width <= 0 || height <= 0) {
+    throw RasterError("Cannot scale a picture to " + std::to_string(width) + " x " +
+                      std::to_string(height));
+  }
+  const SpngContext ctx = NewDecoder(bytes);
+  const spng_ihdr ihdr = ReadHeader(ctx.get());
+  if (ihdr.interlace_method != 0) {
+    // The rows of an interlaced file come pass by pass, each only partly filled.
+    const PixelImage whole = DecodePng(bytes);
+    PixelImage scaled(width, height);
+    StretchDraw(scaled, Rect{0, 0, width, height}, whole);
+    return scaled;
+  }
+  if (const int rc = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
+                                       SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+      rc != 0) {
+    Fail("cannot decode the picture", rc);
+  }
+  RowScaler scaler(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height), width, height);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * 4);
+  int rc = 0;
+  do {
+    spng_row_info info{};
+    if (rc = spng_get_row_info(ctx.get(), &info); rc != 0) break;
+    rc = spng_decode_row(ctx.get(), row.data(), row.size());
+    if (rc == 0 || rc == SPNG_EOI) scaler.AddRow(static_cast<int>(info.row_num), row.data());
+  } while (rc == 0);
+  if (rc != SPNG_EOI) Fail("cannot decode the picture", rc);
+  return scaler.Take();
 }
 
 Bytes EncodePng(const PixelImage& image, PngSpeed speed) {

@@ -28,6 +28,13 @@ bool LooksLikePng(std::span<const std::uint8_t> bytes);
 // the result has 8-bit RGBA pixels. Bad data raises an ImageFormatError.
 PixelImage DecodePng(std::span<const std::uint8_t> bytes);
 
+// Decodes a PNG file straight into a picture of width x height, with the very pixels that
+// StretchDraw gives when it scales the whole decoded picture into it, but reading the picture
+// a row at a time: besides the result only one row is held, whatever the picture's size
+// (thumbnails of a long recording of large frames). Interlaced files, rare among frames, are
+// decoded whole first. Bad data raises an ImageFormatError; width and height must be above 0.
+PixelImage DecodePngScaled(std::span<const std::uint8_t> bytes, int width, int height);
+
 // Reads only the width and height from a PNG header.
 struct PictureSize {
   int width = 0;

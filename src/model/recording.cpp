@@ -63,6 +63,23 @@ void Recording::RestoreFrames(const RecordingSnapshot& snapshot) {
   modified_ = true;
 }
 
+void Recording::RestoreFrames(std::size_t first, std::size_t count,
+                              std::span<const TScreenshot> frames) {
+  if (first > frames_.size() || count > frames_.size() - first) {
+    throw std::out_of_range("Frames " + std::to_string(first) + " to " +
+                            std::to_string(first + count) + " (excluded) are out of range (" +
+                            std::to_string(frames_.size()) + " frames)");
+  }
+  const auto begin = frames_.begin() + static_cast<std::ptrdiff_t>(first);
+  // Copy before erasing: `frames` may be a view of this very recording.
+  std::vector<TScreenshot> replacement(frames.begin(), frames.end());
+  frames_.erase(begin, begin + static_cast<std::ptrdiff_t>(count));
+  frames_.insert(frames_.begin() + static_cast<std::ptrdiff_t>(first),
+                 std::make_move_iterator(replacement.begin()),
+                 std::make_move_iterator(replacement.end()));
+  modified_ = true;
+}
+
 void Recording::ApplyFrameSettings(std::size_t index, const FrameSettings& settings) {
   TScreenshot& frame = At(index);
   modified_ = true;

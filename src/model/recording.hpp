@@ -86,6 +86,11 @@ class Recording {
   void TakeFramesOf(Recording&& loaded);
   // Puts back the frames of an earlier snapshot (undo). Modified: set.
   void RestoreFrames(const RecordingSnapshot& snapshot);
+  // Puts back part of another state (undo and redo of one edit): the `count` frames from
+  // `first` on are replaced by copies of `frames`, which may be more or fewer. Raises
+  // std::out_of_range, and changes nothing, when the frames to replace are not all there.
+  // Modified: set.
+  void RestoreFrames(std::size_t first, std::size_t count, std::span<const TScreenshot> frames);
 
   // --- Frame editor
   // "Apply settings": stores the cursor, the click, the duration (when given) and the title

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <spng.h>
+
+#include <memory>
 
 #include "model/base64.hpp"
 #include "model/bmp_codec.hpp"
@@ -65,6 +68,49 @@ TEST(PngCodec, RoundTripsOpaqueAndTranslucentPicturesDeterministically) {
     EXPECT_EQ(PngSize(png), (PictureSize{37, 23}));
     EXPECT_EQ(DecodePng(EncodePng(picture, PngSpeed::kFast)), picture);
   }
+}
+
+// The same picture as an Adam7-interlaced PNG file.
+Bytes InterlacedPng(const PixelImage& picture) {
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
+                                                          &spng_ctx_free);
+  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(picture.Width());
+  ihdr.height = static_cast<std::uint32_t>(picture.Height());
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  ihdr.interlace_method = SPNG_INTERLACE_ADAM7;
+  EXPECT_EQ(spng_set_ihdr(ctx.get(), &ihdr), 0);
+  EXPECT_EQ(spng_encode_image(ctx.get(), picture.Pixels().data(), picture.Pixels().size_bytes(),
+                              SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
+            0);
+  std::size_t length = 0;
+  int error = 0;
+  std::unique_ptr<void, decltype(&std::free)> buffer(
+      spng_get_png_buffer(ctx.get(), &length, &error), &std::free);
+  const auto* begin = static_cast<const std::uint8_t*>(buffer.get());
+  return Bytes(begin, begin + length);
+}
+
+// The row-by-row scaler must give exactly what scaling the whole decoded picture gives, when
+// shrinking, enlarging, mixing both and keeping the size, for plain and interlaced files.
+TEST(PngCodec, ScaledDecodingEqualsStretchingTheWholePicture) {
+  const struct {
+    int sw, sh, tw, th;
+  } cases[] = {{160, 90, 80, 45},  {97, 61, 80, 60}, {30, 20, 80, 60},
+               {300, 7, 80, 2},    {5, 200, 1, 60},  {64, 48, 64, 48}};
+  for (const auto& c : cases) {
+    const PixelImage picture = Gradient(c.sw, c.sh, true);
+    PixelImage expected(c.tw, c.th);
+    StretchDraw(expected, Rect{0, 0, c.tw, c.th}, picture);
+    EXPECT_EQ(DecodePngScaled(EncodePng(picture), c.tw, c.th), expected)
+        << c.sw << " x " << c.sh << " into " << c.tw << " x " << c.th;
+    EXPECT_EQ(DecodePngScaled(InterlacedPng(picture), c.tw, c.th), expected) << "interlaced";
+  }
+  const Bytes png = EncodePng(Gradient(20, 10, false));
+  EXPECT_THROW(DecodePngScaled(Bytes(png.begin(), png.end() - 30), 8, 4), ImageFormatError);
+  EXPECT_THROW(DecodePngScaled(png, 0, 4), RasterError);
 }
 
 TEST(PngCodec, BadDataIsAnErrorWithAMessage) {

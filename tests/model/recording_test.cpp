@@ -84,6 +84,7 @@ TEST(Recording, EachChangeSetsModifiedOnlyWhereTheEditorSaysSo) {
       {"export fallback", [](Recording& r) { r.StoreCursorsAsArrow(std::vector<std::size_t>{1}); },
        false},
       {"undo", [](Recording& r) { r.RestoreFrames(FiveFrames().Snapshot()); }, true},
+      {"undo one edit", [](Recording& r) { r.RestoreFrames(1, 0, {}); }, true},
   };
   for (const auto& c : cases) {
     for (const bool before : {false, true}) {
@@ -246,6 +247,28 @@ TEST(RecordingSnapshot, KeepsTheFramesOfItsMomentAndSharesTheirPictures) {
   recording.RestoreFrames(snapshot);
   EXPECT_EQ(recording.Frames(), FiveFrames().Frames());
   EXPECT_TRUE(RecordingSnapshot().Empty());
+}
+
+TEST(Recording, RestoringPartReplacesExactlyThoseFrames) {
+  Recording recording = FiveFrames();
+  const Recording source = FiveFrames();
+  // Frames 1 and 2 give way to three frames; the others stay where they belong.
+  const std::vector<TScreenshot> three = {source[4], source[4], source[0]};
+  recording.RestoreFrames(1, 2, three);
+  EXPECT_EQ(Titles(recording), (std::vector<std::string>{"0", "4", "4", "0", "3", "4"}));
+  EXPECT_TRUE(recording[1].Im.SharesBufferWith(source[4].Im));
+  // Back again, from a view of the recording itself.
+  recording.RestoreFrames(1, 3, std::span(source.Frames()).subspan(1, 2));
+  EXPECT_EQ(recording.Frames(), source.Frames());
+  recording.RestoreFrames(5, 0, std::span(source.Frames()).subspan(0, 1));  // at the end
+  EXPECT_EQ(Titles(recording).back(), "0");
+  recording.RestoreFrames(0, 3, std::span(recording.Frames()).subspan(2, 2));
+  EXPECT_EQ(Titles(recording), (std::vector<std::string>{"2", "3", "3", "4", "0"}));
+
+  for (const auto& [first, count] : {std::pair<std::size_t, std::size_t>{6, 0}, {4, 2}}) {
+    EXPECT_THROW(recording.RestoreFrames(first, count, {}), std::out_of_range);
+  }
+  EXPECT_EQ(recording.Count(), 5u) << "a bad range changes nothing";
 }
 
 TEST(Recording, ResetEmptiesCallsTheEditorHooksAndClearsModified) {
