@@ -98,8 +98,8 @@ Bytes InterlacedPng(const PixelImage& picture) {
 TEST(PngCodec, ScaledDecodingEqualsStretchingTheWholePicture) {
   const struct {
     int sw, sh, tw, th;
-  } cases[] = {{160, 90, 80, 45},  {97, 61, 80, 60}, {30, 20, 80, 60},
-               {300, 7, 80, 2},    {5, 200, 1, 60},  {64, 48, 64, 48}};
+  } cases[] = {{160, 90, 80, 45}, {97, 61, 80, 60}, {30, 20, 80, 60},
+               {300, 7, 80, 2},   {5, 200, 1, 60},  {64, 48, 64, 48}};
   for (const auto& c : cases) {
     const PixelImage picture = Gradient(c.sw, c.sh, true);
     PixelImage expected(c.tw, c.th);
