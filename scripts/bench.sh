@@ -5,12 +5,17 @@
 #   benchmark (--frames N, --keep DIR).
 # - project files: export and import of a 300-frame 1920 x 1080 recording against xz at the same
 #   LZMA settings (medians of repeated runs, taking turns with xz), and the import's peak memory.
+# - thumbnail strip: the Edit page's thumbnails of a 3,000-frame 1920 x 1080 recording, built on
+#   worker threads: time to the first and the last thumbnail, the window thread's longest
+#   pause, and the memory it takes against the thumbnails' and the decoded frames' size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${TESSELINK_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSELINK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_generate_bench bench_project_bench
+cmake --build "$build" --target bench_generate_bench bench_project_bench bench_thumbnail_bench
 "$build/bench/bench_generate_bench" "$@"
 echo
 "$build/bench/bench_project_bench"
+echo
+"$build/bench/bench_thumbnail_bench"

@@ -1,5 +1,8 @@
 #include "editor/thumbnail_builder.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -7,6 +10,11 @@
 #include "model/png_codec.hpp"
 
 namespace tesselink {
+namespace {
+
+constexpr int kWorkerNiceness = 10;
+
+}  // namespace
 
 PixelImage MakeThumbnail(const PictureBytes& picture) {
   const PictureSize size = PngSize(picture.Span());
@@ -15,8 +23,7 @@ PixelImage MakeThumbnail(const PictureBytes& picture) {
 }
 
 unsigned DefaultThumbnailWorkers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u);
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 ThumbnailBuilder::ThumbnailBuilder(std::vector<PictureBytes> pictures,
@@ -36,6 +43,8 @@ ThumbnailBuilder::~ThumbnailBuilder() {
 }
 
 void ThumbnailBuilder::Work() {
+  // Below the window's thread, which gets the processor whenever it has something to do.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNiceness);
   while (!stop_) {
     const std::size_t job = nextJob_++;
     if (job >= jobs_.size()) return;

@@ -27,8 +27,8 @@ struct ThumbnailFailure {
   std::string message;
 };
 
-// How many threads decode thumbnails: one fewer than the processor's cores, at least one and at
-// most eight, so that the window's own thread keeps a core.
+// How many threads decode thumbnails: one per core, at most eight. They run at a lower priority
+// than the window's thread, which gets the processor first whenever it has work.
 unsigned DefaultThumbnailWorkers();
 
 // Makes the thumbnails of a list of frame pictures on worker threads, while the caller's thread

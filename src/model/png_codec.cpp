@@ -90,16 +90,25 @@ class RowScaler {
     sums_.assign(static_cast<std::size_t>(width) * height * 4, 0);
   }
 
-  // Source row `y`, whose pixels are 8-bit RGBA.
-  void AddRow(int y, const std::uint8_t* row) {
+  // Source row `y`: 8-bit pixels of `channels` bytes, RGBA or RGB (then opaque).
+  void AddRow(int y, const std::uint8_t* row, int channels) {
     const int tw = target_.Width();
     rowSums_.assign(static_cast<std::size_t>(tw) * 4, 0);
     for (int tx = 0; tx < tw; ++tx) {
       std::uint64_t* sum = &rowSums_[static_cast<std::size_t>(tx) * 4];
-      for (int x = x0_[tx]; x < x1_[tx]; ++x) {
-        const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 4;
-        for (int c = 0; c < 4; ++c) sum[c] += pixel[c];
+      const std::uint8_t* pixel = row + static_cast<std::size_t>(x0_[tx]) * channels;
+      const std::uint8_t* end = row + static_cast<std::size_t>(x1_[tx]) * channels;
+      std::uint64_t r = 0, g = 0, b = 0, a = 0;
+      for (; pixel != end; pixel += channels) {
+        r += pixel[0];
+        g += pixel[1];
+        b += pixel[2];
+        a += channels == 4 ? pixel[3] : 255;
       }
+      sum[0] = r;
+      sum[1] = g;
+      sum[2] = b;
+      sum[3] = a;
     }
     // Every target row whose block holds this source row; while enlarging there are several.
     for (int ty = next_; ty < target_.Height() && Y0(ty) <= y; ++ty) {
@@ -162,19 +171,29 @@ PixelImage DecodePngScaled(std::span<const std::uint8_t> bytes, int width, int h
     StretchDraw(scaled, Rect{0, 0, width, height}, whole);
     return scaled;
   }
-  if (const int rc = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
-                                       SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+  // Frames are 8-bit RGB or RGBA files: their rows are taken as stored, which saves spng a
+  // conversion that costs as much as the decoding. Other kinds are converted to RGBA.
+  spng_trns trns{};
+  const bool transparentColour = spng_get_trns(ctx.get(), &trns) == 0;
+  const bool asStored = ihdr.bit_depth == 8 && !transparentColour &&
+                        (ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR ||
+                         ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
+  const int channels = asStored && ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 4;
+  if (const int rc =
+          spng_decode_image(ctx.get(), nullptr, 0, asStored ? SPNG_FMT_PNG : SPNG_FMT_RGBA8,
+                            SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
       rc != 0) {
     Fail("cannot decode the picture", rc);
   }
   RowScaler scaler(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height), width, height);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * 4);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * channels);
   int rc = 0;
   do {
     spng_row_info info{};
     if (rc = spng_get_row_info(ctx.get(), &info); rc != 0) break;
     rc = spng_decode_row(ctx.get(), row.data(), row.size());
-    if (rc == 0 || rc == SPNG_EOI) scaler.AddRow(static_cast<int>(info.row_num), row.data());
+    if (rc == 0 || rc == SPNG_EOI)
+      scaler.AddRow(static_cast<int>(info.row_num), row.data(), channels);
   } while (rc == 0);
   if (rc != SPNG_EOI) Fail("cannot decode the picture", rc);
   return scaler.Take();

@@ -70,8 +70,9 @@ TEST(PngCodec, RoundTripsOpaqueAndTranslucentPicturesDeterministically) {
   }
 }
 
-// The same picture as an Adam7-interlaced PNG file.
-Bytes InterlacedPng(const PixelImage& picture) {
+// The picture as a PNG file of another kind than ours: Adam7-interlaced RGBA, or 8-bit grey
+// (the red channel).
+Bytes OtherPng(const PixelImage& picture, bool interlaced) {
   std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
                                                           &spng_ctx_free);
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
@@ -79,12 +80,17 @@ Bytes InterlacedPng(const PixelImage& picture) {
   ihdr.width = static_cast<std::uint32_t>(picture.Width());
   ihdr.height = static_cast<std::uint32_t>(picture.Height());
   ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  ihdr.interlace_method = SPNG_INTERLACE_ADAM7;
+  ihdr.color_type = interlaced ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_GRAYSCALE;
+  ihdr.interlace_method = interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
   EXPECT_EQ(spng_set_ihdr(ctx.get(), &ihdr), 0);
-  EXPECT_EQ(spng_encode_image(ctx.get(), picture.Pixels().data(), picture.Pixels().size_bytes(),
-                              SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
-            0);
+  std::vector<std::uint8_t> grey;
+  for (const Colour& c : picture.Pixels()) grey.push_back(c.r);
+  const int rc = interlaced ? spng_encode_image(ctx.get(), picture.Pixels().data(),
+                                                picture.Pixels().size_bytes(), SPNG_FMT_PNG,
+                                                SPNG_ENCODE_FINALIZE)
+                            : spng_encode_image(ctx.get(), grey.data(), grey.size(), SPNG_FMT_PNG,
+                                                SPNG_ENCODE_FINALIZE);
+  EXPECT_EQ(rc, 0);
   std::size_t length = 0;
   int error = 0;
   std::unique_ptr<void, decltype(&std::free)> buffer(
@@ -93,20 +99,31 @@ Bytes InterlacedPng(const PixelImage& picture) {
   return Bytes(begin, begin + length);
 }
 
+PixelImage Stretched(const PixelImage& picture, int width, int height) {
+  PixelImage scaled(width, height);
+  StretchDraw(scaled, Rect{0, 0, width, height}, picture);
+  return scaled;
+}
+
 // The row-by-row scaler must give exactly what scaling the whole decoded picture gives, when
-// shrinking, enlarging, mixing both and keeping the size, for plain and interlaced files.
+// shrinking, enlarging, mixing both and keeping the size, for our opaque and translucent files
+// and for interlaced and grey ones.
 TEST(PngCodec, ScaledDecodingEqualsStretchingTheWholePicture) {
   const struct {
     int sw, sh, tw, th;
   } cases[] = {{160, 90, 80, 45}, {97, 61, 80, 60}, {30, 20, 80, 60},
                {300, 7, 80, 2},   {5, 200, 1, 60},  {64, 48, 64, 48}};
   for (const auto& c : cases) {
+    for (const bool alpha : {false, true}) {
+      const PixelImage picture = Gradient(c.sw, c.sh, alpha);
+      EXPECT_EQ(DecodePngScaled(EncodePng(picture), c.tw, c.th), Stretched(picture, c.tw, c.th))
+          << c.sw << " x " << c.sh << " into " << c.tw << " x " << c.th << " alpha " << alpha;
+    }
     const PixelImage picture = Gradient(c.sw, c.sh, true);
-    PixelImage expected(c.tw, c.th);
-    StretchDraw(expected, Rect{0, 0, c.tw, c.th}, picture);
-    EXPECT_EQ(DecodePngScaled(EncodePng(picture), c.tw, c.th), expected)
-        << c.sw << " x " << c.sh << " into " << c.tw << " x " << c.th;
-    EXPECT_EQ(DecodePngScaled(InterlacedPng(picture), c.tw, c.th), expected) << "interlaced";
+    EXPECT_EQ(DecodePngScaled(OtherPng(picture, true), c.tw, c.th), Stretched(picture, c.tw, c.th))
+        << "interlaced";
+    const Bytes grey = OtherPng(picture, false);
+    EXPECT_EQ(DecodePngScaled(grey, c.tw, c.th), Stretched(DecodePng(grey), c.tw, c.th)) << "grey";
   }
   const Bytes png = EncodePng(Gradient(20, 10, false));
   EXPECT_THROW(DecodePngScaled(Bytes(png.begin(), png.end() - 30), 8, 4), ImageFormatError);
