@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "model/file_io.hpp"
-#include "model/frame_pictures.hpp"
 #include "model/png_codec.hpp"
 
 extern char** environ;
@@ -67,6 +66,10 @@ class SpawnAttributes {
  private:
   posix_spawnattr_t attributes_;
 };
+
+std::string SizeOf(const PixelImage& picture) {
+  return std::to_string(picture.Width()) + " x " + std::to_string(picture.Height());
+}
 
 std::string SignalName(int signal) {
   const char* name = ::strsignal(signal);
@@ -150,9 +153,8 @@ PictureBytes EditPictureWith(const std::filesystem::path& program, const Picture
     Fail("The picture " + file.string() + " cannot be read: " + e.what() + ".");
   }
   if (result.Width() != original.Width() || result.Height() != original.Height()) {
-    Fail("The edited picture is " + SizeText({result.Width(), result.Height()}) +
-         ", but the frames of the recording are " +
-         SizeText({original.Width(), original.Height()}) + ".");
+    Fail("The edited picture is " + SizeOf(result) + ", but the frames of the recording are " +
+         SizeOf(original) + ".");
   }
   if (result == original) unchanged();
   return PictureBytes(EncodePng(result));
