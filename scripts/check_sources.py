@@ -30,12 +30,14 @@ ALLOWED = {
     "capture/x11": ["model", "capture"],
     "editor": ["model", "project", "generator"],
     "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor"],
-    "cli": ["model", "project", "web", "generator"],
+    # "record" uses the capture logic; the X11 services are a module it loads at run time.
+    "cli": ["model", "project", "web", "generator", "capture"],
 }
 # Two-level folders, matched before their parent.
 NESTED = ["capture/x11"]
 
-X11_ALLOWED = ["src/capture/x11", "tests/capture", "tests/app"]
+# The capture benchmark draws on its own X server, as the capture tests do.
+X11_ALLOWED = ["src/capture/x11", "tests/capture", "tests/app", "bench/capture"]
 QT_ALLOWED = ["src/app", "tests/app"]
 
 SOURCE_EXTENSIONS = (".cpp", ".hpp", ".h", ".cc")

@@ -10,6 +10,9 @@ packages=(
   # core libraries
   zlib1g-dev liblzma-dev libspng-dev libpng-dev libdeflate-dev libzopfli-dev
   nlohmann-json3-dev libfreetype-dev fonts-dejavu-core
+  # screen capture on X11, and the X server, window manager and cursor theme of its tests
+  libx11-dev libxfixes-dev libxext-dev libxss-dev libxrandr-dev libxcursor-dev libxi-dev
+  libxtst-dev xvfb openbox dmz-cursor-theme
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   # peers the tests and benchmarks compare against

@@ -28,7 +28,8 @@ void PrintToolHelp(std::ostream& out) {
 
 const std::vector<CommandSpec>& AllCommands() {
   static const std::vector<CommandSpec> commands = {
-      SampleCommand(), InfoCommand(), PackCommand(), UnpackCommand(), GenerateCommand(),
+      SampleCommand(), InfoCommand(),     PackCommand(),
+      UnpackCommand(), GenerateCommand(), RecordCommand(),
   };
   return commands;
 }

@@ -46,6 +46,7 @@ CommandSpec InfoCommand();
 CommandSpec PackCommand();
 CommandSpec UnpackCommand();
 CommandSpec SampleCommand();
+CommandSpec RecordCommand();
 
 // The one positional INPUT of a command, or a UsageError.
 std::string SingleInput(const ParsedArguments& arguments);

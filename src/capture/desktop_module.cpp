@@ -1,0 +1,48 @@
+#include "capture/desktop_module.hpp"
+
+#include <dlfcn.h>
+
+#include "capture/capture_availability.hpp"
+
+namespace tesselink::capture {
+
+struct LoadedDesktop::Library {
+  void* handle = nullptr;
+  ~Library() {
+    if (handle) dlclose(handle);
+  }
+};
+
+LoadedDesktop::LoadedDesktop(const std::filesystem::path& moduleFolder,
+                             const std::string& displayName)
+    : library_(std::make_unique<Library>()) {
+  const std::filesystem::path path = moduleFolder / kDesktopModuleFileName;
+  // Kept in memory until the program ends: the X libraries it pulled in hold allocations that
+  // would otherwise be reported as leaks once their code is gone.
+  library_->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!library_->handle) {
+    const char* reason = dlerror();
+    throw CaptureUnavailableError("Cannot load the screen capture module " + path.string() + ": " +
+                                  (reason ? reason : "unknown reason"));
+  }
+  using Entry = int (*)(const char*, std::unique_ptr<DesktopServices>*, std::string*);
+  const auto entry = reinterpret_cast<Entry>(dlsym(library_->handle, kDesktopModuleEntry));
+  if (!entry) {
+    throw CaptureUnavailableError("The screen capture module " + path.string() +
+                                  " has no entry point " + kDesktopModuleEntry);
+  }
+  std::string error;
+  if (!entry(displayName.c_str(), &services_, &error)) throw CaptureUnavailableError(error);
+}
+
+LoadedDesktop::~LoadedDesktop() {
+  services_.reset();  // its code lives in the module: before the module goes
+}
+
+std::filesystem::path RunningProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+}  // namespace tesselink::capture

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/drawing.hpp"
+#include "model/raster.hpp"
+
+namespace tesselink::capture {
+
+// A position in screen pixels; the virtual screen may start at negative coordinates.
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
+// Screen pixels without the mouse cursor: 8-bit red, green and blue, rows top first, no padding.
+struct ScreenPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// The mouse cursor as the desktop shows it. `image` holds straight (not premultiplied) RGBA
+// pixels; an empty image, or one whose pixels are all transparent, is a hidden cursor.
+struct CursorImage {
+  // The name the cursor theme gives the shape ("left_ptr", "text" ...); empty for a cursor that
+  // an application made from its own pixels.
+  std::string name;
+  int hotX = 0;
+  int hotY = 0;
+  PixelImage image;
+
+  bool operator==(const CursorImage&) const = default;
+};
+
+// The 14 standard shapes "Arrow" to "Help" of the current cursor theme, in vocabulary order,
+// each with every picture of an animated shape. A shape the theme lacks has no picture.
+using SystemCursorSet = std::vector<std::vector<CursorImage>>;
+
+// Mouse buttons, as a bit set.
+enum MouseButton : unsigned {
+  kLeftButton = 1,
+  kRightButton = 2,
+  kMiddleButton = 4,
+  kFirstExtraButton = 8,
+  kSecondExtraButton = 16,
+};
+
+// A top-level window of the desktop; 0 is none.
+using WindowId = std::uint64_t;
+
+// The desktop services that capture relies on. One implementation talks to the X server
+// (capture/x11); tests replace it with a fake. All calls come from one thread.
+class DesktopServices {
+ public:
+  virtual ~DesktopServices() = default;
+
+  // Makes `virtualKey` (see virtual_keys.hpp) fire hotkey `id` whichever window is active, or
+  // moves `id` to that key. A key that no keyboard key matches, or that another program holds,
+  // is dropped silently: the hotkey then does nothing.
+  virtual void RegisterHotKey(int id, int virtualKey) = 0;
+  // The hotkey no longer fires; nothing happens when it is not registered.
+  virtual void UnregisterHotKey(int id) = 0;
+  // Ids of the hotkeys pressed since the last call, oldest first, for programs that have no
+  // window event loop of their own (a window receives them as events instead).
+  virtual std::vector<int> TakeHotKeyPresses() = 0;
+
+  // The cursor shown now, or nothing when it cannot be read.
+  virtual std::optional<CursorImage> CursorInformation() = 0;
+  // The standard shapes of the current cursor theme; loaded once when capture starts up.
+  virtual SystemCursorSet LoadSystemCursors() = 0;
+  // The mouse position in screen pixels.
+  virtual ScreenPoint CursorPosition() = 0;
+  // The MouseButton bits of the buttons held down at this moment.
+  virtual unsigned MouseButtonsDown() = 0;
+
+  // The active window, or 0.
+  virtual WindowId ForegroundWindow() = 0;
+  // The window's rectangle in screen pixels with its frame and any shadow it draws itself,
+  // or nothing when the window has gone.
+  virtual std::optional<Rect> WindowRect(WindowId window) = 0;
+  // The visible window: frame included, client-drawn shadows left out. Nothing when unknown.
+  virtual std::optional<Rect> WindowFrameBounds(WindowId window) = 0;
+  // The bounding rectangle of all monitors.
+  virtual Rect VirtualScreen() = 0;
+
+  // The pixels of `area` (screen pixels, inside or partly outside the screen; what lies outside
+  // is black), without the mouse cursor.
+  virtual ScreenPicture GrabScreen(const Rect& area) = 0;
+  // Milliseconds since the last keyboard or mouse input; may be negative when the clocks differ.
+  virtual std::int64_t IdleMilliseconds() = 0;
+  // Switches desktop composition; a desktop without such a switch does nothing.
+  virtual void SetDesktopComposition(bool on) = 0;
+};
+
+}  // namespace tesselink::capture

@@ -1,0 +1,114 @@
+#include "capture/frame_grabber.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "capture/cursor_classifier.hpp"
+#include "model/cursor_types.hpp"
+#include "model/screenshot.hpp"
+
+namespace tesselink::capture {
+namespace {
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+std::int64_t WholeMillisecondsBetween(SteadyClock::TimePoint from, SteadyClock::TimePoint to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+std::int32_t ClampToInt32(std::int64_t value) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, kMax));
+}
+
+}  // namespace
+
+FrameGrabber::FrameGrabber(DesktopServices& services, SteadyClock& clock, int encodingThreads)
+    : services_(services), clock_(clock), encoder_(encodingThreads) {}
+
+bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool skipIdle,
+                               GrabSender sender) {
+  StoreFinishedPictures(frames);
+  const SteadyClock::TimePoint now = clock_.Now();
+
+  if (skipIdle) {
+    // No input since the last grab or skipped tick (with a little slack for the tick itself):
+    // skip, and move the mark forward, so the pause is cut out of the recording.
+    const std::int64_t idle = services_.IdleMilliseconds();
+    const std::int64_t since = lastGrabTime_ ? WholeMillisecondsBetween(*lastGrabTime_, now) + 16
+                                             : std::numeric_limits<std::int64_t>::max();
+    if (idle > since) {
+      lastGrabTime_ = now;
+      ++statistics_.skippedTicks;
+      return false;
+    }
+  }
+
+  // The new frame starts with Dur = 360 and everything else empty; it joins the recording once
+  // its fields are set, or with the fields set so far when a step fails.
+  const std::size_t index = frames.Count();
+  if (index > 0 && sender == GrabSender::kCaptureTimer && lastGrabTime_) {
+    frames.SetFrameDuration(index - 1, ClampToInt32(WholeMillisecondsBetween(*lastGrabTime_, now)));
+  }
+  lastGrabTime_ = now;
+
+  TScreenshot frame;
+  ScreenPicture picture;
+  try {
+    const auto cursorStart = std::chrono::steady_clock::now();
+    const ScreenPoint mouse = services_.CursorPosition();
+    frame.CurX = mouse.x - captureRect.left - kCursorHotSpot;
+    frame.CurY = mouse.y - captureRect.top - kCursorHotSpot;
+    frame.Down = mouseDownLatch_;
+    const std::optional<CursorImage> cursor = services_.CursorInformation();
+    frame.CurType = CursorTypeName(cursor, systemCursors_);
+    if (frame.CurType == kCursorUndef) frame.CurPic = UndefCursorPicture(*cursor);
+    const auto grabStart = std::chrono::steady_clock::now();
+    statistics_.cursorMilliseconds += Milliseconds(grabStart - cursorStart).count();
+
+    picture = services_.GrabScreen(captureRect);
+    statistics_.grabMilliseconds +=
+        Milliseconds(std::chrono::steady_clock::now() - grabStart).count();
+  } catch (...) {
+    frames.Append(std::move(frame));
+    throw;
+  }
+  frames.Append(std::move(frame));
+  encoder_.Add(index, std::move(picture));
+  ++statistics_.frames;
+
+  mouseDownLatch_ = false;
+  if (startButtonPoll_) startButtonPoll_();
+  return true;
+}
+
+void FrameGrabber::Timer3Timer() {
+  if (services_.MouseButtonsDown() != 0) mouseDownLatch_ = true;
+}
+
+void FrameGrabber::StoreFinishedPictures(Recording& frames) {
+  StorePictures(frames, encoder_.TakeFinished());
+}
+
+void FrameGrabber::WaitForPictures(Recording& frames) {
+  StorePictures(frames, encoder_.WaitForAll());
+}
+
+void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> encoded) {
+  std::exception_ptr firstError;
+  for (EncodedFrame& result : encoded) {
+    statistics_.encodeMilliseconds += result.encodeMilliseconds;
+    if (result.error) {
+      if (!firstError) firstError = result.error;
+      continue;
+    }
+    statistics_.pngBytes += result.png.size();
+    if (result.frame < frames.Count()) {
+      frames.ReplacePicture(result.frame, PictureBytes(std::move(result.png)));
+    }
+  }
+  if (firstError) std::rethrow_exception(firstError);
+}
+
+}  // namespace tesselink::capture

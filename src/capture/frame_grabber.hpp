@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "capture/desktop_services.hpp"
+#include "capture/encoding_queue.hpp"
+#include "capture/steady_clock.hpp"
+#include "model/drawing.hpp"
+#include "model/recording.hpp"
+
+namespace tesselink::capture {
+
+// Who asked for a frame: only the capture timer measures the previous frame's duration.
+enum class GrabSender { kCaptureTimer, kFrameHotKey };
+
+// Where the time of the grabs went, summed over all grabs since the grabber was made.
+struct GrabStatistics {
+  std::size_t frames = 0;
+  std::size_t skippedTicks = 0;
+  double grabMilliseconds = 0;    // reading the screen pixels
+  double cursorMilliseconds = 0;  // mouse position and cursor shape
+  double encodeMilliseconds = 0;  // PNG encoding, on the encoding threads
+  std::uint64_t pngBytes = 0;
+};
+
+// Takes frames: each grab appends a TScreenshot with the cursor as data and the picture of the
+// capture rectangle, measures how long the previous frame stayed on screen, and can skip ticks
+// without keyboard or mouse input. A fast button poll latches clicks between two grabs.
+//
+// Pictures are encoded on worker threads (EncodingQueue): a frame's `Im` is filled when its
+// encoding is done, by StoreFinishedPictures (each grab calls it) or WaitForPictures, which
+// a session runs when it stops, before the recording is used. Frames keep their order; their
+// durations are the times between the grabs.
+class FrameGrabber {
+ public:
+  FrameGrabber(DesktopServices& services, SteadyClock& clock, int encodingThreads = 0);
+
+  // The standard cursors of the desktop's theme, compared with unnamed cursors; load once at
+  // start-up (the services' LoadSystemCursors).
+  void SetSystemCursors(SystemCursorSet cursors) { systemCursors_ = std::move(cursors); }
+  // Run after every grab: the window switches its button poll timer on.
+  void SetButtonPollStarter(std::function<void()> start) { startButtonPoll_ = std::move(start); }
+
+  // One tick of the capture timer, or a frame hotkey press. Returns whether a frame was added;
+  // false when the tick was skipped for lack of input (`skipIdle`). A failure after the frame
+  // was appended leaves the frame with the fields set so far and passes on.
+  bool Timer1Timer(Recording& frames, const Rect& captureRect, bool skipIdle, GrabSender sender);
+  // The button poll (every 8 ms): latches a press of any mouse button for the next frame.
+  void Timer3Timer();
+
+  // Puts the pictures encoded so far into their frames, without waiting. A failed encoding is
+  // raised after the other pictures are stored; its frame keeps no picture.
+  void StoreFinishedPictures(Recording& frames);
+  // Waits for every picture still being encoded and puts each into its frame.
+  void WaitForPictures(Recording& frames);
+
+  bool MouseDownLatch() const { return mouseDownLatch_; }
+  const GrabStatistics& Statistics() const { return statistics_; }
+
+ private:
+  void StorePictures(Recording& frames, std::vector<EncodedFrame> encoded);
+
+  DesktopServices& services_;
+  SteadyClock& clock_;
+  EncodingQueue encoder_;
+  SystemCursorSet systemCursors_;
+  std::function<void()> startButtonPoll_;
+  // When the last frame was grabbed or the last tick skipped; none counts as long ago.
+  std::optional<SteadyClock::TimePoint> lastGrabTime_;
+  bool mouseDownLatch_ = false;
+  GrabStatistics statistics_;
+};
+
+}  // namespace tesselink::capture

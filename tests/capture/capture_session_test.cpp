@@ -1,0 +1,271 @@
+#include "capture/capture_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "capture/fake_desktop.hpp"
+#include "capture/virtual_keys.hpp"
+
+namespace tesselink::capture {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeDesktop;
+
+// The main window as the session sees it: controls to set, and a log of what was done.
+class FakeWindow final : public CaptureWindow {
+ public:
+  CaptureSettings settings;
+  bool capturePage = true;
+  bool saveAgreed = true;
+  bool timerOn = false;
+  int interval = 0;
+  std::string caption{kCaptionFirstStart};
+  std::vector<std::string> log;
+  std::vector<std::string> titles;
+  std::vector<std::string> notices;
+  int sleeps = 0;
+  // Runs while the session lets the window handle events (the countdown).
+  std::function<void()> pendingEvents;
+
+  CaptureSettings Settings() const override { return settings; }
+  void SetStartStopKey(std::string_view keyName) override {
+    settings.startStopKey = std::string(keyName);
+  }
+  void SetStartStopCaption(std::string_view text) override { caption = std::string(text); }
+  bool CapturePageShown() const override { return capturePage; }
+  std::string AppTitle() const override { return "tesselink"; }
+  bool MaybeSaveProject() override {
+    log.push_back("ask to save");
+    return saveAgreed;
+  }
+  void ResetRecording() override { log.push_back("reset"); }
+  void MinimiseApplication() override { log.push_back("minimise"); }
+  void RestoreApplication() override { log.push_back("restore"); }
+  void SetApplicationTitle(const std::string& title) override { titles.push_back(title); }
+  void ShowCapturingIcon(bool capturing) override {
+    log.push_back(capturing ? "capture icon" : "saved icon");
+  }
+  void ShowNotice(const std::string& title, const std::string& text) override {
+    notices.push_back(title + "|" + text);
+  }
+  void HideNotice() override { log.push_back("hide notice"); }
+  void ProcessPendingEvents() override {
+    if (pendingEvents) std::exchange(pendingEvents, {})();
+  }
+  void Sleep(int milliseconds) override {
+    EXPECT_EQ(milliseconds, 1000);
+    ++sleeps;
+  }
+  void StartCaptureTimer(int milliseconds) override {
+    timerOn = true;
+    interval = milliseconds;
+    log.push_back("timer on");
+  }
+  void StopTimers() override {
+    timerOn = false;
+    log.push_back("timers off");
+  }
+  bool CaptureTimerOn() const override { return timerOn; }
+  void EnableRecordingCommands() override { log.push_back("enable edit"); }
+  void SetModified() override { log.push_back("modified"); }
+  void ShowEditPage() override { log.push_back("edit page"); }
+};
+
+class CaptureSessionTest : public ::testing::Test {
+ protected:
+  CaptureSessionTest() {
+    desktop.foreground = 7;
+    desktop.windowRects[7] = Rect{90, 40, 710, 560};
+    desktop.frameBounds[7] = Rect{100, 50, 700, 550};
+    desktop.virtualScreen = Rect{-1280, -200, 1920, 1080};
+  }
+
+  FakeDesktop desktop;
+  FakeClock clock;
+  FrameGrabber grabber{desktop, clock, 1};
+  Recording recording;
+  FakeWindow window;
+  CaptureSession session{window, desktop, grabber, recording};
+};
+
+TEST_F(CaptureSessionTest, TimedCaptureFromStartToStop) {
+  session.RegisterStartStopHotKey();
+  EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, kVirtualKeyEscape}}));
+  session.BitBtn2Click();
+
+  EXPECT_EQ(window.caption, kCaptionStop);
+  EXPECT_EQ(window.log, (std::vector<std::string>{"ask to save", "reset", "minimise",
+                                                  "capture icon", "hide notice", "timer on"}));
+  EXPECT_EQ(desktop.compositionCalls, std::vector<bool>{false});
+  EXPECT_EQ(window.titles, (std::vector<std::string>{"Start capture in 5s", "Start capture in 4s",
+                                                     "Start capture in 3s", "Start capture in 2s",
+                                                     "Start capture in 1s", "Hit Escape to stop"}));
+  ASSERT_EQ(window.notices.size(), 5u);
+  EXPECT_EQ(window.notices[0],
+            "tesselink|\rStarting capture in\r5 seconds...\r\rPress Escape to stop capture.");
+  EXPECT_EQ(window.sleeps, 5);
+  EXPECT_EQ(window.interval, 160);
+  // The active window without its shadow.
+  EXPECT_EQ(session.CaptureRect(), (Rect{100, 50, 700, 550}));
+
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(160);
+    session.CaptureTimerTick();
+  }
+  window.log.clear();
+  window.titles.clear();
+  session.BitBtn2Click();
+  EXPECT_EQ(window.caption, kCaptionStart);
+  EXPECT_EQ(window.log,
+            (std::vector<std::string>{"ask to save", "timers off", "enable edit", "modified",
+                                      "edit page", "hide notice", "saved icon", "restore"}));
+  EXPECT_EQ(window.titles, std::vector<std::string>{"tesselink"});
+  EXPECT_EQ(desktop.compositionCalls, (std::vector<bool>{false, true}));
+  ASSERT_EQ(recording.Count(), 3u);
+  for (const TScreenshot& frame : recording.Frames()) EXPECT_FALSE(frame.Im.empty());
+  EXPECT_EQ(desktop.grabbedAreas.back(), (Rect{100, 50, 700, 550}));
+  EXPECT_EQ(desktop.hotKeys.count(kFrameHotKeyId), 0u);
+}
+
+TEST_F(CaptureSessionTest, StartStopHotKeyDuringTheCountdownEndsTheSessionBeforeAnyFrame) {
+  window.settings.disableComposition = false;
+  int countdownChecks = 0;
+  std::function<void()> atThirdSecond = [&] {
+    if (++countdownChecks < 3) {
+      window.pendingEvents = atThirdSecond;
+      return;
+    }
+    EXPECT_TRUE(session.HotKey(kStartStopHotKeyId));
+  };
+  window.pendingEvents = atThirdSecond;
+  session.BitBtn2Click();
+  EXPECT_EQ(window.caption, kCaptionStart);
+  EXPECT_EQ(window.sleeps, 2);
+  EXPECT_FALSE(window.timerOn);
+  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "timer on"), 0);
+  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "edit page"), 1);
+  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "enable edit"), 1);
+  EXPECT_TRUE(recording.Empty());
+  EXPECT_TRUE(desktop.compositionCalls.empty());  // the box was unchecked throughout
+}
+
+TEST_F(CaptureSessionTest, ACountdownWhoseSessionWasStoppedAndRestartedGivesUp) {
+  // During the first countdown: stop, then start again (its own countdown runs to the end).
+  window.pendingEvents = [&] {
+    session.BitBtn2Click();
+    session.BitBtn2Click();
+  };
+  session.BitBtn2Click();
+  EXPECT_EQ(window.caption, kCaptionStop);
+  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "timer on"), 1);
+  EXPECT_EQ(window.sleeps, 5);  // the second countdown's; the first gave up before sleeping
+}
+
+TEST_F(CaptureSessionTest, CancellingTheSaveQuestionChangesNothing) {
+  window.saveAgreed = false;
+  session.BitBtn2Click();
+  EXPECT_EQ(window.caption, kCaptionFirstStart);
+  EXPECT_EQ(window.log, std::vector<std::string>{"ask to save"});
+  EXPECT_TRUE(window.titles.empty());
+}
+
+TEST_F(CaptureSessionTest, HotKeyModeMovesTheStartStopKeyOffTheFrameKey) {
+  const struct {
+    const char* startStop;
+    const char* frame;
+    const char* startStopAfter;
+  } cases[] = {{"F9", "F9", "Escape"},
+               {"Escape", "Escape", "F9"},
+               {"Escape", "F9", "Escape"},
+               {"Space", "F2", "Space"}};
+  for (const auto& c : cases) {
+    window.settings.hotKeyMode = true;
+    window.settings.startStopKey = c.startStop;
+    window.settings.frameKey = c.frame;
+    session.RegisterStartStopHotKey();
+    session.BitBtn2Click();
+    EXPECT_EQ(window.settings.startStopKey, c.startStopAfter) << c.startStop << c.frame;
+    EXPECT_EQ(desktop.hotKeys[kStartStopHotKeyId], KeyNameToVirtualKey(c.startStopAfter));
+    EXPECT_EQ(desktop.hotKeys[kFrameHotKeyId], KeyNameToVirtualKey(c.frame));
+    EXPECT_EQ(window.titles.back(), std::string("Hit ") + c.frame + " to capture");
+    EXPECT_FALSE(window.timerOn);
+    session.BitBtn2Click();
+    EXPECT_EQ(desktop.hotKeys.count(kFrameHotKeyId), 0u);
+  }
+}
+
+TEST_F(CaptureSessionTest, FrameHotKeyGrabsOnlyDuringASessionAndRestoringDoesNotStopIt) {
+  window.settings.hotKeyMode = true;
+  EXPECT_FALSE(session.HotKey(kFrameHotKeyId));  // idle: passed on
+  session.BitBtn2Click();
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(4000);
+    EXPECT_TRUE(session.HotKey(kFrameHotKeyId));
+  }
+  session.FormWindowStateChange(false);  // restored: a hotkey-mode capture goes on
+  EXPECT_EQ(window.caption, kCaptionStop);
+  EXPECT_TRUE(session.HotKey(kStartStopHotKeyId));
+  EXPECT_EQ(window.caption, kCaptionStart);
+  ASSERT_EQ(recording.Count(), 3u);
+  for (const TScreenshot& frame : recording.Frames()) EXPECT_EQ(frame.Dur, 360);
+}
+
+TEST_F(CaptureSessionTest, RestoringTheWindowEndsATimedCaptureNotACountdown) {
+  window.pendingEvents = [&] { session.FormWindowStateChange(false); };
+  session.BitBtn2Click();
+  EXPECT_EQ(window.caption, kCaptionStop);  // the countdown went on
+  session.FormWindowStateChange(true);      // minimised again: nothing
+  EXPECT_EQ(window.caption, kCaptionStop);
+  session.FormWindowStateChange(false);
+  EXPECT_EQ(window.caption, kCaptionStart);
+}
+
+TEST_F(CaptureSessionTest, StartStopHotKeyOutsideTheCapturePageIsPassedOn) {
+  window.capturePage = false;
+  EXPECT_FALSE(session.HotKey(kStartStopHotKeyId));
+  EXPECT_FALSE(session.HotKey(99));
+  EXPECT_EQ(window.caption, kCaptionFirstStart);
+  EXPECT_TRUE(window.log.empty());
+}
+
+TEST_F(CaptureSessionTest, CaptureRectangleForEachAreaAndWindowState) {
+  const struct {
+    CaptureSettings::Area area;
+    bool noShadows;
+    WindowId foreground;
+    Rect expected;
+  } cases[] = {
+      {CaptureSettings::Area::kActiveWindow, true, 7, Rect{100, 50, 700, 550}},
+      {CaptureSettings::Area::kActiveWindow, false, 7, Rect{90, 40, 710, 560}},
+      {CaptureSettings::Area::kActiveWindow, true, 8, Rect{5, 6, 105, 106}},  // no frame bounds
+      {CaptureSettings::Area::kActiveWindow, true, 0, Rect{-1280, -200, 1920, 1080}},
+      {CaptureSettings::Area::kActiveWindow, true, 9, Rect{-1280, -200, 1920, 1080}},  // gone
+      {CaptureSettings::Area::kEntireDesktop, true, 7, Rect{-1280, -200, 1920, 1080}},
+  };
+  desktop.windowRects[8] = Rect{5, 6, 105, 106};
+  for (const auto& c : cases) {
+    window.settings.area = c.area;
+    window.settings.noWindowShadows = c.noShadows;
+    desktop.foreground = c.foreground;
+    session.BitBtn2Click();
+    EXPECT_EQ(session.CaptureRect(), c.expected) << "window " << c.foreground;
+    clock.Advance(10);
+    session.CaptureTimerTick();
+    EXPECT_EQ(desktop.grabbedAreas.back(), c.expected);
+    session.BitBtn2Click();
+  }
+}
+
+TEST_F(CaptureSessionTest, ChangingTheStartStopListMovesTheHotKey) {
+  session.RegisterStartStopHotKey();
+  window.settings.startStopKey = "Pause";
+  session.ComboBox1Change();
+  EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, kVirtualKeyPause}}));
+  session.UnregisterHotKeys();
+  EXPECT_TRUE(desktop.hotKeys.empty());
+}
+
+}  // namespace
+}  // namespace tesselink::capture

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "capture/desktop_services.hpp"
+#include "capture/steady_clock.hpp"
+
+namespace tesselink::capture::testing {
+
+// Desktop services that a test sets up field by field, and that record what was asked of them.
+class FakeDesktop final : public DesktopServices {
+ public:
+  // What the desktop shows.
+  ScreenPoint mouse{0, 0};
+  unsigned buttons = 0;
+  std::optional<CursorImage> cursor;
+  SystemCursorSet systemCursors;
+  WindowId foreground = 0;
+  std::map<WindowId, Rect> windowRects;
+  std::map<WindowId, Rect> frameBounds;
+  Rect virtualScreen{0, 0, 1920, 1080};
+  std::int64_t idle = 0;
+  // The grabbed picture's pixels all have this grey level, which the test may change per frame.
+  std::uint8_t screenGrey = 0;
+  std::vector<int> pendingHotKeys;
+
+  // What was asked.
+  std::map<int, int> hotKeys;  // id -> virtual key
+  std::vector<Rect> grabbedAreas;
+  std::vector<bool> compositionCalls;
+
+  void RegisterHotKey(int id, int virtualKey) override { hotKeys[id] = virtualKey; }
+  void UnregisterHotKey(int id) override { hotKeys.erase(id); }
+  std::vector<int> TakeHotKeyPresses() override { return std::exchange(pendingHotKeys, {}); }
+  std::optional<CursorImage> CursorInformation() override { return cursor; }
+  SystemCursorSet LoadSystemCursors() override { return systemCursors; }
+  ScreenPoint CursorPosition() override { return mouse; }
+  unsigned MouseButtonsDown() override { return buttons; }
+  WindowId ForegroundWindow() override { return foreground; }
+  std::optional<Rect> WindowRect(WindowId window) override {
+    const auto found = windowRects.find(window);
+    if (found == windowRects.end()) return std::nullopt;
+    return found->second;
+  }
+  std::optional<Rect> WindowFrameBounds(WindowId window) override {
+    const auto found = frameBounds.find(window);
+    if (found == frameBounds.end()) return std::nullopt;
+    return found->second;
+  }
+  Rect VirtualScreen() override { return virtualScreen; }
+  ScreenPicture GrabScreen(const Rect& area) override {
+    if (area.Width() <= 0 || area.Height() <= 0) throw std::invalid_argument("empty area");
+    grabbedAreas.push_back(area);
+    ScreenPicture picture;
+    picture.width = area.Width();
+    picture.height = area.Height();
+    picture.rgb.assign(static_cast<std::size_t>(picture.width) * picture.height * 3, screenGrey);
+    return picture;
+  }
+  std::int64_t IdleMilliseconds() override { return idle; }
+  void SetDesktopComposition(bool on) override { compositionCalls.push_back(on); }
+};
+
+// A clock that moves only when the test says so.
+class FakeClock final : public SteadyClock {
+ public:
+  TimePoint Now() override { return now; }
+  void Advance(int milliseconds) { now += std::chrono::milliseconds(milliseconds); }
+  TimePoint now{std::chrono::hours(1)};
+};
+
+}  // namespace tesselink::capture::testing

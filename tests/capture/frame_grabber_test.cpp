@@ -1,0 +1,171 @@
+#include "capture/frame_grabber.hpp"
+
+#include <gtest/gtest.h>
+
+#include "capture/fake_desktop.hpp"
+#include "model/png_codec.hpp"
+
+namespace tesselink::capture {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeDesktop;
+
+class FrameGrabberTest : public ::testing::Test {
+ protected:
+  // One timer tick `milliseconds` after the last one.
+  bool TickAfter(int milliseconds, GrabSender sender = GrabSender::kCaptureTimer) {
+    clock.Advance(milliseconds);
+    return grabber.Timer1Timer(frames, area, skipIdle, sender);
+  }
+
+  FakeDesktop desktop;
+  FakeClock clock;
+  FrameGrabber grabber{desktop, clock, 2};
+  Recording frames;
+  Rect area{-100, 50, 60, 150};  // 160 x 100, left of the primary monitor
+  bool skipIdle = false;
+};
+
+TEST_F(FrameGrabberTest, FramesCarryTheCursorBoxPositionTypeAndPictureInOrder) {
+  desktop.cursor = CursorImage{"xterm", 4, 8, PixelImage(8, 16)};
+  desktop.cursor->image.Fill(Opaque(0, 0, 0));
+  int polls = 0;
+  grabber.SetButtonPollStarter([&] { ++polls; });
+  for (int i = 0; i < 12; ++i) {
+    desktop.mouse = {-100 + i, 50};
+    desktop.screenGrey = static_cast<std::uint8_t>(i * 20);
+    ASSERT_TRUE(TickAfter(40));
+  }
+  grabber.WaitForPictures(frames);
+  ASSERT_EQ(frames.Count(), 12u);
+  for (std::size_t i = 0; i < frames.Count(); ++i) {
+    const TScreenshot& frame = frames[i];
+    // The hot spot is the centre of the 64 x 64 box, in capture area coordinates.
+    EXPECT_EQ(frame.CurX, static_cast<int>(i) - 32);
+    EXPECT_EQ(frame.CurY, -32);
+    EXPECT_EQ(frame.CurType, "Select");
+    EXPECT_FALSE(frame.CurPic.has_value());
+    const PixelImage picture = DecodePng(frame.Im);
+    ASSERT_EQ(picture.Width(), 160);
+    ASSERT_EQ(picture.Height(), 100);
+    // Each picture is the one grabbed for its own frame, whatever order encoding finished in.
+    EXPECT_EQ(picture.Pixel(7, 7), Opaque(i * 20, i * 20, i * 20)) << "frame " << i;
+  }
+  EXPECT_EQ(desktop.grabbedAreas.back(), area);
+  EXPECT_EQ(polls, 12);
+  EXPECT_EQ(grabber.Statistics().frames, 12u);
+  EXPECT_GT(grabber.Statistics().pngBytes, 0u);
+}
+
+TEST_F(FrameGrabberTest, TimerDurationsAreTheTimesBetweenGrabsHotKeyFramesKeep360) {
+  TickAfter(10);
+  TickAfter(160);
+  TickAfter(173);
+  TickAfter(2000, GrabSender::kFrameHotKey);  // a hotkey frame leaves the previous duration
+  TickAfter(50);
+  grabber.WaitForPictures(frames);
+  ASSERT_EQ(frames.Count(), 5u);
+  EXPECT_EQ(frames[0].Dur, 160);
+  EXPECT_EQ(frames[1].Dur, 173);
+  EXPECT_EQ(frames[2].Dur, 360);
+  EXPECT_EQ(frames[3].Dur, 50);
+  EXPECT_EQ(frames[4].Dur, 360);  // the last frame keeps its start value
+
+  Recording hotKeyMode;
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(5000);
+    grabber.Timer1Timer(hotKeyMode, area, false, GrabSender::kFrameHotKey);
+  }
+  grabber.WaitForPictures(hotKeyMode);
+  for (const TScreenshot& frame : hotKeyMode.Frames()) EXPECT_EQ(frame.Dur, 360);
+}
+
+TEST_F(FrameGrabberTest, IdleSkippingCutsAPauseOutOfTheRecording) {
+  skipIdle = true;
+  desktop.idle = 0;
+  ASSERT_TRUE(TickAfter(0));  // the first grab of all: "long ago", so never skipped
+  desktop.idle = 100;         // the last input came 100 ms before this grab
+  ASSERT_TRUE(TickAfter(160));
+  // A minute without input: every tick is skipped, and each moves the mark forward.
+  for (int i = 0; i < 375; ++i) {
+    desktop.idle += 160;
+    ASSERT_FALSE(TickAfter(160)) << "tick " << i;
+  }
+  desktop.idle = 30;  // input again
+  ASSERT_TRUE(TickAfter(160));
+  grabber.WaitForPictures(frames);
+  ASSERT_EQ(frames.Count(), 3u);
+  EXPECT_EQ(frames[0].Dur, 160);
+  EXPECT_EQ(frames[1].Dur, 160);  // the frame before the pause gets one tick, not a minute
+  EXPECT_EQ(grabber.Statistics().skippedTicks, 375u);
+
+  // A negative idle time (the input clock wrapped) is input: the frame is taken.
+  desktop.idle = -5;
+  EXPECT_TRUE(TickAfter(160));
+  // Idle time within the tick's slack of 16 ms still counts as input.
+  desktop.idle = 170;
+  EXPECT_TRUE(TickAfter(160));
+  desktop.idle = 177;
+  EXPECT_FALSE(TickAfter(160));
+  grabber.WaitForPictures(frames);
+}
+
+TEST_F(FrameGrabberTest, AShortClickBetweenTicksIsLatchedForTheNextFrameOnly) {
+  TickAfter(0);
+  // A click of 20 ms between two 160 ms ticks, seen by the 8 ms poll.
+  grabber.Timer3Timer();
+  desktop.buttons = kLeftButton;
+  grabber.Timer3Timer();
+  grabber.Timer3Timer();
+  desktop.buttons = 0;
+  grabber.Timer3Timer();
+  TickAfter(160);
+  TickAfter(160);
+  desktop.buttons = kSecondExtraButton;
+  grabber.Timer3Timer();
+  desktop.buttons = 0;
+  TickAfter(160);
+  grabber.WaitForPictures(frames);
+  ASSERT_EQ(frames.Count(), 4u);
+  EXPECT_FALSE(frames[0].Down);
+  EXPECT_TRUE(frames[1].Down);
+  EXPECT_FALSE(frames[2].Down);
+  EXPECT_TRUE(frames[3].Down);
+  EXPECT_FALSE(grabber.MouseDownLatch());
+}
+
+TEST_F(FrameGrabberTest, HiddenUnreadableAndOwnCursors) {
+  desktop.mouse = {10, 60};
+  desktop.cursor = CursorImage{"", 0, 0, PixelImage(16, 16)};  // all transparent
+  TickAfter(0);
+  desktop.cursor.reset();  // cannot be read
+  TickAfter(10);
+  desktop.cursor = CursorImage{"", 2, 3, PixelImage(5, 5)};
+  desktop.cursor->image.Fill(Opaque(0, 128, 0));
+  TickAfter(10);
+  grabber.WaitForPictures(frames);
+  EXPECT_EQ(frames[0].CurType, "None");
+  EXPECT_EQ(frames[0].CurX, 110 - 32);  // the position is kept for a hidden cursor
+  EXPECT_EQ(frames[0].CurY, 10 - 32);
+  EXPECT_EQ(frames[1].CurType, "Arrow");
+  EXPECT_FALSE(frames[1].CurPic.has_value());
+  EXPECT_EQ(frames[2].CurType, "Undef");
+  ASSERT_TRUE(frames[2].CurPic.has_value());
+  EXPECT_EQ(frames[2].CurPic->Pixel(30, 29), Opaque(0, 128, 0));  // the cursor's (0, 0)
+  EXPECT_EQ(frames[2].CurPic->Pixel(32, 32), Opaque(0, 128, 0));
+}
+
+TEST_F(FrameGrabberTest, AFailedGrabLeavesTheFrameWithWhatWasSetAndPassesOn) {
+  desktop.mouse = {0, 100};
+  frames.Append(TScreenshot{});
+  EXPECT_THROW(grabber.Timer1Timer(frames, Rect{0, 0, 0, 10}, false, GrabSender::kCaptureTimer),
+               std::invalid_argument);
+  ASSERT_EQ(frames.Count(), 2u);
+  EXPECT_EQ(frames[1].CurX, -32);
+  EXPECT_EQ(frames[1].CurY, 68);
+  EXPECT_TRUE(frames[1].Im.empty());
+}
+
+}  // namespace
+}  // namespace tesselink::capture
