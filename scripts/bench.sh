@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Builds a Release build in build-bench and runs both benchmarks:
+# Builds a Release build in build-bench and runs the benchmarks:
 # - generation: a 1920 x 1080 recording of 320 frames, the generation time and its split, peak
-#   memory, output sizes, and the tile sheet against optipng -o2. Extra arguments go to this
-#   benchmark (--frames N, --keep DIR).
+#   memory, output sizes, and the tile sheet against optipng -o2.
 # - project files: export and import of a 300-frame 1920 x 1080 recording against xz at the same
 #   LZMA settings (medians of repeated runs, taking turns with xz), and the import's peak memory.
 # - thumbnail strip: the Edit page's thumbnails of a 3,000-frame 1920 x 1080 recording, built on
@@ -10,12 +9,29 @@
 #   pause, and the memory it takes against the thumbnails' and the decoded frames' size.
 # - capture: a changing 1920 x 1080 screen of a private Xvfb grabbed for 10 s at the 1 ms
 #   interval: frames per second, time per frame (grab, cursor query, encoding), mean PNG size.
+# - real recordings: a terminal, a document in Chromium and a toolkit application recorded under
+#   Xvfb at 1280 x 800 (kept in build-bench/recordings and reused), tesselink-cli in both sheet
+#   kinds against img2webp -lossless, an ffmpeg GIF and optipng -o2, and the cost of length.
+#
+# usage: scripts/bench.sh [generation options: --frames N --keep DIR]
+#        scripts/bench.sh real [--record] [--recordings DIR] [--frames N] [--terminal-frames N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --bench
 build=${TESSELINK_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSELINK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_generate_bench bench_project_bench bench_thumbnail_bench bench_capture_bench
+cmake --build "$build" --target bench_generate_bench bench_project_bench bench_thumbnail_bench \
+  bench_capture_bench bench_verify_animation tesselink-cli
+
+real() {
+  python3 bench/real/real_recordings.py --cli "$build/src/cli/tesselink-cli" \
+    --verify "$build/bench/bench_verify_animation" --recordings "$build/recordings" "$@"
+}
+if [ "${1:-}" = real ]; then
+  shift
+  real "$@"
+  exit
+fi
 "$build/bench/bench_generate_bench" "$@"
 echo
 "$build/bench/bench_project_bench"
@@ -23,3 +39,5 @@ echo
 "$build/bench/bench_thumbnail_bench"
 echo
 "$build/bench/bench_capture_bench"
+echo
+real

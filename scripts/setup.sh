@@ -8,7 +8,7 @@ packages=(
   # build tools
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
   # core libraries
-  zlib1g-dev liblzma-dev libspng-dev libpng-dev libdeflate-dev libzopfli-dev
+  zlib1g-dev liblzma-dev libspng-dev libpng-dev libdeflate-dev libzopfli-dev libwebp-dev
   nlohmann-json3-dev libfreetype-dev fonts-dejavu-core
   # screen capture on X11, and the X server, window manager and cursor theme of its tests
   libx11-dev libxfixes-dev libxext-dev libxss-dev libxrandr-dev libxcursor-dev libxi-dev
@@ -20,6 +20,12 @@ packages=(
   # browser tests of the player
   chromium nodejs
 )
+
+# Only the benchmarks (scripts/bench.sh passes --bench): the real-recording benchmark's recorder,
+# the applications it records and the tools it compares against.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(xvfb openbox xterm xdotool imagemagick gtk-3-examples chromium webp ffmpeg)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

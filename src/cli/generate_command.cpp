@@ -38,7 +38,8 @@ const std::string& Usage() {
   static const std::string usage =
       "usage: tesselink-cli generate INPUT -o PAGE.html [OPTIONS]\n\n"
       "Turns a recording into a web animation: PAGE.html (loads the files next to it),\n"
-      "PAGE-AllInOnePage.html (needs no other file), PAGE.js, PAGE.png and tesselink.js.\n\n"
+      "PAGE-AllInOnePage.html (needs no other file), PAGE.js, PAGE.png (or PAGE.webp) and\n"
+      "tesselink.js.\n\n"
       "INPUT          a manifest (.json), a folder holding manifest.json, a project folder (holds\n"
       "               Index.ini), a project file (.tln) or a folder of PNG files (name order)\n"
       "-o, --output   the page to write; missing folders are created\n"
@@ -54,7 +55,12 @@ const std::string& Usage() {
       ")\n"
       "--no-chapters  no chapter buttons for the picture titles\n"
       "--id HEX       use this animation id instead of one from the clock (reproducible files)\n"
-      "--fast         compress the tile sheet faster (a slightly larger file)\n"
+      "--sheet KIND   the tile sheet: png (plays in every browser; default) or webp (lossless,\n"
+      "               smaller; plays in current browsers)\n"
+      "--effort E     how hard the tile sheet is compressed: fast, default or max (the smallest\n"
+      "               file, several times slower)\n"
+      "--fast         the same as --effort fast\n"
+      "--threads N    threads to use (default: one per core); the files are the same either way\n"
       "--duration MS  " +
       DurationOptionHelp() +
       "\n"
@@ -145,6 +151,31 @@ GenerationSettings ReadSettings(const ParsedArguments& arguments, const CommandC
   settings.chapterButtons = !arguments.Has("--no-chapters");
   settings.sheetCompression =
       arguments.Has("--fast") ? SheetCompression::kFast : SheetCompression::kBest;
+  if (const auto effort = arguments.Value("--effort")) {
+    if (*effort == "fast") {
+      settings.sheetCompression = SheetCompression::kFast;
+    } else if (*effort == "default") {
+      settings.sheetCompression = SheetCompression::kBest;
+    } else if (*effort == "max") {
+      settings.sheetCompression = SheetCompression::kMax;
+    } else {
+      throw UsageError("--effort must be fast, default or max, not \"" + *effort + "\"");
+    }
+    if (arguments.Has("--fast") && *effort != "fast")
+      throw UsageError("--fast and --effort " + *effort + " contradict each other");
+  }
+  if (const auto sheet = arguments.Value("--sheet")) {
+    if (*sheet == "png") {
+      settings.sheetFormat = SheetFormat::kPng;
+    } else if (*sheet == "webp") {
+      settings.sheetFormat = SheetFormat::kWebp;
+    } else {
+      throw UsageError("--sheet must be png or webp, not \"" + *sheet + "\"");
+    }
+  }
+  if (const auto threads = arguments.Value("--threads")) {
+    settings.threads = IntegerOption("--threads", *threads, 1, 256);
+  }
   return settings;
 }
 
@@ -220,7 +251,8 @@ CommandSpec GenerateCommand() {
   return {"generate",
           "turn a recording into a web animation (pages, script and tile sheet)",
           Usage(),
-          {"--output", "--title", "--speed", "--smoothing", "--id", "--duration"},
+          {"--output", "--title", "--speed", "--smoothing", "--id", "--duration", "--sheet",
+           "--effort", "--threads"},
           {"--no-chapters", "--fast", "--open", "--quiet"},
           &RunGenerate};
 }

@@ -1,7 +1,9 @@
 #include "generator/generation_pipeline.hpp"
 
 #include <algorithm>
+#include <future>
 #include <span>
+#include <thread>
 #include <utility>
 
 #include "generator/change_list.hpp"
@@ -12,6 +14,7 @@
 #include "model/file_io.hpp"
 #include "model/frame_pictures.hpp"
 #include "model/png_codec.hpp"
+#include "model/webp_codec.hpp"
 #include "web/animation_files.hpp"
 #include "web/animation_script.hpp"
 #include "web/escaping.hpp"
@@ -64,7 +67,7 @@ class GenerationRun {
     if (result_.title.empty() || result_.title == kDefaultAnimationTitle) {
       result_.title = settings_.page.stem().string();
     }
-    result_.paths = DeriveOutputPaths(settings_.page);
+    result_.paths = DeriveOutputPaths(settings_.page, SheetExtension(settings_.sheetFormat));
     result_.id = settings_.fixedId ? *settings_.fixedId : AnimationIdNow();
 
     runStart_ = clock_();
@@ -78,8 +81,12 @@ class GenerationRun {
       ReusePass();
       const SheetLayout layout = LayoutPass();
       PixelImage sheet = DrawingPass(layout);
+      // The web files need the blocks' places and sizes only: taken now, they let the block
+      // pictures go before the sheet's encoder takes its share of memory.
+      const WebAnimation animation = WebFiles();
+      ReleaseBlockPictures();
       const Bytes png = EncodeSheet(std::move(sheet));
-      WriteFiles(png);
+      WriteFiles(png, animation);
     } catch (const RunCancelled&) {
       result_.status = GenerationStatus::kCancelled;
     } catch (...) {
@@ -116,12 +123,28 @@ class GenerationRun {
     log_.AddRunTotal(clock_() - runStart_);
   }
 
-  PixelImage DecodeFrame(std::size_t i) {
-    PixelImage picture;
+  // Decodes captured frame i's picture; safe to run on another thread.
+  PixelImage DecodePicture(std::size_t i) const {
     try {
-      picture = DecodePng(frames_[i].Im);
+      return DecodePng(frames_[i].Im);
     } catch (const std::exception& e) {
       throw GenerationError(FrameName(i) + ": " + e.what());
+    }
+  }
+
+  // Captured frame i's picture, checked against the first frame's size. With more than one
+  // thread, the next frame's picture is decoded meanwhile, while this one is compared: one
+  // decoded picture more in memory, and the same result.
+  PixelImage DecodeFrame(std::size_t i) {
+    PixelImage picture;
+    if (next_.valid() && nextIndex_ == i) {
+      picture = next_.get();
+    } else {
+      picture = DecodePicture(i);
+    }
+    if (threads_ > 1 && i + 1 < frames_.size()) {
+      nextIndex_ = i + 1;
+      next_ = std::async(std::launch::async, [this, i] { return DecodePicture(i + 1); });
     }
     try {
       frameSizes_.Check(i, {picture.Width(), picture.Height()});
@@ -205,12 +228,26 @@ class GenerationRun {
     Notify(hooks_.captionChanged, kCaptionSheet);
     if (hooks_.showBlockMarkers) hooks_.showBlockMarkers(false);
     const int count = static_cast<int>(blocks_.size());
-    return LayOutBlocks(blocks_, [this, count](std::size_t k) {
+    const BlockStepHook beforeBlock = [this, count](std::size_t k) {
       Notify(hooks_.progress, static_cast<int>(k), count);
       Notify(hooks_.showPicture, blocks_[k].Pic);
       pump_.PumpEvents();
       CheckCancel();
-    });
+    };
+    if (settings_.sheetFormat != SheetFormat::kWebp) return LayOutBlocks(blocks_, beforeBlock);
+    const std::optional<SheetLayout> layout =
+        LayOutBlocksWithin(blocks_, kMaxWebpSide, beforeBlock, [this] {
+          pump_.PumpEvents();
+          CheckCancel();
+        });
+    if (!layout) {
+      const int widest = kMaxWebpSide / std::max(1, blocks_.front().Pic.Width());
+      throw GenerationError(
+          "The tile sheet does not fit in a WebP picture (at most " + std::to_string(kMaxWebpSide) +
+          " x " + std::to_string(kMaxWebpSide) + " pixels), even " + std::to_string(widest) +
+          " frame" + (widest == 1 ? "" : "s") + " wide; this recording needs a PNG tile sheet");
+    }
+    return *layout;
   }
 
   PixelImage DrawingPass(const SheetLayout& layout) {
@@ -226,7 +263,16 @@ class GenerationRun {
 
   Bytes EncodeSheet(PixelImage sheet) {
     LogStep(kStepEncode);
-    Bytes png = EncodeTileSheet(sheet, settings_.sheetCompression);
+    Bytes png;
+    if (settings_.sheetFormat == SheetFormat::kWebp) {
+      ReduceToFifteenBits(sheet);
+      png = EncodeWebpTileSheet(std::move(sheet), settings_.sheetCompression, threads_ > 1);
+    } else {
+      SheetEncodeOptions options;
+      options.compression = settings_.sheetCompression;
+      options.threads = threads_;
+      png = EncodeTileSheet(sheet, options);
+    }
     sheet = PixelImage();  // the sheet is large; release it before the pages are built
     WriteFileBytes(result_.paths.sheet, png);
     result_.sheetBytes = png.size();
@@ -234,8 +280,8 @@ class GenerationRun {
     return png;
   }
 
-  void WriteFiles(const Bytes& png) {
-    LogStep(kStepWrite);
+  // What the web files are made of, besides the sheet: the blocks' places and sizes only.
+  WebAnimation WebFiles() const {
     WebAnimation animation;
     animation.paths = result_.paths;
     animation.title = result_.title;
@@ -249,11 +295,27 @@ class GenerationRun {
     }
     animation.durations = durations_;
     animation.chapters = chapters_;
-    result_.embedTag = WriteWebAnimation(animation, png);
+    animation.sheetFormat = settings_.sheetFormat;
+    return animation;
+  }
+
+  void ReleaseBlockPictures() {
+    for (TBloc& block : blocks_) block.Pic = PixelImage();
+  }
+
+  void WriteFiles(const Bytes& sheet, const WebAnimation& animation) {
+    LogStep(kStepWrite);
+    result_.embedTag = WriteWebAnimation(animation, sheet);
   }
 
   std::span<const TScreenshot> frames_;
   const GenerationSettings& settings_;
+  const int threads_ = settings_.threads > 0
+                           ? settings_.threads
+                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // The picture being decoded ahead, and its frame.
+  std::future<PixelImage> next_;
+  std::size_t nextIndex_ = 0;
   StepLog& log_;
   const GenerationHooks& hooks_;
   MillisecondClock clock_;

@@ -27,6 +27,10 @@ void CheckGenerationSettings(const GenerationSettings& settings) {
     throw GenerationError("Invalid animation id \"" + *settings.fixedId +
                           "\": use 1 to 16 upper-case hexadecimal digits without leading zeros");
   }
+  if (settings.threads < 0) {
+    throw GenerationError("The number of threads must be 1 or more (0 for one per core), not " +
+                          std::to_string(settings.threads));
+  }
   if (settings.page.filename().empty()) {
     throw GenerationError("No page file chosen for the animation");
   }

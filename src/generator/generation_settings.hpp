@@ -45,10 +45,16 @@ struct GenerationSettings {
   // The program's name, written into the self-contained page.
   std::string applicationTitle = "tesselink";
   SheetCompression sheetCompression = SheetCompression::kBest;
+  // The tile sheet's picture format. A WebP sheet is laid out on a grid a whole number of frames
+  // wide, the narrowest that keeps it within WebP's size limit.
+  SheetFormat sheetFormat = SheetFormat::kPng;
+  // Threads the run may use; 0 means one per core. The files are the same whatever the number.
+  int threads = 0;
 };
 
 // Raises a GenerationError that names the setting when the settings cannot be used: a speed
-// not in the list, smoothing outside 0..kMaxSmoothing, a bad fixed id, no page file.
+// not in the list, smoothing outside 0..kMaxSmoothing, a bad fixed id, a negative number of
+// threads, no page file.
 void CheckGenerationSettings(const GenerationSettings& settings);
 
 }  // namespace tesselink

@@ -28,10 +28,10 @@ void FindSomePlaceAndDraw(BlockList& blocks, OccupancyGrid& grid, std::size_t k,
   }
 }
 
-SheetLayout LayOutBlocks(BlockList& blocks, const BlockStepHook& beforeBlock) {
+SheetLayout LayOutBlocks(BlockList& blocks, const BlockStepHook& beforeBlock, int columns) {
   SheetLayout layout;
   if (blocks.empty()) return layout;
-  OccupancyGrid grid(blocks.front().Pic.Width());
+  OccupancyGrid grid(columns > 0 ? columns : blocks.front().Pic.Width());
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (beforeBlock) beforeBlock(k);
     TBloc& block = blocks[k];
@@ -52,6 +52,31 @@ SheetLayout LayOutBlocks(BlockList& blocks, const BlockStepHook& beforeBlock) {
   }
   layout.width = grid.Columns();
   return layout;
+}
+
+std::optional<SheetLayout> LayOutBlocksWithin(BlockList& blocks, int maxSide,
+                                              const BlockStepHook& beforeBlock,
+                                              const std::function<void()>& checkCancel) {
+  if (blocks.empty()) return SheetLayout{};
+  const int frameWidth = blocks.front().Pic.Width();
+  // No packing is shorter than the pixels it holds spread over the whole width, so widths for
+  // which even that is too tall are not tried.
+  std::uint64_t pixels = 0;
+  for (const TBloc& block : blocks) {
+    if (block.SameAs < 0)
+      pixels += static_cast<std::uint64_t>(block.Pic.Width()) *
+                static_cast<std::uint64_t>(block.Pic.Height());
+  }
+  const BlockStepHook cancelOnly = [&checkCancel](std::size_t) {
+    if (checkCancel) checkCancel();
+  };
+  for (int multiple = 1; frameWidth > 0 && multiple * frameWidth <= maxSide; ++multiple) {
+    const std::uint64_t columns = static_cast<std::uint64_t>(multiple * frameWidth);
+    if ((pixels + columns - 1) / columns > static_cast<std::uint64_t>(maxSide)) continue;
+    const SheetLayout trial = LayOutBlocks(blocks, cancelOnly, multiple * frameWidth);
+    if (trial.height <= maxSide) return LayOutBlocks(blocks, beforeBlock, multiple * frameWidth);
+  }
+  return std::nullopt;
 }
 
 PixelImage DrawTileSheet(const BlockList& blocks, const SheetLayout& layout) {

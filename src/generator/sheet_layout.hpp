@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "generator/bloc.hpp"
 #include "generator/occupancy_grid.hpp"
@@ -26,8 +28,16 @@ struct SheetLayout {
 
 // Gives every block its place in the tile sheet, in list order: blocks that reuse an earlier
 // block take their place from it, the others get one of their own. `beforeBlock` is called
-// before each block and may raise to stop.
-SheetLayout LayOutBlocks(BlockList& blocks, const BlockStepHook& beforeBlock = {});
+// before each block and may raise to stop. The grid has `columns` columns; 0 stands for the
+// width of block 0's picture.
+SheetLayout LayOutBlocks(BlockList& blocks, const BlockStepHook& beforeBlock = {}, int columns = 0);
+
+// The same packing on the narrowest grid, a whole multiple of block 0's width, whose sheet is at
+// most `maxSide` pixels wide and tall. `beforeBlock` sees only the final pass; `checkCancel` is
+// called before each block of the passes that try a width. Returns nothing when no multiple fits.
+std::optional<SheetLayout> LayOutBlocksWithin(BlockList& blocks, int maxSide,
+                                              const BlockStepHook& beforeBlock = {},
+                                              const std::function<void()>& checkCancel = {});
 
 // The tile sheet: the pictures of the blocks that have a place of their own, cut at the
 // sheet's edges. Pixels that no block covers are black.

@@ -8,6 +8,7 @@
 #include "web/animation_script.hpp"
 #include "web/chapters.hpp"
 #include "web/page_writer.hpp"
+#include "web/sheet_format.hpp"
 
 namespace tesselink {
 
@@ -25,14 +26,16 @@ struct WebAnimation {
   std::vector<ScriptBlock> blocks;
   std::vector<std::int32_t> durations;
   ChapterList chapters;
+  // The tile sheet's format: its file's extension and its data URL's type.
+  SheetFormat sheetFormat = SheetFormat::kPng;
 };
 
 // Writes, in this order, the player script "tesselink.js", the animation script, the
 // standalone page and the self-contained page, which carries the player, the script and
-// `sheetPng` inline. Every file is written whole, with CR LF line ends, replacing an older one;
-// a file that cannot be written raises a FileError that names it (files written before stay).
-// Returns the embed tag for other web pages.
+// `sheetBytes` (a picture of the animation's sheet format) inline. Every file is written whole,
+// with CR LF line ends, replacing an older one; a file that cannot be written raises a FileError
+// that names it (files written before stay). Returns the embed tag for other web pages.
 std::string WriteWebAnimation(const WebAnimation& animation,
-                              std::span<const std::uint8_t> sheetPng);
+                              std::span<const std::uint8_t> sheetBytes);
 
 }  // namespace tesselink

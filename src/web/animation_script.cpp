@@ -110,7 +110,8 @@ std::vector<std::string> BuildAnimationScript(std::span<const ScriptBlock> block
                                               const std::vector<std::int32_t>& durations,
                                               const ChapterList& chapters,
                                               std::string_view speedText, std::string_view id,
-                                              std::string_view sheetFileName) {
+                                              std::string_view sheetFileName,
+                                              std::string_view sheetExtension) {
   const std::string key = "[\"" + std::string(id) + "\"]";
   const int width = blocks.empty() ? 0 : blocks.front().width;
   const int height = blocks.empty() ? 0 : blocks.front().height;
@@ -118,8 +119,8 @@ std::vector<std::string> BuildAnimationScript(std::span<const ScriptBlock> block
       "// This code has been generated with Tesselink",
       std::string("// Download and more info: ") + build_settings::kWebsiteUrl,
       "Tesselink_id = \"" + std::string(id) + "\";",
-      "Tesselink_img_src" + key + " = \"" + FileNameAsUrl(std::string(sheetFileName) + ".png") +
-          "\";",
+      "Tesselink_img_src" + key + " = \"" +
+          FileNameAsUrl(std::string(sheetFileName) + std::string(sheetExtension)) + "\";",
       "Tesselink_delay" + key + " = " + std::string(speedText) + ";",
       "Tesselink_blocs_durations" + key + "=" + DurationTable(durations) + ";",
       "Tesselink_blocs_coords" + key + "=" + CoordinateTable(blocks, durations.size()) + ";",

@@ -31,13 +31,15 @@ std::string AnimationIdNow();
 
 // The 16 lines of the animation script (without line ends), in their fixed order. The blocks
 // come in the generator's list order, the first one the size of the animation picture.
-// `sheetFileName` is the tile sheet's file name without folder and without ".png", as it is on
-// disk; it is written as a URL that loads that file. Chapter texts go in as they are (see
+// `sheetFileName` is the tile sheet's file name without folder and without its extension
+// (`sheetExtension`, ".png" or ".webp"), as it is on disk; it is written as a URL that loads that
+// file. Chapter texts go in as they are (see
 // EscapeChapterTitle). Every block's showAt must name an output frame that has a duration.
 std::vector<std::string> BuildAnimationScript(std::span<const ScriptBlock> blocks,
                                               const std::vector<std::int32_t>& durations,
                                               const ChapterList& chapters,
                                               std::string_view speedText, std::string_view id,
-                                              std::string_view sheetFileName);
+                                              std::string_view sheetFileName,
+                                              std::string_view sheetExtension = ".png");
 
 }  // namespace tesselink

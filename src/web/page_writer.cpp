@@ -76,14 +76,15 @@ std::string_view Trimmed(std::string_view line) {
 // The animation script without its comments, id and sheet file lines, on one line, with the
 // sheet carried inline as a data URL.
 std::string InlineDataText(std::string_view id, const std::vector<std::string>& scriptLines,
-                           std::string_view sheetBase64) {
+                           std::string_view sheetBase64, std::string_view sheetMimeType) {
   constexpr std::size_t kLeadingLines = 4;
   std::string text;
   for (std::size_t i = kLeadingLines; i < scriptLines.size(); ++i) {
     if (scriptLines[i].starts_with("//")) continue;
     text += Trimmed(scriptLines[i]);
   }
-  text += "Tesselink_img_src[\"" + std::string(id) + "\"] = \"data:image/png;base64,";
+  text += "Tesselink_img_src[\"" + std::string(id) + "\"] = \"data:" + std::string(sheetMimeType) +
+          ";base64,";
   text += sheetBase64;
   text += "\";";
   return text;
@@ -111,13 +112,14 @@ std::string WithoutExtension(const std::string& path) {
 
 }  // namespace
 
-OutputPaths DeriveOutputPaths(const std::filesystem::path& chosenPage) {
+OutputPaths DeriveOutputPaths(const std::filesystem::path& chosenPage,
+                              std::string_view sheetExtension) {
   const std::string base = WithoutExtension(chosenPage.string());
   OutputPaths paths;
   paths.base = base;
   paths.standalonePage = base + ".html";
   paths.selfContainedPage = base + "-AllInOnePage.html";
-  paths.sheet = base + ".png";
+  paths.sheet = base + std::string(sheetExtension);
   paths.animationScript = base + ".js";
   paths.playerScript = paths.base.parent_path() / "tesselink.js";
   return paths;
@@ -141,13 +143,14 @@ std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
                                                 std::string_view id, std::string_view scriptName,
                                                 const std::vector<std::string>& playerLines,
                                                 const std::vector<std::string>& scriptLines,
-                                                std::string_view sheetBase64) {
+                                                std::string_view sheetBase64,
+                                                std::string_view sheetMimeType) {
   std::vector<std::string> lines = PageStart(animationTitle);
   lines.push_back("  <script id=\"" + Attribute(applicationTitle) + "\" data-ref=\"" +
                   Attribute(id) + "\" data-js=\"" + FileNameAsUrl(scriptName) +
                   "\" type=\"text/javascript\">");
   lines.push_back("function Tesselink_init_allinone() {");
-  lines.push_back(InlineDataText(id, scriptLines, sheetBase64));
+  lines.push_back(InlineDataText(id, scriptLines, sheetBase64, sheetMimeType));
   lines.push_back("Tesselink_insertdiv(\"" + std::string(id) + "\");");
   lines.push_back("}");
   lines.push_back(InlinePlayerText(playerLines));

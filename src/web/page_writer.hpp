@@ -12,11 +12,12 @@ struct OutputPaths {
   std::filesystem::path base;               // the chosen path without its last extension
   std::filesystem::path standalonePage;     // base + ".html"
   std::filesystem::path selfContainedPage;  // base + "-AllInOnePage.html"
-  std::filesystem::path sheet;              // base + ".png"
+  std::filesystem::path sheet;              // base + ".png" (or ".webp")
   std::filesystem::path animationScript;    // base + ".js"
   std::filesystem::path playerScript;       // "tesselink.js" in the folder of base
 };
-OutputPaths DeriveOutputPaths(const std::filesystem::path& chosenPage);
+OutputPaths DeriveOutputPaths(const std::filesystem::path& chosenPage,
+                              std::string_view sheetExtension = ".png");
 
 // The tag that places the animation in another web page. `scriptName` is the file name as it is
 // on disk; it is written as a URL that loads that file.
@@ -27,13 +28,15 @@ std::string EmbedTag(std::string_view id, std::string_view scriptName);
 std::vector<std::string> BuildStandalonePage(std::string_view animationTitle, std::string_view id,
                                              std::string_view scriptName);
 
-// Lines of the page that carries the player, the animation script and the sheet inline.
+// Lines of the page that carries the player, the animation script and the sheet inline, the
+// sheet as a data URL of the given type ("image/png" or "image/webp").
 std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
                                                 std::string_view applicationTitle,
                                                 std::string_view id, std::string_view scriptName,
                                                 const std::vector<std::string>& playerLines,
                                                 const std::vector<std::string>& scriptLines,
-                                                std::string_view sheetBase64);
+                                                std::string_view sheetBase64,
+                                                std::string_view sheetMimeType = "image/png");
 
 // Writes lines, each ended by CR LF, as one UTF-8 file without byte-order mark, replacing it.
 // The whole text is built before the file is opened. Failure raises a FileError that names the

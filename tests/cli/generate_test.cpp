@@ -102,6 +102,34 @@ TEST(CliGenerate, OptionsChangeTheAnimation) {
   EXPECT_NE(ReadFileText(dir / "out" / "demo.html").find("<h1>Tour</h1>"), std::string::npos);
 }
 
+// The sheet kind and the effort change the sheet's file and size; the number of threads changes
+// no byte of any file.
+TEST(CliGenerate, SheetKindEffortAndThreads) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  const auto run = [&](const std::string& folder, const std::string& options) {
+    const auto result =
+        Generate(testing::QuotePath(dir / "rec") + " -o " +
+                 testing::QuotePath(dir / folder / "demo.html") + " --id 7 --quiet " + options);
+    EXPECT_EQ(result.exitCode, 0) << options << "\n" << result.err;
+  };
+  run("webp", "--sheet webp");
+  run("webp1", "--sheet webp --threads 1");
+  run("webpmax", "--sheet webp --effort max --threads 2");
+  run("png1", "--sheet png --threads 1");
+  run("png3", "--threads 3");
+  EXPECT_NE(ReadFileText(dir / "webp" / "demo.js").find("= \"demo.webp\";"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "webp" / "demo.png"));
+  const std::vector<std::string> webpNames = {"demo.html", "demo-AllInOnePage.html", "demo.js",
+                                              "demo.webp", "tesselink.js"};
+  for (const std::string& name : webpNames)
+    EXPECT_EQ(ReadFileBytes(dir / "webp" / name), ReadFileBytes(dir / "webp1" / name)) << name;
+  for (const std::string& name : kOutputNames)
+    EXPECT_EQ(ReadFileBytes(dir / "png1" / name), ReadFileBytes(dir / "png3" / name)) << name;
+  EXPECT_LE(std::filesystem::file_size(dir / "webpmax" / "demo.webp"),
+            std::filesystem::file_size(dir / "webp" / "demo.webp"));
+}
+
 TEST(CliGenerate, UsageErrorsExitWithTwoAndTheUsage) {
   TempDir dir;
   WriteRecording(dir / "rec");
@@ -114,6 +142,10 @@ TEST(CliGenerate, UsageErrorsExitWithTwoAndTheUsage) {
       {testing::QuotePath(dir / "rec") + page + " --id xyz", "--id must be hexadecimal digits"},
       {testing::QuotePath(dir / "rec") + page + " --id 11112222333344445", "more than 16"},
       {testing::QuotePath(dir / "rec") + page + " --colour red", "--colour"},
+      {testing::QuotePath(dir / "rec") + page + " --sheet gif", "--sheet must be png or webp"},
+      {testing::QuotePath(dir / "rec") + page + " --effort high", "--effort must be fast, default"},
+      {testing::QuotePath(dir / "rec") + page + " --fast --effort max", "contradict"},
+      {testing::QuotePath(dir / "rec") + page + " --threads 0", "--threads"},
   };
   for (const auto& [arguments, message] : cases) {
     const auto result = Generate(arguments);

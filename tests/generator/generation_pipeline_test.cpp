@@ -7,6 +7,7 @@
 
 #include "model/file_io.hpp"
 #include "model/png_codec.hpp"
+#include "model/webp_codec.hpp"
 #include "support/test_support.hpp"
 
 namespace tesselink {
@@ -113,6 +114,52 @@ TEST(GenerationPipelineTest, TwoFrameExampleScript) {
   EXPECT_EQ(page.size(), 33u);
   EXPECT_EQ(page[29], "  " + result.embedTag);
   EXPECT_EQ(FileLines(dir / "MyProject-AllInOnePage.html").size(), 39u);
+}
+
+TEST(GenerationPipelineTest, WebpSheetIsNamedByTheScriptAndCarriedInlineAsWebp) {
+  TempDir dir;
+  StepLog log;
+  GenerationSettings settings = SettingsFor(dir / "MyProject.html");
+  settings.sheetFormat = SheetFormat::kWebp;
+  const GenerationResult result = GenerateAnimation(TwoFrameRecording(), settings, log);
+  ASSERT_EQ(result.status, GenerationStatus::kDone);
+  EXPECT_EQ(FilesIn(dir.Path()),
+            (std::vector<std::string>{"MyProject-AllInOnePage.html", "MyProject.html",
+                                      "MyProject.js", "MyProject.webp", "tesselink.js"}));
+  const std::vector<std::string> lines = FileLines(dir / "MyProject.js");
+  EXPECT_EQ(lines[3], "Tesselink_img_src[\"19540CB\"] = \"MyProject.webp\";");
+  EXPECT_EQ(lines[6],
+            "Tesselink_blocs_coords[\"19540CB\"]=[[[0,1,640,480,0,0]],[[0,481,20,20,10,20]]];");
+  const std::vector<std::uint8_t> webp = testing::ReadFileBytes(dir / "MyProject.webp");
+  EXPECT_EQ(result.sheetBytes, webp.size());
+  const PixelImage sheet = DecodeWebp(webp);
+  EXPECT_EQ(sheet.Width(), 640);
+  EXPECT_EQ(sheet.Height(), 501);
+  EXPECT_EQ(sheet.Pixel(0, 481), kDark);
+  EXPECT_EQ(sheet.Pixel(639, 480), kWhite);
+  const std::string inlineData = FileLines(dir / "MyProject-AllInOnePage.html")[31];
+  EXPECT_NE(inlineData.find("Tesselink_img_src[\"19540CB\"] = \"data:image/webp;base64,UklGR"),
+            std::string::npos);
+}
+
+TEST(GenerationPipelineTest, SheetThatNoWebpPictureCanHoldWritesNothingAndSuggestsPng) {
+  TempDir dir;
+  StepLog log;
+  Recording recording;
+  recording.Append(Frame(SolidImage(kMaxWebpSide + 1, 2, kWhite)));
+  GenerationSettings settings = SettingsFor(dir / "Wide.html");
+  settings.sheetFormat = SheetFormat::kWebp;
+  try {
+    GenerateAnimation(recording, settings, log);
+    FAIL() << "no error";
+  } catch (const GenerationError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("does not fit in a WebP picture"), std::string::npos) << message;
+    EXPECT_NE(message.find("PNG"), std::string::npos) << message;
+  }
+  EXPECT_TRUE(FilesIn(dir.Path()).empty());
+  settings.sheetFormat = SheetFormat::kPng;
+  EXPECT_EQ(GenerateAnimation(recording, settings, log).status, GenerationStatus::kDone);
 }
 
 TEST(GenerationPipelineTest, PlayerScriptIsWrittenWithCrLf) {

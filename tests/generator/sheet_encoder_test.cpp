@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <random>
+#include <stdexcept>
 
 #include "model/png_codec.hpp"
+#include "model/webp_codec.hpp"
 #include "support/test_support.hpp"
 
 namespace tesselink {
@@ -111,10 +113,120 @@ TEST(SheetEncoderTest, LargeSheetSpansSeveralDataChunks) {
             Opaque(ReduceChannel(c.r), ReduceChannel(c.g), ReduceChannel(c.b)));
 }
 
+// A sheet of `colours` different colours (before the reduction), in horizontal stripes.
+PixelImage StripedSheet(int width, int height, int colours) {
+  PixelImage sheet(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int k = (x + y * width) % colours;
+      sheet.SetPixel(
+          x, y,
+          Opaque(static_cast<std::uint8_t>(k * 8 % 256), static_cast<std::uint8_t>(k / 32 * 8), 0));
+    }
+  }
+  return sheet;
+}
+
+TEST(SheetEncoderTest, FewColoursGiveAPaletteOfTheFewestBitsAndTheSamePixels) {
+  struct Case {
+    int colours;
+    int bitDepth;
+    int colourType;
+  };
+  for (const Case c : {Case{1, 1, 3}, Case{2, 1, 3}, Case{3, 2, 3}, Case{4, 2, 3}, Case{5, 4, 3},
+                       Case{16, 4, 3}, Case{17, 8, 3}, Case{256, 8, 3}, Case{257, 8, 2}}) {
+    SCOPED_TRACE(c.colours);
+    // 13 is not a multiple of 8, 4 or 2 pixels: the packed rows end in a partly used byte.
+    const PixelImage sheet = StripedSheet(13, 40, c.colours);
+    const std::vector<std::uint8_t> png = EncodeTileSheet(sheet);
+    EXPECT_EQ(png[24], c.bitDepth);
+    EXPECT_EQ(png[25], c.colourType);
+    const PixelImage decoded = DecodePng(png);
+    for (int y = 0; y < sheet.Height(); ++y) {
+      for (int x = 0; x < sheet.Width(); ++x) {
+        const Colour s = sheet.Pixel(x, y);
+        ASSERT_EQ(decoded.Pixel(x, y),
+                  Opaque(ReduceChannel(s.r), ReduceChannel(s.g), ReduceChannel(s.b)))
+            << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST(SheetEncoderTest, ColoursAreCountedAfterTheReduction) {
+  // 512 colours that differ only in the three bits the reduction drops: 64 colours remain.
+  PixelImage sheet(64, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 64; ++x)
+      sheet.SetPixel(x, y,
+                     Opaque(static_cast<std::uint8_t>(x * 4), 100, static_cast<std::uint8_t>(y)));
+  }
+  const std::vector<std::uint8_t> png = EncodeTileSheet(sheet);
+  EXPECT_EQ(png[25], 3);
+  EXPECT_EQ(png[24], 8);
+  EXPECT_EQ(DecodePng(png).Pixel(63, 7), Opaque(ReduceChannel(252), ReduceChannel(100), 0));
+}
+
+// A sheet of several pieces: the pieces join into one valid stream, and the bytes are the same
+// whatever the number of threads.
+TEST(SheetEncoderTest, PiecesOnAnyNumberOfThreadsGiveTheSameValidBytes) {
+  std::mt19937 random(7);
+  const int height = static_cast<int>(kSheetPieceBytes * 11 / 5 / (400 * 3 + 1));
+  PixelImage sheet(400, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      sheet.Row(y)[x] = (y / 50 + x / 40) % 3 == 0
+                            ? Opaque(static_cast<std::uint8_t>(random()), 20, 200)
+                            : Opaque(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9);
+    }
+  }
+  SheetEncodeOptions options;
+  options.compression = SheetCompression::kFast;
+  options.threads = 1;
+  int betweenCalls = 0;
+  options.betweenPieces = [&betweenCalls] { ++betweenCalls; };
+  const std::vector<std::uint8_t> png = EncodeTileSheet(sheet, options);
+  EXPECT_EQ(betweenCalls, 3);
+  const PixelImage decoded = DecodePng(png);
+  for (int y = 0; y < height; y += 7) {
+    for (int x = 0; x < 400; x += 3) {
+      const Colour c = sheet.Pixel(x, y);
+      ASSERT_EQ(decoded.Pixel(x, y),
+                Opaque(ReduceChannel(c.r), ReduceChannel(c.g), ReduceChannel(c.b)))
+          << x << ", " << y;
+    }
+  }
+  for (const int threads : {2, 0}) {
+    options.threads = threads;
+    EXPECT_EQ(EncodeTileSheet(sheet, options), png) << threads << " threads";
+  }
+  // A stop raised between pieces ends the encoding.
+  options.threads = 2;
+  options.betweenPieces = [] { throw std::runtime_error("stop"); };
+  EXPECT_THROW(EncodeTileSheet(sheet, options), std::runtime_error);
+}
+
 TEST(SheetEncoderTest, ReducedColourExample) {
   const PixelImage sheet = testing::SolidImage(3, 2, Opaque(255, 128, 7));
   const PixelImage decoded = DecodePng(EncodeTileSheet(sheet));
   EXPECT_EQ(decoded.Pixel(2, 1), Opaque(255, 132, 0));
+}
+
+TEST(WebpSheetTest, DecodesToTheReducedOpaquePixelsAtEveryEffort) {
+  PixelImage sheet = MixedSheet(61, 47);
+  ReduceToFifteenBits(sheet);
+  for (const SheetCompression effort :
+       {SheetCompression::kFast, SheetCompression::kBest, SheetCompression::kMax}) {
+    const std::vector<std::uint8_t> webp = EncodeWebpTileSheet(sheet, effort);
+    ASSERT_TRUE(LooksLikeWebp(webp));
+    EXPECT_EQ(DecodeWebp(webp), sheet);
+    EXPECT_EQ(EncodeWebpTileSheet(sheet, effort, false), webp) << "threads change no byte";
+  }
+}
+
+TEST(WebpSheetTest, PictureBeyondTheWebpLimitIsRefused) {
+  EXPECT_THROW(EncodeWebpTileSheet(PixelImage(1, kMaxWebpSide + 1)), ImageFormatError);
+  EXPECT_THROW(DecodeWebp(std::vector<std::uint8_t>{'R', 'I', 'F', 'F', 0, 0}), ImageFormatError);
 }
 
 TEST(SheetEncoderTest, EmptySheetIsRefused) {

@@ -137,6 +137,45 @@ TEST(SheetLayoutTest, FullWidthBlockMovesTheRowCursorByItsHeight) {
   EXPECT_EQ(layout.height, 81);
 }
 
+TEST(SheetLayoutTest, LimitedSideGivesTheNarrowestWholeMultipleOfTheFrameWidthThatFits) {
+  // Ten full frames of 100 x 60 stacked are 601 rows; side by side on a wider grid they are not.
+  const auto frames = [] {
+    BlockList blocks;
+    for (int k = 0; k < 10; ++k) blocks.push_back(Block(100, 60, 0, 0, Opaque(k, 0, 0)));
+    return blocks;
+  };
+  struct Case {
+    int maxSide;
+    int width;
+    int height;
+  };
+  for (const Case c :
+       {Case{1000, 100, 601}, Case{600, 200, 301}, Case{300, 300, 241}, Case{121, 0, 0}}) {
+    SCOPED_TRACE(c.maxSide);
+    BlockList blocks = frames();
+    int hookCalls = 0;
+    const std::optional<SheetLayout> layout =
+        LayOutBlocksWithin(blocks, c.maxSide, [&hookCalls](std::size_t) { ++hookCalls; });
+    if (c.width == 0) {
+      EXPECT_FALSE(layout.has_value());
+      continue;
+    }
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(layout->width, c.width);
+    EXPECT_EQ(layout->height, c.height);
+    EXPECT_EQ(hookCalls, 10) << "the hook sees the final pass only";
+    // The packing rules are those of any grid: the same places as a layout on that width.
+    BlockList again = frames();
+    LayOutBlocks(again, {}, c.width);
+    EXPECT_EQ(Places(blocks), Places(again));
+  }
+}
+
+TEST(SheetLayoutTest, FrameWiderThanTheLimitNeverFits) {
+  BlockList blocks = {Block(300, 10)};
+  EXPECT_FALSE(LayOutBlocksWithin(blocks, 299).has_value());
+}
+
 TEST(FindSomePlaceAndDrawTest, ExplicitSizeAndBlocksWiderThanTheGrid) {
   BlockList blocks = {Block(10, 10), Block(30, 2)};
   OccupancyGrid grid(20);

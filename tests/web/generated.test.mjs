@@ -1,7 +1,7 @@
 // The pages that tesselink-cli generates from its sample recording play in the browser.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync } from 'node:fs';
+import { copyFileSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, test } from 'node:test';
@@ -100,6 +100,84 @@ test('the generated standalone and self-contained pages play the sample in Chrom
   assert.ok(selfContained.chapters > 0);
   assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
   await advance(page, 3000);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Every frame of a WebP animation, replayed from its sheet as the player draws it, equals the same
+// frame of the PNG animation of the same recording; the player shows the first one.
+test('a WebP animation is frame-exact in Chromium, standalone and self-contained', async (t) => {
+  const skip = reasonToSkip();
+  if (skip) {
+    t.skip(skip);
+    return;
+  }
+  browser ??= await launchBrowser();
+  const work = makeFolder('tesselink-webp-');
+  const sample = join(work, 'sample');
+  assert.equal(runCli('sample', '-o', sample).status, 0);
+  for (const kind of ['png', 'webp']) {
+    const made = runCli('generate', sample, '-o', join(work, kind, 'Sample.html'), '--id', ID, '--quiet', '--sheet', kind);
+    assert.equal(made.status, 0, made.stderr);
+  }
+  const pngScript = readFileSync(join(work, 'png', 'Sample.js'), 'utf8');
+  const pngCoords = JSON.parse(pngScript.match(/^Tesselink_blocs_coords\["[0-9A-F]+"\]=(.*);\r?$/m)[1]);
+  const pngSheet = 'data:image/png;base64,' + readFileSync(join(work, 'png', 'Sample.png')).toString('base64');
+  assert.match(readFileSync(join(work, 'webp', 'Sample.js'), 'utf8'), /^Tesselink_img_src\["19540CB"\] = "Sample\.webp";\r?$/m);
+
+  // Null when every frame agrees, else the first frame and pixel that differ.
+  const compareFrames = (page) =>
+    page.evaluate(
+      async ([animation, otherCoords, otherSheetUrl]) => {
+        const load = async (url) => {
+          const image = new Image();
+          image.src = url;
+          await image.decode();
+          return image;
+        };
+        const sheet = await load(Tesselink_img_src[animation]);
+        const other = await load(otherSheetUrl);
+        const canvas = (w, h) => Object.assign(document.createElement('canvas'), { width: w, height: h }).getContext('2d', { willReadFrequently: true });
+        const width = Tesselink_width[animation];
+        const height = Tesselink_height[animation];
+        const mine = canvas(width, height);
+        const theirs = canvas(width, height);
+        const coords = Tesselink_blocs_coords[animation];
+        if (coords.length !== otherCoords.length) return `${coords.length} frames, the PNG animation has ${otherCoords.length}`;
+        for (let f = 0; f < coords.length; f++) {
+          for (const [sx, sy, w, h, dx, dy] of coords[f]) mine.drawImage(sheet, sx, sy, w, h, dx, dy, w, h);
+          for (const [sx, sy, w, h, dx, dy] of otherCoords[f]) theirs.drawImage(other, sx, sy, w, h, dx, dy, w, h);
+          const a = mine.getImageData(0, 0, width, height).data;
+          const b = theirs.getImageData(0, 0, width, height).data;
+          for (let i = 0; i < a.length; i++) {
+            if (a[i] !== b[i]) return `frame ${f}: pixel (${(i >> 2) % width}, ${Math.floor((i >> 2) / width)}) differs`;
+          }
+        }
+        return null;
+      },
+      [ID, pngCoords, pngSheet],
+    );
+
+  const server = await serveFolder(join(work, 'webp'));
+  try {
+    const { page, context, errors } = await openPage(browser, server.url('Sample.html'));
+    await waitForPlayer(page, ID);
+    assert.equal(await compareWithSheet(page, ID), null, 'standalone WebP page: frame 0');
+    assert.equal(await compareFrames(page), null, 'standalone WebP page');
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    await server.close();
+  }
+  const alone = makeFolder('tesselink-webp-alone-');
+  copyFileSync(join(work, 'webp', 'Sample-AllInOnePage.html'), join(alone, 'Sample-AllInOnePage.html'));
+  const url = pathToFileURL(join(alone, 'Sample-AllInOnePage.html')).href;
+  const { page, context, errors, requests } = await openPage(browser, url);
+  await waitForPlayer(page, ID);
+  assert.ok(await page.evaluate((a) => Tesselink_img_src[a].startsWith('data:image/webp;base64,'), ID), 'the sheet is carried as WebP');
+  assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
+  assert.equal(await compareWithSheet(page, ID), null, 'self-contained WebP page: frame 0');
+  assert.equal(await compareFrames(page), null, 'self-contained WebP page');
   assert.deepEqual(errors, []);
   await context.close();
 });
