@@ -6,10 +6,13 @@
 // usage: bench_verify_animation RECORDING PAGE.html [--smoothing N]
 // Prints "N output frames exact" and exits 0, or names the first frame and pixel that differ.
 
+#include <spng.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -27,6 +30,22 @@
 namespace {
 
 using namespace tesselink;
+
+// Tile sheets may be taller than the pictures the program accepts as frames, so the sheet is
+// decoded here without that bound.
+PixelImage DecodeSheetPng(const std::vector<unsigned char>& bytes) {
+  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), spng_ctx_free);
+  spng_ihdr ihdr{};
+  std::size_t size = 0;
+  if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0 ||
+      spng_get_ihdr(ctx.get(), &ihdr) != 0 ||
+      spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0)
+    throw std::runtime_error("the PNG sheet cannot be read");
+  PixelImage image(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height));
+  if (spng_decode_image(ctx.get(), image.Pixels().data(), size, SPNG_FMT_RGBA8, 0) != 0)
+    throw std::runtime_error("the PNG sheet cannot be decoded");
+  return image;
+}
 
 // The value assigned on the script line that starts with `prefix` (up to the final ";").
 std::string Assigned(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -69,7 +88,7 @@ int Check(const std::filesystem::path& input, const std::filesystem::path& page,
   const auto durations = nlohmann::json::parse(Assigned(script, "Tesselink_blocs_durations" + key));
   const std::vector<unsigned char> sheetBytes = ReadFileBytes(page.parent_path() / sheetName);
   const PixelImage sheet =
-      LooksLikePng(sheetBytes) ? DecodePng(sheetBytes) : DecodeWebp(sheetBytes);
+      LooksLikePng(sheetBytes) ? DecodeSheetPng(sheetBytes) : DecodeWebp(sheetBytes);
 
   PixelImage canvas;
   std::size_t f = 0;

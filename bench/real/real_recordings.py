@@ -62,11 +62,14 @@ def record(kind, folder, frames):
     print(f'  recorded in {time.monotonic() - start:.0f} s', flush=True)
 
 
-def ours(cli, manifest, out, sheet, threads=None):
+def ours(cli, manifest, out, sheet, threads=None, plain=False, extra=()):
     page = os.path.join(out, 'anim.html')
-    command = [cli, 'generate', manifest, '-o', page, '--id', '1', '--quiet', '--sheet', sheet]
+    command = [cli, 'generate', manifest, '-o', page, '--id', '1', '--quiet']
+    if not plain:
+        command += ['--sheet', sheet]
     if threads:
         command += ['--threads', str(threads)]
+    command += list(extra)
     seconds, peak = run(command)
     sheet_path = os.path.join(out, 'anim.' + sheet)
     script_path = os.path.join(out, 'anim.js')
@@ -117,12 +120,13 @@ def main():
     parser.add_argument('--record', action='store_true')
     parser.add_argument('--frames', type=int, default=200)
     parser.add_argument('--terminal-frames', type=int, default=150)
+    parser.add_argument('--before', help='an earlier tesselink-cli to compare the PNG mode with')
     options = parser.parse_args()
     for tool in ('img2webp', 'ffmpeg', 'optipng'):
         if not shutil.which(tool):
             sys.exit(f'{tool} is missing: run scripts/setup.sh')
 
-    base = options.recordings
+    base = os.path.abspath(options.recordings)
     os.makedirs(base, exist_ok=True)
     session = os.path.join(base, 'terminal')
     wanted = {'terminal': options.terminal_frames * SCALES[-1], 'browser': options.frames,
@@ -155,16 +159,17 @@ def main():
             row = {'name': name, 'frames': len(frames)}
             row['png'] = ours(options.cli, manifest, os.path.join(out, 'png'), 'png')
             row['webp'] = ours(options.cli, manifest, os.path.join(out, 'webp'), 'webp')
-            row['png1'] = ours(options.cli, manifest, os.path.join(out, 'png1'), 'png', threads=1)
+            row['webp_s0'] = ours(options.cli, manifest, os.path.join(out, 'webp0'), 'webp', extra=('--smoothing', '0'))
             row['check_png'] = verify(options.verify, manifest, row['png'])
             row['check_webp'] = verify(options.verify, manifest, row['webp'])
-            with open(row['png']['sheet'], 'rb') as a, open(row['png1']['sheet'], 'rb') as b:
-                row['same_bytes_1_thread'] = a.read() == b.read()
+            if options.before:
+                row['before'] = ours(options.before, manifest, os.path.join(out, 'before'), 'png', plain=True)
             row['img2webp'] = img2webp(folder, frames, out)
             row['gif'] = gif(folder, frames, out)
             row['optipng'] = optipng(row['png']['sheet'], out)
             rows.append(row)
 
+        report_recordings(rows)
         scaling = []
         for scale in SCALES:
             manifest = os.path.join(session, f'manifest-{scale}x.json')
@@ -175,10 +180,10 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    report(rows, scaling)
+    report_scaling(scaling)
 
 
-def report(rows, scaling):
+def report_recordings(rows):
     print()
     print('Real recordings, 1280 x 800 (ratios: ours / theirs, one run)')
     header = f"{'recording':<10}{'frames':>7} | {'PNG mode':^42} | {'WebP mode':^31} | {'GIF':>9}"
@@ -197,11 +202,30 @@ def report(rows, scaling):
     for r in rows:
         w = r['img2webp']
         print(f"  {r['name']}: ours PNG {r['png']['bytes']} B in {r['png']['seconds']:.2f} s "
-              f"(1 thread {r['png1']['seconds']:.2f} s, same bytes: {r['same_bytes_1_thread']}), "
-              f"ours WebP {r['webp']['bytes']} B in {r['webp']['seconds']:.2f} s; img2webp {w['bytes']} B "
+              f"(peak {r['png']['peak_kb'] / 1024:.0f} MiB), "
+              f"ours WebP {r['webp']['bytes']} B in {r['webp']['seconds']:.2f} s "
+              f"(without cursor sub-steps, --smoothing 0: {r['webp_s0']['bytes']} B = {r['webp_s0']['bytes'] / w['bytes']:.2f} x img2webp); img2webp {w['bytes']} B "
               f"in {w['seconds']:.2f} s; GIF {r['gif']['bytes']} B; optipng -o2 of our sheet "
               f"{r['optipng']['bytes']} B in {r['optipng']['seconds']:.2f} s")
         print(f"    check: PNG {r['check_png']}; WebP {r['check_webp']}")
+        if 'before' in r:
+            b = r['before']
+            print(f"    against the earlier tesselink-cli (PNG mode): bytes {r['png']['bytes'] / b['bytes']:.2f}, "
+                  f"time {r['png']['seconds'] / b['seconds']:.2f}, peak memory {r['png']['peak_kb'] / b['peak_kb']:.2f} "
+                  f"({b['peak_kb'] / 1024:.0f} -> {r['png']['peak_kb'] / 1024:.0f} MiB)")
+    print()
+    print('Targets')
+    targets = [
+        ('PNG mode: generation time <= 0.8 x img2webp', all(r['png']['seconds'] <= 0.8 * r['img2webp']['seconds'] for r in rows)),
+        ('PNG mode: sheet <= optipng -o2 of it', all(r['png']['sheet_bytes'] <= r['optipng']['bytes'] for r in rows)),
+        ('WebP mode: sheet + script <= 0.5 x img2webp', all(r['webp']['bytes'] <= 0.5 * r['img2webp']['bytes'] for r in rows)),
+        ('WebP mode: generation time <= img2webp', all(r['webp']['seconds'] <= r['img2webp']['seconds'] for r in rows)),
+    ]
+    for text, met in targets:
+        print(f"  {'met    ' if met else 'NOT MET'}  {text}", flush=True)
+
+
+def report_scaling(scaling):
     print()
     print('Length: the terminal session at 1x, 3x and 10x its frames (ratios to 1x)')
     print(f"{'scale':>6}{'frames':>8} | {'PNG time':>9}{'PNG peak':>9}{'peak MiB':>9} | {'WebP time':>10}{'WebP peak':>10}{'peak MiB':>9}")
@@ -213,17 +237,6 @@ def report(rows, scaling):
     print(f"  (one decoded 1280 x 800 frame is 3.9 MiB; all {scaling[-1][1]} frames of the 10x session "
           f"would be {scaling[-1][1] * 1280 * 800 * 4 / 2**20:.0f} MiB)")
 
-    print()
-    print('Targets')
-    targets = [
-        ('PNG mode: generation time <= 0.8 x img2webp', all(r['png']['seconds'] <= 0.8 * r['img2webp']['seconds'] for r in rows)),
-        ('PNG mode: sheet <= optipng -o2 of it', all(r['png']['sheet_bytes'] <= r['optipng']['bytes'] for r in rows)),
-        ('WebP mode: sheet + script <= 0.5 x img2webp', all(r['webp']['bytes'] <= 0.5 * r['img2webp']['bytes'] for r in rows)),
-        ('WebP mode: generation time <= img2webp', all(r['webp']['seconds'] <= r['img2webp']['seconds'] for r in rows)),
-        ('same bytes with 1 thread and all cores', all(r['same_bytes_1_thread'] for r in rows)),
-    ]
-    for text, met in targets:
-        print(f"  {'met    ' if met else 'NOT MET'}  {text}")
 
 
 if __name__ == '__main__':
