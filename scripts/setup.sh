@@ -19,6 +19,11 @@ packages=(
   xz-utils lzma zip unzip python3 optipng
   # browser tests of the player
   chromium nodejs
+  # the desktop program: Qt 6 widgets and SVG pictures, the platform plugins (X11 and offscreen),
+  # the font that stands in for Arial, and the icon theme of the file dialogs
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation breeze-icon-theme
+  # its tests on a private X server (with xvfb and openbox above): input and screenshots
+  xdotool imagemagick
 )
 
 # Only the benchmarks (scripts/bench.sh passes --bench): the real-recording benchmark's recorder,

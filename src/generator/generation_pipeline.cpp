@@ -63,10 +63,7 @@ class GenerationRun {
       return result_;
     }
     CheckGenerationSettings(settings_);
-    result_.title = settings_.title;
-    if (result_.title.empty() || result_.title == kDefaultAnimationTitle) {
-      result_.title = settings_.page.stem().string();
-    }
+    result_.title = PageTitle(settings_.title, settings_.page);
     result_.paths = DeriveOutputPaths(settings_.page, SheetExtension(settings_.sheetFormat));
     result_.id = settings_.fixedId ? *settings_.fixedId : AnimationIdNow();
 

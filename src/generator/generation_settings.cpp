@@ -14,6 +14,11 @@ bool IsAnimationId(std::string_view id) {
 
 }  // namespace
 
+std::string PageTitle(std::string_view title, const std::filesystem::path& page) {
+  if (title.empty() || title == kDefaultAnimationTitle) return page.stem().string();
+  return std::string(title);
+}
+
 void CheckGenerationSettings(const GenerationSettings& settings) {
   const auto& speeds = SpeedTexts();
   if (std::find(speeds.begin(), speeds.end(), settings.speedText) == speeds.end()) {

@@ -52,6 +52,10 @@ struct GenerationSettings {
   int threads = 0;
 };
 
+// The title the pages show: an empty title counts as kDefaultAnimationTitle, which becomes the
+// chosen page's file name without folder and extension.
+std::string PageTitle(std::string_view title, const std::filesystem::path& page);
+
 // Raises a GenerationError that names the setting when the settings cannot be used: a speed
 // not in the list, smoothing outside 0..kMaxSmoothing, a bad fixed id, a negative number of
 // threads, no page file.

@@ -269,6 +269,9 @@ TEST(GenerationPipelineTest, DefaultTitleBecomesThePageName) {
   }
   settings.title = "My tour";
   EXPECT_EQ(GenerateAnimation(TwoFrameRecording(), settings, log).title, "My tour");
+  // The window applies the same rule to its title field as soon as the page is chosen.
+  EXPECT_EQ(PageTitle("Sample project", "/a/my.demo.html"), "my.demo");
+  EXPECT_EQ(PageTitle("sample project", "/a/my.demo.html"), "sample project");
 }
 
 TEST(GenerationPipelineTest, EmptyRecordingWritesNothing) {

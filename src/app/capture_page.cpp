@@ -1,0 +1,118 @@
+#include "app/capture_page.hpp"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/failure_report.hpp"
+#include "app/look.hpp"
+#include "app/widget_factory.hpp"
+
+namespace tesselink::app {
+namespace {
+
+QComboBox* DropDownList(QWidget* parent, const QStringList& items, const QString& chosen) {
+  auto* list = MakeChild<QComboBox>(parent);
+  list->addItems(items);
+  list->setCurrentText(chosen);
+  return list;
+}
+
+}  // namespace
+
+const QStringList& CapturePage::HotkeyNames() {
+  static const QStringList names = {
+      QStringLiteral("F1"),    QStringLiteral("F2"),     QStringLiteral("F3"),
+      QStringLiteral("F4"),    QStringLiteral("F5"),     QStringLiteral("F6"),
+      QStringLiteral("F7"),    QStringLiteral("F8"),     QStringLiteral("F9"),
+      QStringLiteral("F10"),   QStringLiteral("F11"),    QStringLiteral("Pause"),
+      QStringLiteral("Space"), QStringLiteral("Escape"), QStringLiteral("Return"),
+      QStringLiteral("Print")};
+  return names;
+}
+
+CapturePage::CapturePage(RecordingState& state, Dialogs& dialogs, WindowCommands& window,
+                         QWidget* parent)
+    : QWidget(parent), state_(state), dialogs_(dialogs), window_(window) {
+  setObjectName(QStringLiteral("Capture"));
+  Label2 = MakeChild<QLabel>(this, QStringLiteral("Capture area"));
+  ComboBox2 =
+      DropDownList(this, {QStringLiteral("Active window"), QStringLiteral("Entire desktop")},
+                   QStringLiteral("Active window"));
+  Label3 = MakeChild<QLabel>(this, QStringLiteral("Start/stop hotkey"));
+  ComboBox1 = DropDownList(this, HotkeyNames(), QStringLiteral("Escape"));
+  CheckBox1 = MakeChild<QCheckBox>(
+      this, QStringLiteral("Disable Aero effects during capture (lower animation size)"));
+  CheckBox1->setChecked(true);
+  CheckBox2 = MakeChild<QCheckBox>(this, QStringLiteral("Do not capture shadows around window"));
+  CheckBox2->setChecked(true);
+  CheckBox5 = MakeChild<QCheckBox>(
+      this, QStringLiteral("Do not capture frame when no keyboard/mouse input occured"));
+
+  GroupBox1 = MakeChild<QGroupBox>(this);
+  RadioButton1 = MakeChild<QRadioButton>(GroupBox1, QStringLiteral("Capture each frame using"));
+  ComboBox3 = DropDownList(GroupBox1, HotkeyNames(), QStringLiteral("F9"));
+  Label4 = MakeChild<QLabel>(GroupBox1, QStringLiteral("hotkey"));
+  RadioButton2 = MakeChild<QRadioButton>(GroupBox1, QStringLiteral("Capture each frame every"));
+  RadioButton2->setChecked(true);
+  SpinEdit1 = MakeChild<QSpinBox>(GroupBox1);
+  SpinEdit1->setRange(1, 1200);
+  SpinEdit1->setSingleStep(10);
+  SpinEdit1->setValue(160);
+  Label8 = MakeChild<QLabel>(GroupBox1, QStringLiteral("milliseconds"));
+
+  BitBtn2 = MakeChild<QPushButton>(this, QStringLiteral("Start Capture"));
+  BitBtn2->setFont(BoldFont(font()));
+  BitBtn2->setIcon(PictureIcon(Picture::kStartCapture));
+  BitBtn2->setIconSize(kGlyphSize);
+  BitBtn2->setMinimumHeight(40);
+  connect(BitBtn2, &QPushButton::clicked, this,
+          [this] { ReportFailures(dialogs_, state_.AppTitle, [this] { BitBtn2Click(); }); });
+
+  auto* page = MakeChild<QVBoxLayout>(this);
+  page->setContentsMargins(24, 20, 24, 8);
+  page->setSpacing(10);
+
+  // Each label stands left of its list; the lists line up in one column.
+  auto* lists = AddLayout<QGridLayout>(page);
+  lists->setHorizontalSpacing(12);
+  lists->setVerticalSpacing(8);
+  lists->addWidget(Label2, 0, 0);
+  lists->addWidget(ComboBox2, 0, 1);
+  lists->addWidget(Label3, 1, 0);
+  lists->addWidget(ComboBox1, 1, 1);
+  lists->setColumnMinimumWidth(1, 160);
+  lists->setColumnStretch(2, 1);
+
+  page->addSpacing(6);
+  page->addWidget(CheckBox1);
+  page->addWidget(CheckBox2);
+  page->addWidget(CheckBox5);
+  page->addSpacing(6);
+  page->addWidget(GroupBox1);
+  page->addStretch(1);
+  page->addWidget(BitBtn2);
+
+  auto* trigger = MakeChild<QGridLayout>(GroupBox1);
+  trigger->setContentsMargins(12, 10, 12, 10);
+  trigger->setHorizontalSpacing(8);
+  trigger->setVerticalSpacing(8);
+  trigger->addWidget(RadioButton1, 0, 0);
+  trigger->addWidget(ComboBox3, 0, 1);
+  trigger->addWidget(Label4, 0, 2);
+  trigger->addWidget(RadioButton2, 1, 0);
+  trigger->addWidget(SpinEdit1, 1, 1);
+  trigger->addWidget(Label8, 1, 2);
+  trigger->setColumnMinimumWidth(1, 90);
+  trigger->setColumnStretch(3, 1);
+}
+
+void CapturePage::BitBtn2Click() {
+  if (!window_.MaybeSaveProject()) return;
+  dialogs_.Tell(
+      {"Screen capture is not available in this version yet. Open a project file to "
+       "edit it or generate its animation.",
+       state_.AppTitle, Severity::kInformation, false});
+}
+
+}  // namespace tesselink::app

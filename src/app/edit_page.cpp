@@ -1,0 +1,246 @@
+#include "app/edit_page.hpp"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/look.hpp"
+#include "app/widget_factory.hpp"
+
+namespace tesselink::app {
+namespace {
+
+QLabel* GroupTitle(QWidget* group, const QString& text) {
+  auto* title = MakeChild<QLabel>(group, text);
+  title->setFont(BoldFont(title->font()));
+  title->setAlignment(Qt::AlignCenter);
+  return title;
+}
+
+QLineEdit* NumberField(QWidget* parent) {
+  auto* field = MakeChild<QLineEdit>(parent);
+  field->setValidator(
+      MakeChild<QRegularExpressionValidator>(field, QRegularExpression(QStringLiteral("[0-9]*"))));
+  return field;
+}
+
+QFrame* Group(QWidget* parent, const char* name, int height) {
+  auto* group = MakeChild<QFrame>(parent);
+  group->setObjectName(QString::fromLatin1(name));
+  group->setFrameShape(QFrame::StyledPanel);
+  group->setFixedHeight(height);
+  return group;
+}
+
+}  // namespace
+
+EditPage::EditPage(RecordingState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName(QStringLiteral("Edit"));
+
+  // Left panel.
+  PanGauche = MakeChild<QFrame>(this);
+  PanGauche->setObjectName(QStringLiteral("PanGauche"));
+  PanGauche->setFixedWidth(160);
+  Label11 = MakeChild<QLabel>(PanGauche, QStringLiteral("Frame #"));
+  Label11->setFont(BoldFont(Label11->font()));
+  Label11->setAlignment(Qt::AlignCenter);
+  Label11->setFixedHeight(23);
+  BtnDelete = MakeChild<QPushButton>(PanGauche, QStringLiteral("Delete frame"));
+  BtnDelete->setIcon(PictureIcon(Picture::kDeleteFrame));
+  BtnDelete->setFixedHeight(32);
+
+  Panel14 = Group(PanGauche, "Panel14", 105);
+  auto* cursorTitle = GroupTitle(Panel14, QStringLiteral("Mouse cursor"));
+  auto* positionLabel = MakeChild<QLabel>(Panel14, QStringLiteral("Position: "));
+  EdX = NumberField(Panel14);
+  EdX->setFixedWidth(36);
+  auto* comma = MakeChild<QLabel>(Panel14, QStringLiteral(","));
+  EdY = NumberField(Panel14);
+  EdY->setFixedWidth(36);
+  ComboBox5 = MakeChild<QComboBox>(Panel14);
+  CheckBox4 = MakeChild<QCheckBox>(Panel14, QStringLiteral("visible"));
+  CheckBox3 = MakeChild<QCheckBox>(Panel14, QStringLiteral("clicked"));
+  auto* cursorRows = MakeChild<QVBoxLayout>(Panel14);
+  cursorRows->setContentsMargins(6, 4, 6, 4);
+  cursorRows->setSpacing(3);
+  cursorRows->addWidget(cursorTitle);
+  auto* positionRow = AddLayout<QHBoxLayout>(cursorRows);
+  positionRow->setSpacing(2);
+  positionRow->addWidget(positionLabel);
+  positionRow->addWidget(EdX);
+  positionRow->addWidget(comma);
+  positionRow->addWidget(EdY);
+  positionRow->addStretch(1);
+  cursorRows->addWidget(ComboBox5);
+  auto* checkRow = AddLayout<QHBoxLayout>(cursorRows);
+  checkRow->addWidget(CheckBox4);
+  checkRow->addWidget(CheckBox3);
+
+  Panel15 = Group(PanGauche, "Panel15", 84);
+  auto* frameTitle = GroupTitle(Panel15, QStringLiteral("Frame settings"));
+  EdDuration = NumberField(Panel15);
+  EdLinkTitle = MakeChild<QLineEdit>(Panel15);
+  auto* frameRows = MakeChild<QGridLayout>(Panel15);
+  frameRows->setContentsMargins(6, 4, 6, 4);
+  frameRows->setVerticalSpacing(3);
+  frameRows->addWidget(frameTitle, 0, 0, 1, 2);
+  frameRows->addWidget(MakeChild<QLabel>(Panel15, QStringLiteral("Duration (ms): ")), 1, 0);
+  frameRows->addWidget(EdDuration, 1, 1);
+  frameRows->addWidget(MakeChild<QLabel>(Panel15, QStringLiteral("Picture title: ")), 2, 0);
+  frameRows->addWidget(EdLinkTitle, 2, 1);
+
+  BtnApply = MakeChild<QPushButton>(PanGauche, QStringLiteral("Apply settings"));
+  BtnApply->setIcon(PictureIcon(Picture::kApplySettings));
+  BtnApply->setFixedHeight(32);
+
+  auto* left = MakeChild<QVBoxLayout>(PanGauche);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->setSpacing(0);
+  left->addWidget(Label11);
+  left->addWidget(BtnDelete);
+  left->addSpacing(8);
+  left->addWidget(Panel14);
+  left->addSpacing(8);
+  left->addWidget(Panel15);
+  left->addSpacing(8);
+  left->addWidget(BtnApply);
+  left->addStretch(1);
+  PanGauche->hide();
+
+  // Frame view.
+  PanMilieu = MakeChild<QFrame>(this);
+  PanMilieu->setObjectName(QStringLiteral("PanMilieu"));
+  BtnLeft = MakeChild<QPushButton>(PanMilieu);
+  BtnLeft->setIcon(PictureIcon(Picture::kPreviousFrame));
+  BtnLeft->setIconSize(kGlyphSize);
+  BtnLeft->setFixedWidth(36);
+  BtnLeft->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  BtnLeft->setToolTip(QStringLiteral("Previous frame"));
+  BtnRight = MakeChild<QPushButton>(PanMilieu);
+  BtnRight->setIcon(PictureIcon(Picture::kNextFrame));
+  BtnRight->setIconSize(kGlyphSize);
+  BtnRight->setFixedWidth(36);
+  BtnRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  BtnRight->setToolTip(QStringLiteral("Next frame"));
+  ScrollBox2 = MakeChild<QScrollArea>(PanMilieu);
+  ScrollBox2->setFrameShape(QFrame::StyledPanel);
+  ScrollBox2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  auto* view = MakeChild<QWidget>(ScrollBox2);
+  view->setObjectName(QStringLiteral("FrameView"));
+  Im1 = MakeChild<QLabel>(view);
+  Im1->move(0, 0);
+  ImCursor = MakeChild<QLabel>(view);
+  ImCursor->setFixedSize(64, 64);
+  ImCursor->setCursor(Qt::SizeAllCursor);
+  ImCursor->hide();
+  ImMouseDown = MakeChild<QLabel>(view);
+  ImMouseDown->setFixedSize(24, 24);
+  ImMouseDown->hide();
+  ScrollBox2->setWidget(view);
+  auto* middle = MakeChild<QHBoxLayout>(PanMilieu);
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(8);
+  middle->addWidget(BtnLeft);
+  middle->addWidget(ScrollBox2, 1);
+  middle->addWidget(BtnRight);
+
+  // Thumbnail strip.
+  PanBas = MakeChild<QFrame>(this);
+  PanBas->setObjectName(QStringLiteral("PanBas"));
+  PanBas->setFixedHeight(94);
+  LabelCreatingTiles =
+      MakeChild<QLabel>(PanBas, QStringLiteral("Creating animation tiles, please wait..."));
+  LabelCreatingTiles->setAlignment(Qt::AlignCenter);
+  LabelCreatingTiles->hide();
+  ProgressBar2 = MakeChild<QProgressBar>(PanBas);
+  ProgressBar2->setFixedHeight(20);
+  ProgressBar2->setTextVisible(false);
+  ProgressBar2->hide();
+  PanVignettes = MakeChild<QScrollArea>(PanBas);
+  PanVignettes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PanVignettes->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  PanVignettes->horizontalScrollBar()->setSingleStep(78);
+  StripContent = MakeChild<QWidget>(PanVignettes);
+  StripContent->setObjectName(QStringLiteral("StripContent"));
+  Shape1 = MakeChild<OutlineShape>(StripContent, QColor(0x34, 0x8b, 0xf5), 2, false);
+  Shape1->hide();
+  Shape2 = MakeChild<OutlineShape>(StripContent, QColor(0xfa, 0x97, 0x3d), 1, false);
+  Shape2->hide();
+  SampleVignette = MakeChild<QLabel>(StripContent);
+  SampleVignette->setGeometry(2, 2, 80, 60);
+  SampleVignette->hide();
+  PanVignettes->setWidget(StripContent);
+  PanVignettes->hide();
+  auto* bottom = MakeChild<QVBoxLayout>(PanBas);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  bottom->setSpacing(4);
+  bottom->addWidget(LabelCreatingTiles);
+  bottom->addWidget(ProgressBar2);
+  bottom->addWidget(PanVignettes, 1);
+
+  Timer2 = MakeChild<QTimer>(this);
+  Timer2->setSingleShot(true);
+  Timer2->setInterval(800);
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+
+  auto* page = MakeChild<QGridLayout>(this);
+  page->setContentsMargins(8, 8, 8, 8);
+  page->setSpacing(8);
+  page->addWidget(PanGauche, 0, 0);
+  page->addWidget(PanMilieu, 0, 1);
+  page->addWidget(PanBas, 1, 0, 1, 2);
+  page->setColumnStretch(1, 1);
+  page->setRowStretch(0, 1);
+}
+
+void EditPage::RequestStrip() {
+  Timer2->start();
+}
+
+void EditPage::Timer2Timer() {
+  Timer2->stop();
+  CreerVignettes(StripSelection);
+}
+
+void EditPage::CreerVignettes(int) {
+  // The thumbnail strip is built by the frame editor.
+}
+
+void EditPage::BtnLeftClick() {
+  // Moving between frames belongs to the frame editor.
+}
+
+void EditPage::BtnRightClick() {
+  // Moving between frames belongs to the frame editor.
+}
+
+void EditPage::BtnDeleteClick() {
+  // Deleting frames belongs to the frame editor.
+}
+
+void EditPage::ClearViews() {
+  PanGauche->hide();
+  Im1->clear();
+  Im1->adjustSize();
+  SelectedFrameIndex = -1;
+  ImCursor->clear();
+}
+
+void EditPage::DisposeThumbnail(std::size_t) {
+  // Thumbnails are made and disposed of by the thumbnail strip.
+}
+
+void EditPage::SetEditingEnabled(bool enabled) {
+  PanGauche->setEnabled(enabled);
+}
+
+bool EditPage::EditorFieldHasFocus() const {
+  const QWidget* focused = QApplication::focusWidget();
+  return focused != nullptr &&
+         (focused == EdX || focused == EdY || focused == EdDuration || focused == EdLinkTitle);
+}
+
+}  // namespace tesselink::app

@@ -1,0 +1,311 @@
+#include "app/generate_page.hpp"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "app/failure_report.hpp"
+#include "app/look.hpp"
+#include "app/widget_factory.hpp"
+#include "editor/generate_page_rules.hpp"
+#include "generator/generation_settings.hpp"
+#include "model/animation_title.hpp"
+
+namespace tesselink::app {
+namespace {
+
+constexpr int kRunningButtonWidth = 160;
+const char* const kGenerateCaption = "Generate HTML animation";
+const char* const kCancelCaption = "Cancel";
+const char* const kFramesCaption = "Detecting and saving DIFFs, please wait...";
+const char* const kEmbedCaption =
+    "If you want to include this animation in your website, just copy the following HTML code:";
+
+FileChoice AnimationSaveChoice(const std::filesystem::path& folder, const std::string& title) {
+  FileChoice choice;
+  choice.title = "Save animation file as...";
+  choice.filter = "HTML web page|*.html;*.htm";
+  choice.defaultExtension = ".html";
+  choice.startFolder = folder;
+  choice.proposedName = title + ".html";
+  return choice;
+}
+
+QString DefaultTitle() {
+  return QString::fromUtf8(kDefaultAnimationTitle.data(),
+                           static_cast<int>(kDefaultAnimationTitle.size()));
+}
+
+QPixmap PixmapOf(const PixelImage& picture) {
+  const QImage image(reinterpret_cast<const uchar*>(picture.Pixels().data()), picture.Width(),
+                     picture.Height(), picture.Width() * 4, QImage::Format_RGBA8888);
+  return QPixmap::fromImage(image);
+}
+
+QRect QRectOf(const Rect& rect) {
+  return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+QSlider* TrackBar(QWidget* parent, int maximum, int position) {
+  auto* slider = MakeChild<QSlider>(parent, Qt::Horizontal);
+  slider->setRange(0, maximum);
+  slider->setValue(position);
+  slider->setPageStep(1);
+  slider->setTickPosition(QSlider::TicksBelow);
+  slider->setTickInterval(1);
+  slider->setFixedWidth(260);
+  return slider;
+}
+
+}  // namespace
+
+GenerateButtonPanel::GenerateButtonPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Panel1"));
+  setFixedHeight(53);
+  BitBtn1 = MakeChild<QPushButton>(this, QString::fromLatin1(kGenerateCaption));
+  BitBtn1->setFont(BoldFont(BitBtn1->font()));
+  BitBtn1->setIconSize(kGlyphSize);
+  ProgressBar1 = MakeChild<QProgressBar>(this);
+  ProgressBar1->setTextVisible(true);
+  ProgressBar1->setAlignment(Qt::AlignCenter);
+  ProgressBar1->hide();
+  Arrange();
+}
+
+void GenerateButtonPanel::SetRunning(bool running) {
+  running_ = running;
+  Arrange();
+}
+
+void GenerateButtonPanel::resizeEvent(QResizeEvent*) {
+  Arrange();
+}
+
+void GenerateButtonPanel::Arrange() {
+  const int w = width();
+  const int h = height();
+  if (!running_) {
+    BitBtn1->setGeometry(8, 8, w - 16, h - 16);
+    return;
+  }
+  const int buttonLeft = w - 8 - kRunningButtonWidth;
+  BitBtn1->setGeometry(buttonLeft, 8, kRunningButtonWidth, h - 16);
+  ProgressBar1->setGeometry(16, 16, buttonLeft - 16 - 16, h - 32);
+}
+
+GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      dialogs_(dialogs),
+      job_(
+          [this](std::function<void()> task) {
+            QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+          },
+          GenerationJob::Listener{
+              [this](const GenerationView& view) { ShowView(view); },
+              [this](const GenerationOutcome& outcome) { FinishRun(outcome); }}) {
+  setObjectName(QStringLiteral("Generate"));
+  ImageList1 = {PictureIcon(Picture::kGenerateAnimation), PictureIcon(Picture::kCancelGeneration)};
+
+  Panel1 = MakeChild<GenerateButtonPanel>(this);
+  BitBtn1 = Panel1->BitBtn1;
+  ProgressBar1 = Panel1->ProgressBar1;
+  BitBtn1->setIcon(ImageList1[0]);
+  connect(BitBtn1, &QPushButton::clicked, this,
+          [this] { ReportFailures(dialogs_, state_.AppTitle, [this] { BitBtn1Click(); }); });
+
+  // The picture area, with the settings over it while idle.
+  auto* pictureArea = MakeChild<QWidget>(this);
+  ScrollBox1 = MakeChild<QScrollArea>(pictureArea);
+  ScrollBox1->setFrameShape(QFrame::NoFrame);
+  ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PictureCanvas = MakeChild<QWidget>(ScrollBox1);
+  ImCurrent = MakeChild<QLabel>(PictureCanvas);
+  ImCurrent->move(0, 0);
+  MyShape1 = MakeChild<OutlineShape>(PictureCanvas, QColor(Qt::red), 2, true);
+  MyShape2 = MakeChild<OutlineShape>(PictureCanvas, QColor(Qt::red), 2, true);
+  MyShape1->hide();
+  MyShape2->hide();
+  ScrollBox1->setWidget(PictureCanvas);
+
+  Panel7 = MakeChild<QWidget>(pictureArea);
+  Panel7->setObjectName(QStringLiteral("Panel7"));
+  Panel7->setAutoFillBackground(true);
+  Label19 = MakeChild<QLabel>(Panel7, QStringLiteral("Rendered animation title:"));
+  Edit1 = MakeChild<QLineEdit>(Panel7, DefaultTitle());
+  Label17 = MakeChild<QLabel>(Panel7, QStringLiteral("Overall animation speed:"));
+  ComboBox4 = MakeChild<QComboBox>(Panel7);
+  for (const std::string& speed : SpeedTexts()) ComboBox4->addItem(QString::fromStdString(speed));
+  ComboBox4->hide();
+  TrackBar2 = TrackBar(Panel7, ComboBox4->count() - 1, DefaultSpeedPosition());
+  Label18 = MakeChild<QLabel>(Panel7, QString::fromStdString(SpeedLabelText(TrackBar2->value())));
+  Label18->setMinimumWidth(40);
+  connect(TrackBar2, &QSlider::valueChanged, this,
+          [this] { ReportFailures(dialogs_, state_.AppTitle, [this] { TrackBar2Change(); }); });
+  Label5 = MakeChild<QLabel>(Panel7, QStringLiteral("Mouse cursor smoothing:"));
+  TrackBar1 = TrackBar(Panel7, 10, kDefaultSmoothing);
+  CheckBox7 = MakeChild<QCheckBox>(Panel7, QStringLiteral("Display chapters buttons"));
+  CheckBox7->setChecked(true);
+  CheckBox7->hide();
+  Label21 = MakeChild<QLabel>(Panel7, QString::fromLatin1(kEmbedCaption));
+  Label21->setAlignment(Qt::AlignCenter);
+  Label21->setWordWrap(true);
+  Label21->hide();
+  Edit2 = MakeChild<QLineEdit>(Panel7);
+  Edit2->setReadOnly(true);
+  Edit2->hide();
+  LogBox = MakeChild<QListWidget>(Panel7);
+  LogBox->hide();
+
+  auto* settings = MakeChild<QVBoxLayout>(Panel7);
+  settings->setContentsMargins(24, 24, 24, 8);
+  settings->setSpacing(12);
+  auto* form = AddLayout<QGridLayout>(settings);
+  form->setHorizontalSpacing(16);
+  form->setVerticalSpacing(14);
+  form->addWidget(Label19, 0, 0);
+  form->addWidget(Edit1, 0, 1, 1, 2);
+  form->addWidget(Label17, 1, 0);
+  form->addWidget(TrackBar2, 1, 1);
+  form->addWidget(Label18, 1, 2);
+  form->addWidget(Label5, 2, 0);
+  form->addWidget(TrackBar1, 2, 1);
+  form->setColumnStretch(3, 1);
+  settings->addSpacing(18);
+  settings->addWidget(Label21);
+  settings->addWidget(Edit2);
+  settings->addStretch(1);
+
+  auto* overlay = MakeChild<QGridLayout>(pictureArea);
+  overlay->setContentsMargins(8, 8, 8, 8);
+  overlay->addWidget(ScrollBox1, 0, 0);
+  overlay->addWidget(Panel7, 0, 0);
+  Panel7->raise();
+
+  auto* page = MakeChild<QVBoxLayout>(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(pictureArea, 1);
+  page->addWidget(Panel1);
+}
+
+void GeneratePage::BitBtn1Click() {
+  switch (DecideGenerateClick(state_.Frames.Empty(), job_.Running())) {
+    case GenerateClick::kNothing:
+      return;
+    case GenerateClick::kCancelRun:
+      job_.RequestCancel();
+      return;
+    case GenerateClick::kStartRun:
+      break;
+  }
+  if (Edit1->text().isEmpty()) Edit1->setText(DefaultTitle());
+  const std::optional<std::filesystem::path> chosen = dialogs_.ChooseFileToSave(
+      AnimationSaveChoice(state_.ProgramFolder, Edit1->text().toStdString()));
+  if (!chosen) return;
+  Edit1->setText(QString::fromStdString(PageTitle(Edit1->text().toStdString(), *chosen)));
+  const GenerationSettings settings = ReadSettings(*chosen);
+  ShowRunningState();
+  try {
+    job_.Start(state_.Frames.Snapshot(), settings);
+  } catch (...) {
+    EndOfRun();
+    throw;
+  }
+}
+
+void GeneratePage::TrackBar2Change() {
+  Label18->setText(QString::fromStdString(SpeedLabelText(TrackBar2->value())));
+}
+
+void GeneratePage::CancelAndWait() {
+  job_.CancelAndWait();
+}
+
+void GeneratePage::HideEmbedTag() {
+  Label21->hide();
+  Edit2->hide();
+}
+
+GenerationSettings GeneratePage::ReadSettings(const std::filesystem::path& page) const {
+  GenerationSettings settings;
+  settings.title = Edit1->text().toStdString();
+  settings.speedText = ComboBox4->itemText(TrackBar2->value()).toStdString();
+  settings.smoothing = TrackBar1->value();
+  settings.chapterButtons = CheckBox7->isChecked();
+  settings.page = page;
+  settings.applicationTitle = state_.AppTitle;
+  return settings;
+}
+
+void GeneratePage::ShowRunningState() {
+  BitBtn1->setText(QString::fromLatin1(kCancelCaption));
+  BitBtn1->setIcon(ImageList1[1]);
+  Panel1->SetRunning(true);
+  Panel7->hide();
+  MyShape1->setGeometry(QRectOf(kMarkerOutOfSight));
+  MyShape2->setGeometry(QRectOf(kMarkerOutOfSight));
+  MyShape1->show();
+  MyShape2->show();
+  ProgressBar1->setRange(0, static_cast<int>(state_.Frames.Count()));
+  ProgressBar1->setValue(0);
+  ProgressBar1->setFormat(QString::fromLatin1(kFramesCaption));
+  ProgressBar1->show();
+  if (RunningChanged) RunningChanged(true);
+}
+
+void GeneratePage::ShowView(const GenerationView& view) {
+  // Until the run reports its first step the bar keeps the range it was started with.
+  if (view.maximum > 0) {
+    ProgressBar1->setRange(0, view.maximum);
+    ProgressBar1->setValue(view.position);
+  }
+  ProgressBar1->setFormat(QString::fromStdString(view.caption));
+  if (view.picture && view.picture != shownPicture_) {
+    shownPicture_ = view.picture;
+    ImCurrent->setPixmap(PixmapOf(*view.picture));
+    ImCurrent->adjustSize();
+    PictureCanvas->resize(ImCurrent->size());
+  }
+  MyShape1->setGeometry(QRectOf(view.markers[0]));
+  MyShape2->setGeometry(QRectOf(view.markers[1]));
+  MyShape1->setVisible(view.markersVisible);
+  MyShape2->setVisible(view.markersVisible);
+  MyShape1->raise();
+  MyShape2->raise();
+}
+
+void GeneratePage::FinishRun(const GenerationOutcome& outcome) {
+  std::optional<std::string> error = outcome.error;
+  if (outcome.status == GenerationStatus::kDone && !error) {
+    const GenerationResult& result = outcome.result;
+    Edit2->setText(QString::fromStdString(result.embedTag));
+    Label21->show();
+    Edit2->show();
+    if (!dialogs_.OpenDocument(result.paths.standalonePage)) {
+      error = "Cannot open " + result.paths.standalonePage.string() + " in the web browser";
+    }
+  }
+  EndOfRun();
+  if (error) dialogs_.ShowError(state_.AppTitle, *error);
+}
+
+void GeneratePage::EndOfRun() {
+  ProgressBar1->hide();
+  BitBtn1->setText(QString::fromLatin1(kGenerateCaption));
+  Panel1->SetRunning(false);
+  BitBtn1->setIcon(ImageList1[0]);
+  MyShape1->hide();
+  MyShape2->hide();
+  Panel7->show();
+  ImCurrent->clear();
+  shownPicture_.reset();
+  LogBox->clear();
+  for (const std::string& line : job_.Log().Lines()) LogBox->addItem(QString::fromStdString(line));
+  if (RunningChanged) RunningChanged(false);
+}
+
+}  // namespace tesselink::app

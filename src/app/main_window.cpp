@@ -1,0 +1,272 @@
+#include "app/main_window.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "app/dialog_texts.hpp"
+#include "app/failure_report.hpp"
+#include "app/look.hpp"
+#include "app/project_window_bridge.hpp"
+#include "app/widget_factory.hpp"
+#include "editor/generate_page_rules.hpp"
+#include "model/cursor_types.hpp"
+#include "project/work_folder.hpp"
+
+namespace tesselink::app {
+
+// Shows the window every key press before the focused control gets it, and lets it go on.
+class KeyPreview : public QObject {
+ public:
+  KeyPreview(TForm1& form, QObject* parent) : QObject(parent), form_(form) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      form_.FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+namespace {
+
+constexpr QSize kClientSize{680, 536};
+
+ShortcutKey ShortcutKeyOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Left:
+      return ShortcutKey::kLeft;
+    case Qt::Key_Right:
+      return ShortcutKey::kRight;
+    case Qt::Key_Delete:
+      return ShortcutKey::kDelete;
+    default:
+      return ShortcutKey::kOther;
+  }
+}
+
+}  // namespace
+
+TForm1::TForm1(Dialogs& dialogs, const StartOptions& options)
+    : dialogs_(dialogs), projectWindow_(std::make_unique<ProjectWindowBridge>(*this)) {
+  BuildWindow();
+  ConnectHandlers();
+  frameCommands_ = TabEdit;
+  // Key presses reach the window's platform window before any control.
+  keyPreview_ = MakeChild<KeyPreview>(this, *this);
+  winId();
+  windowHandle()->installEventFilter(keyPreview_);
+  ReportFailures(dialogs_, State.AppTitle, [&] { FormCreate(options); });
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+}
+
+void TForm1::BuildWindow() {
+  setObjectName(QStringLiteral("Form1"));
+  setAutoFillBackground(true);
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+  setFont(WindowFont());
+
+  Panel2 = MakeChild<TopBar>(this);
+  Panel3 = MakeChild<ProgressPanel>(this);
+  PageControl1 = MakeChild<QStackedWidget>(this);
+  TabCapture = MakeChild<CapturePage>(PageControl1, State, dialogs_, *this);
+  TabEdit = MakeChild<EditPage>(PageControl1, State);
+  TabGenerate = MakeChild<GeneratePage>(PageControl1, State, dialogs_);
+  TabOpenSave = MakeChild<OpenSavePage>(PageControl1);
+  for (QWidget* page : {static_cast<QWidget*>(TabCapture), static_cast<QWidget*>(TabEdit),
+                        static_cast<QWidget*>(TabGenerate), static_cast<QWidget*>(TabOpenSave)}) {
+    PageControl1->addWidget(page);
+  }
+
+  auto* window = MakeChild<QVBoxLayout>(this);
+  window->setContentsMargins(16, 16, 16, 16);
+  window->setSpacing(16);
+  window->addWidget(Panel2);
+  window->addWidget(Panel3);
+  window->addWidget(PageControl1, 1);
+
+  setMinimumSize(kClientSize);
+  resize(kClientSize);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect available = screen->availableGeometry();
+    move(available.center() - QPoint(kClientSize.width() / 2, kClientSize.height() / 2));
+  }
+}
+
+void TForm1::ConnectHandlers() {
+  const auto handle = [this](QPushButton* button, auto handler) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { ReportFailures(dialogs_, State.AppTitle, handler); });
+  };
+  for (QPushButton* page : {Panel2->BitBtn9, Panel2->BitBtn3, Panel2->BitBtn4, Panel2->BitBtn5}) {
+    handle(page, [this, page] { BitBtn3Click(page); });
+  }
+  handle(Panel2->BitBtn8, [this] { BitBtn8Click(); });
+  handle(Panel2->BitBtn13, [this] { OpenProjectClick(); });
+  handle(Panel2->BitBtn14, [this] { SaveProjectClick(); });
+  handle(TabOpenSave->BitBtn10, [this] { OpenProjectClick(); });
+  handle(TabOpenSave->BitBtn11, [this] { SaveProjectClick(); });
+  TabGenerate->RunningChanged = [this](bool running) { SetRecordingChangesEnabled(!running); };
+}
+
+void TForm1::FormCreate(const StartOptions& options) {
+  State.AppTitle = ApplicationTitle(options.executable.string());
+  setWindowTitle(QString::fromStdString(State.AppTitle));
+  State.Frames.SetModified(false);
+  PageControl1->setCurrentIndex(static_cast<int>(WindowPage::kCapture));
+  TabGenerate->BitBtn1->setIcon(TabGenerate->ImageList1[0]);
+  State.ProgramFolder = options.executable.parent_path();
+  State.Frames = Recording();
+  State.DemoMode = options.demo;
+  SavedAppIcon = QApplication::windowIcon();
+  TabEdit->ComboBox5->clear();
+  for (std::string_view name : kCursorTypeListNames) {
+    TabEdit->ComboBox5->addItem(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+  }
+  TabGenerate->TrackBar2->setRange(0, TabGenerate->ComboBox4->count() - 1);
+  TabGenerate->TrackBar2->setValue(DefaultSpeedPosition());
+  State.WorkFolder = PrepareWorkFolderFor(State.AppTitle);
+  projects_.emplace(State.Frames, dialogs_, *projectWindow_, *projectWindow_,
+                    ProjectCommandSettings{State.AppTitle, State.ProgramFolder, State.WorkFolder});
+  TabOpenSave->Label13->setText(QStringLiteral("Welcome to Tesselink"));
+}
+
+void TForm1::BitBtn3Click(QPushButton* sender) {
+  const PageChoice choice = ChoosePage(TagOf(sender), TabEdit->SelectedFrameIndex);
+  for (QPushButton* page : {Panel2->BitBtn9, Panel2->BitBtn3, Panel2->BitBtn4, Panel2->BitBtn5}) {
+    page->setFont(WindowFont());
+  }
+  TabGenerate->HideEmbedTag();
+  sender->setFont(BoldFont(WindowFont()));
+  PageControl1->setCurrentIndex(static_cast<int>(choice.page));
+  TabEdit->StripSelection = choice.stripSelection;
+  if (choice.requestStrip) TabEdit->RequestStrip();
+}
+
+void TForm1::BitBtn8Click() {
+  close();
+}
+
+EditorShortcut TForm1::FormKeyDown(int qtKey) {
+  const auto shown = static_cast<WindowPage>(PageControl1->currentIndex());
+  const EditorShortcut shortcut =
+      EditorShortcutFor(shown, TabEdit->EditorFieldHasFocus(), ShortcutKeyOf(qtKey));
+  // A frame command that fails here is dropped: the key still goes on to the focused control.
+  try {
+    switch (shortcut) {
+      case EditorShortcut::kNextFrame:
+        frameCommands_->BtnRightClick();
+        break;
+      case EditorShortcut::kPreviousFrame:
+        frameCommands_->BtnLeftClick();
+        break;
+      case EditorShortcut::kDeleteFrame:
+        frameCommands_->BtnDeleteClick();
+        break;
+      case EditorShortcut::kNone:
+        break;
+    }
+  } catch (...) {
+  }
+  return shortcut;
+}
+
+void TForm1::OpenProjectClick() {
+  Projects().ImportProject();
+}
+
+void TForm1::SaveProjectClick() {
+  Projects().ExportProject();
+}
+
+bool TForm1::MaybeSaveProject() {
+  // Without a working folder nothing can be saved; start-up has said why.
+  if (!projects_) return true;
+  return projects_->MaybeSaveProject();
+}
+
+void TForm1::ResetRecording() {
+  State.Frames.ResetRecording(WindowResetHooks(*this));
+}
+
+void TForm1::EnableRecordingCommands() {
+  Panel2->SetRecordingCommandsEnabled(true);
+}
+
+void TForm1::ShowPage(WindowPage page) {
+  BitBtn3Click(Panel2->PageButton(static_cast<int>(page)));
+}
+
+void TForm1::ShowProjectProgress(std::uint64_t position, std::uint64_t maximum) {
+  const BarSteps steps = ProgressBarSteps(position, maximum);
+  Panel3->ProgressBar3->setRange(0, steps.maximum);
+  Panel3->ProgressBar3->setValue(steps.position);
+  if (!Panel3->isVisible()) {
+    Panel2->hide();
+    Panel3->show();
+    layout()->activate();
+  }
+  // The work runs on this thread: paint now, without taking any user input.
+  repaint();
+}
+
+void TForm1::HideProjectProgress() {
+  Panel3->hide();
+  Panel2->show();
+  layout()->activate();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  bool mayClose = false;
+  ReportFailures(dialogs_, State.AppTitle, [&] { mayClose = FormCloseQuery(); });
+  if (!mayClose) {
+    event->ignore();
+    return;
+  }
+  ReportFailures(dialogs_, State.AppTitle, [&] { FormClose(); });
+  event->accept();
+}
+
+bool TForm1::FormCloseQuery() {
+  if (!MaybeSaveProject()) return false;
+  TabGenerate->CancelAndWait();
+  return true;
+}
+
+void TForm1::FormClose() {
+  State.Frames = Recording();
+  SavedAppIcon = QIcon();
+}
+
+void TForm1::FormDestroy() {
+  if (!State.WorkFolder.empty()) RemoveWorkFolder(State.WorkFolder);
+}
+
+void TForm1::SetRecordingChangesEnabled(bool enabled) {
+  Panel2->BitBtn13->setEnabled(enabled);
+  TabOpenSave->BitBtn10->setEnabled(enabled);
+  TabCapture->BitBtn2->setEnabled(enabled);
+  TabEdit->SetEditingEnabled(enabled);
+}
+
+ProjectCommands& TForm1::Projects() {
+  if (!projects_) {
+    throw std::runtime_error(
+        "Project files cannot be opened or saved: the working folder could not be prepared.");
+  }
+  return *projects_;
+}
+
+}  // namespace tesselink::app

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QIcon>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/capture_page.hpp"
+#include "app/dialogs.hpp"
+#include "app/edit_page.hpp"
+#include "app/generate_page.hpp"
+#include "app/open_save_page.hpp"
+#include "app/progress_panel.hpp"
+#include "app/recording_state.hpp"
+#include "app/top_bar.hpp"
+#include "app/window_commands.hpp"
+#include "project/project_commands.hpp"
+
+namespace tesselink::app {
+
+class ProjectWindowBridge;
+class KeyPreview;
+
+// How the program was started.
+struct StartOptions {
+  // The executable: its name is the application title, its folder where the dialogs start.
+  std::filesystem::path executable;
+  // "-demo" was the first argument.
+  bool demo = false;
+};
+
+// The main window: the top bar, the progress panel that replaces it during project file work,
+// and the four pages, shown without tabs. It holds the recording for the whole run.
+class TForm1 : public QWidget, public WindowCommands {
+ public:
+  // Runs the start-up steps; a failing step is reported and the steps after it are skipped.
+  TForm1(Dialogs& dialogs, const StartOptions& options);
+  // Deletes the working folder.
+  ~TForm1() override;
+
+  TopBar* Panel2;
+  ProgressPanel* Panel3;
+  QStackedWidget* PageControl1;
+  CapturePage* TabCapture;
+  EditPage* TabEdit;
+  GeneratePage* TabGenerate;
+  OpenSavePage* TabOpenSave;
+
+  RecordingState State;
+  // The application icon as it was at start-up; put back when a capture ends.
+  QIcon SavedAppIcon;
+
+  // Page navigation: shows the page of the sender's tag.
+  void BitBtn3Click(QPushButton* sender);
+  // "Exit": closes the window, which asks to save first.
+  void BitBtn8Click();
+  // The window sees key presses before the focused control; returns the frame command it ran.
+  EditorShortcut FormKeyDown(int qtKey);
+  // Open and save project (the top bar's icon buttons and the OpenSave page's buttons).
+  void OpenProjectClick();
+  void SaveProjectClick();
+
+  bool MaybeSaveProject() override;
+  void ResetRecording() override;
+  void EnableRecordingCommands() override;
+  void ShowPage(WindowPage page) override;
+
+  // The Edit page's commands that the arrows and Delete run; the Edit page itself by default.
+  void SetFrameCommands(FrameCommands& commands) { frameCommands_ = &commands; }
+
+  // The progress panel during project compression and decompression.
+  void ShowProjectProgress(std::uint64_t position, std::uint64_t maximum);
+  void HideProjectProgress();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void ConnectHandlers();
+  void FormCreate(const StartOptions& options);
+  bool FormCloseQuery();
+  void FormClose();
+  void FormDestroy();
+  // While a generation runs, nothing that changes the recording can be used.
+  void SetRecordingChangesEnabled(bool enabled);
+  ProjectCommands& Projects();
+
+  Dialogs& dialogs_;
+  FrameCommands* frameCommands_ = nullptr;
+  std::unique_ptr<ProjectWindowBridge> projectWindow_;
+  std::optional<ProjectCommands> projects_;
+  // Why the project commands are missing, when start-up could not prepare them.
+  std::string projectsUnavailable_;
+  KeyPreview* keyPreview_ = nullptr;
+};
+
+}  // namespace tesselink::app

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+namespace tesselink::app {
+
+// The "OpenSave" page: the welcome texts and the project import and export buttons.
+class OpenSavePage : public QWidget {
+ public:
+  explicit OpenSavePage(QWidget* parent);
+
+  QLabel* Label13;        // heading, "Welcome to Tesselink" (set at start-up)
+  QLabel* Label14;        // the line below the heading
+  QLabel* Label15;        // the six lines of uses
+  QLabel* Label16;        // the two closing lines
+  QPushButton* BitBtn10;  // "Import project"
+  QPushButton* BitBtn11;  // "Export project"
+  QPushButton* BitBtn12;  // "Import old format", hidden; does nothing
+};
+
+}  // namespace tesselink::app

@@ -1,0 +1,90 @@
+#include "app/qt_dialogs.hpp"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "app/dialog_texts.hpp"
+
+namespace tesselink::app {
+namespace {
+
+QString Text(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, const FileChoice& choice,
+                                                   QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, Text(choice.title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(mode);
+  // A file to open must exist; a file to save that exists is replaced only when the user agrees.
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                     : QFileDialog::AnyFile);
+  dialog.setNameFilter(Text(DialogFilter(choice.filter)));
+  dialog.setDefaultSuffix(Text(DialogSuffix(choice.defaultExtension)));
+  dialog.setDirectory(QString::fromStdString(choice.startFolder.string()));
+  if (!choice.proposedName.empty()) dialog.selectFile(Text(choice.proposedName));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+void Prepare(QMessageBox& box, QMessageBox::Icon icon, const std::string& caption,
+             const std::string& text, bool stayOnTop) {
+  box.setIcon(icon);
+  box.setWindowTitle(Text(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(Text(MessageBoxText(text)));
+  box.setWindowModality(Qt::ApplicationModal);
+  if (stayOnTop) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+}  // namespace
+
+void QtDialogs::Tell(const Notice& notice) {
+  QMessageBox box(parent_);
+  Prepare(box,
+          notice.severity == Severity::kWarning ? QMessageBox::Warning : QMessageBox::Information,
+          notice.caption, notice.text, notice.stayOnTop);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+Answer QtDialogs::Ask(const Question& question) {
+  QMessageBox box(parent_);
+  Prepare(box, QMessageBox::Question, question.caption, question.text, question.stayOnTop);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Answer::kYes;
+    case QMessageBox::No:
+      return Answer::kNo;
+    default:
+      return Answer::kCancel;
+  }
+}
+
+std::optional<std::filesystem::path> QtDialogs::ChooseFileToOpen(const FileChoice& choice) {
+  return RunFileDialog(parent_, choice, QFileDialog::AcceptOpen);
+}
+
+std::optional<std::filesystem::path> QtDialogs::ChooseFileToSave(const FileChoice& choice) {
+  return RunFileDialog(parent_, choice, QFileDialog::AcceptSave);
+}
+
+void QtDialogs::ShowError(const std::string& caption, const std::string& text) {
+  QMessageBox box(parent_);
+  Prepare(box, QMessageBox::Critical, caption, text, false);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+bool QtDialogs::OpenDocument(const std::filesystem::path& document) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(document.string())));
+}
+
+}  // namespace tesselink::app

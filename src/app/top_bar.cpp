@@ -1,0 +1,75 @@
+#include "app/top_bar.hpp"
+
+#include <QHBoxLayout>
+#include <QVariant>
+
+#include "app/look.hpp"
+#include "app/widget_factory.hpp"
+
+namespace tesselink::app {
+namespace {
+
+QPushButton* BarButton(QWidget* bar, const QString& caption, Picture picture, int width, int tag) {
+  auto* button = MakeChild<QPushButton>(bar, caption);
+  button->setIcon(PictureIcon(picture));
+  button->setIconSize(kSmallPictureSize);
+  button->setFixedSize(width, 30);
+  button->setProperty("tag", tag);
+  return button;
+}
+
+}  // namespace
+
+TopBar::TopBar(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("Panel2"));
+  setFixedHeight(kHeight);
+  setStyleSheet(kBarStyle);
+  BitBtn9 = BarButton(this, QStringLiteral("Open/Save project"), Picture::kExportProject, 160, 3);
+  BitBtn9->setFont(BoldFont(font()));
+  BitBtn9->hide();
+  BitBtn13 = BarButton(this, QString(), Picture::kOpenProject, 36, 3);
+  BitBtn13->setToolTip(QStringLiteral("Open a project"));
+  BitBtn14 = BarButton(this, QString(), Picture::kSaveProject, 36, 3);
+  BitBtn14->setToolTip(QStringLiteral("Save the project"));
+  BitBtn3 = BarButton(this, QStringLiteral("Capture"), Picture::kCapturePage, 95, 0);
+  BitBtn3->setFont(BoldFont(font()));
+  BitBtn4 = BarButton(this, QStringLiteral("Edit"), Picture::kEditPage, 72, 1);
+  BitBtn5 = BarButton(this, QStringLiteral("Generate"), Picture::kGeneratePage, 104, 2);
+  BitBtn8 = BarButton(this, QStringLiteral("Exit"), Picture::kExit, 78, 3);
+  SetRecordingCommandsEnabled(false);
+
+  auto* row = MakeChild<QHBoxLayout>(this);
+  // With the 1-pixel border, the buttons keep 8 pixels from the bar's edges.
+  row->setContentsMargins(7, 7, 7, 7);
+  row->setSpacing(8);
+  for (QPushButton* button : {BitBtn9, BitBtn13, BitBtn14, BitBtn3, BitBtn4, BitBtn5}) {
+    row->addWidget(button);
+  }
+  row->addStretch(1);
+  row->addWidget(BitBtn8);
+}
+
+QPushButton* TopBar::PageButton(int tag) const {
+  switch (tag) {
+    case 0:
+      return BitBtn3;
+    case 1:
+      return BitBtn4;
+    case 2:
+      return BitBtn5;
+    default:
+      return BitBtn9;
+  }
+}
+
+void TopBar::SetRecordingCommandsEnabled(bool enabled) {
+  BitBtn4->setEnabled(enabled);
+  BitBtn5->setEnabled(enabled);
+  BitBtn14->setEnabled(enabled);
+}
+
+int TagOf(const QObject* button) {
+  return button->property("tag").toInt();
+}
+
+}  // namespace tesselink::app

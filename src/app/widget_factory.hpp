@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QBoxLayout>
+#include <utility>
+
+namespace tesselink::app {
+
+// Creates a control owned by its Qt parent, which deletes it with itself; together with
+// AddLayout, the one place where the window's controls and layouts are allocated.
+template <typename Child, typename Parent, typename... Args>
+Child* MakeChild(Parent* parent, Args&&... args) {
+  return new Child(std::forward<Args>(args)..., parent);
+}
+
+// Creates a layout nested in `into`, which owns it.
+template <typename Layout>
+Layout* AddLayout(QBoxLayout* into) {
+  auto* layout = new Layout;
+  into->addLayout(layout);
+  return layout;
+}
+
+}  // namespace tesselink::app

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace tesselink {
+
+// What a click on the Generate page's button does. The button reads "Cancel" while a run is
+// under way, so a click then asks the run to stop.
+enum class GenerateClick { kNothing, kCancelRun, kStartRun };
+GenerateClick DecideGenerateClick(bool recordingEmpty, bool running);
+
+// The label beside the speed slider: the speed at the slider's position followed by "x"
+// ("1.0x"). A position outside the speed list raises std::out_of_range.
+std::string SpeedLabelText(int position);
+// The slider position of the default speed "1.0".
+int DefaultSpeedPosition();
+
+}  // namespace tesselink

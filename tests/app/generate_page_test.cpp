@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "window_test_support.hpp"
+
+namespace tesselink::app {
+namespace {
+
+using testing::MovingBandRecording;
+using testing::WaitUntil;
+using testing::WriteProjectFile;
+
+const char* const kOutputFiles[] = {"tour.html", "tour-AllInOnePage.html", "tour.js", "tour.png",
+                                    "tesselink.js"};
+
+class GeneratePageTest : public ::testing::Test, public testing::WindowFixture {
+ protected:
+  GeneratePage& Page() { return *form().TabGenerate; }
+  bool Idle() { return Page().BitBtn1->text() == "Generate HTML animation"; }
+
+  // Opens a project of `frames` frames and chooses "tour.html" in an output folder.
+  std::filesystem::path Prepare(int frames) {
+    OpenProject(WriteProjectFile(MovingBandRecording(frames), folder / "tour.tln"));
+    const std::filesystem::path out = folder / "out";
+    std::filesystem::create_directories(out);
+    dialogs.saveAnswers.push_back(out / "tour.html");
+    return out;
+  }
+  bool AnyFileIn(const std::filesystem::path& out) {
+    return std::filesystem::directory_iterator(out) != std::filesystem::directory_iterator();
+  }
+};
+
+TEST_F(GeneratePageTest, GeneratesTheFiveFilesShowsTheEmbedTagAndOpensThePage) {
+  TForm1& f = form();
+  const std::filesystem::path out = Prepare(12);
+  f.TabGenerate->Edit1->setText("Sample project");
+
+  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+
+  ASSERT_EQ(dialogs.saveDialogs.size(), 1u);
+  const FileChoice& dialog = dialogs.saveDialogs[0];
+  EXPECT_EQ(dialog.title, "Save animation file as...");
+  EXPECT_EQ(dialog.filter, "HTML web page|*.html;*.htm");
+  EXPECT_EQ(dialog.defaultExtension, ".html");
+  EXPECT_EQ(dialog.proposedName, "Sample project.html");
+  EXPECT_EQ(dialog.startFolder, ProgramFolder());
+  EXPECT_EQ(Page().Edit1->text(), "tour");
+
+  // Running: "Cancel" at the right, the progress bar beside it, the picture area in view, and
+  // nothing that changes the recording can be used.
+  EXPECT_EQ(Page().BitBtn1->text(), "Cancel");
+  EXPECT_EQ(Page().BitBtn1->width(), 160);
+  EXPECT_TRUE(Page().ProgressBar1->isVisible());
+  EXPECT_EQ(Page().ProgressBar1->maximum(), 12);
+  EXPECT_EQ(Page().ProgressBar1->format(), "Detecting and saving DIFFs, please wait...");
+  EXPECT_FALSE(Page().Panel7->isVisible());
+  EXPECT_FALSE(f.Panel2->BitBtn13->isEnabled());
+  EXPECT_FALSE(f.TabOpenSave->BitBtn10->isEnabled());
+  EXPECT_FALSE(f.TabCapture->BitBtn2->isEnabled());
+  EXPECT_FALSE(f.TabEdit->PanGauche->isEnabled());
+
+  bool sawPicture = false;
+  bool sawMarker = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    sawPicture |= !Page().ImCurrent->pixmap().isNull();
+    sawMarker |= Page().MyShape1->isVisible() && Page().MyShape1->y() >= 0;
+    return Idle();
+  }));
+  EXPECT_TRUE(sawPicture);
+  EXPECT_TRUE(sawMarker);
+
+  for (const char* name : kOutputFiles) EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+  EXPECT_TRUE(dialogs.errors.empty());
+  ASSERT_EQ(dialogs.openedDocuments.size(), 1u);
+  EXPECT_EQ(dialogs.openedDocuments[0], out / "tour.html");
+  EXPECT_TRUE(Page().Label21->isVisible());
+  EXPECT_TRUE(Page().Edit2->isVisible());
+  EXPECT_EQ(Page().Edit2->text().toStdString().rfind("<script id=\"Tesselink\" data-ref=\"", 0),
+            0u);
+  EXPECT_NE(Page().Edit2->text().indexOf("data-js=\"tour.js\""), -1);
+  const std::string page = tesselink::testing::ReadFileText(out / "tour.html");
+  EXPECT_NE(page.find(Page().Edit2->text().toStdString()), std::string::npos);
+
+  // Back to idle: the settings over the picture, the button filling its panel, markers hidden.
+  EXPECT_TRUE(Page().Panel7->isVisible());
+  EXPECT_FALSE(Page().ProgressBar1->isVisible());
+  EXPECT_EQ(Page().BitBtn1->width(), Page().Panel1->width() - 16);
+  EXPECT_FALSE(Page().MyShape1->isVisible());
+  EXPECT_TRUE(Page().ImCurrent->pixmap().isNull());
+  EXPECT_TRUE(f.Panel2->BitBtn13->isEnabled());
+  EXPECT_TRUE(f.TabCapture->BitBtn2->isEnabled());
+  ASSERT_GT(Page().LogBox->count(), 2);
+  EXPECT_TRUE(Page().LogBox->item(0)->text().startsWith("TOTAL: "));
+  EXPECT_EQ(Page().LogBox->item(1)->text(), "");
+
+  // The timing log keeps its totals over runs; the embed tag goes when a page is chosen.
+  dialogs.saveAnswers.push_back(out / "tour.html");
+  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
+  int totals = 0;
+  for (int i = 0; i < Page().LogBox->count(); ++i) {
+    totals += Page().LogBox->item(i)->text().startsWith("TOTAL: ");
+  }
+  EXPECT_EQ(totals, 2);
+  QTest::mouseClick(f.Panel2->BitBtn5, Qt::LeftButton);
+  EXPECT_FALSE(Page().Edit2->isVisible());
+}
+
+TEST_F(GeneratePageTest, CancelDuringTheFrameLoopWritesNoFile) {
+  const std::filesystem::path out = Prepare(60);
+  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  ASSERT_EQ(Page().BitBtn1->text(), "Cancel");
+  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
+  EXPECT_FALSE(AnyFileIn(out));
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_TRUE(dialogs.openedDocuments.empty());
+  EXPECT_TRUE(Page().Panel7->isVisible());
+  EXPECT_FALSE(Page().Edit2->isVisible());
+}
+
+TEST_F(GeneratePageTest, ClosingTheWindowStopsTheRun) {
+  const std::filesystem::path out = Prepare(60);
+  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  ASSERT_EQ(Page().BitBtn1->text(), "Cancel");
+  EXPECT_TRUE(form().close());
+  EXPECT_FALSE(Page().GenerationRunning());
+  EXPECT_FALSE(AnyFileIn(out));
+  EXPECT_TRUE(dialogs.openedDocuments.empty());
+}
+
+TEST_F(GeneratePageTest, NothingHappensForAnEmptyRecordingOrACancelledDialog) {
+  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);  // empty recording: not even a dialog
+  EXPECT_TRUE(dialogs.saveDialogs.empty());
+  OpenProject(WriteProjectFile(MovingBandRecording(2), folder / "tour.tln"));
+  Page().Edit1->clear();
+  dialogs.saveAnswers.push_back(std::nullopt);
+  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  ASSERT_EQ(dialogs.saveDialogs.size(), 1u);
+  EXPECT_EQ(dialogs.saveDialogs[0].proposedName, "Sample project.html");
+  EXPECT_EQ(Page().Edit1->text(), "Sample project");
+  EXPECT_TRUE(Idle());
+}
+
+TEST_F(GeneratePageTest, FailureGoesToTheErrorBox) {
+  const std::filesystem::path out = Prepare(3);
+  dialogs.saveAnswers.clear();
+  dialogs.saveAnswers.push_back(out / "missing folder" / "tour.html");
+  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].first, "tesselink");
+  EXPECT_NE(dialogs.errors[0].second.find("missing folder"), std::string::npos)
+      << dialogs.errors[0].second;
+  EXPECT_TRUE(dialogs.openedDocuments.empty());
+  EXPECT_FALSE(Page().Edit2->isVisible());
+}
+
+}  // namespace
+}  // namespace tesselink::app

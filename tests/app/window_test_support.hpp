@@ -1,0 +1,78 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/dialogs.hpp"
+#include "app/main_window.hpp"
+#include "model/recording.hpp"
+#include "support/test_support.hpp"
+
+namespace tesselink::app::testing {
+
+// Answers every dialog from a script and notes what was asked; a dialog that the script did
+// not expect fails the test and is cancelled, so that no test ever waits on a modal window.
+class ScriptedDialogs : public Dialogs {
+ public:
+  void Tell(const Notice& notice) override;
+  Answer Ask(const Question& question) override;
+  std::optional<std::filesystem::path> ChooseFileToOpen(const FileChoice& choice) override;
+  std::optional<std::filesystem::path> ChooseFileToSave(const FileChoice& choice) override;
+  void ShowError(const std::string& caption, const std::string& text) override;
+  bool OpenDocument(const std::filesystem::path& document) override;
+
+  // The script.
+  std::deque<std::optional<std::filesystem::path>> saveAnswers;
+  std::deque<std::optional<std::filesystem::path>> openAnswers;
+  std::deque<Answer> questionAnswers;
+  bool documentsOpen = true;
+  // Runs inside each message box, as the user reads it.
+  std::function<void()> whileMessageShown;
+
+  // What was asked.
+  std::vector<FileChoice> saveDialogs;
+  std::vector<FileChoice> openDialogs;
+  std::vector<Notice> messages;
+  std::vector<Question> questions;
+  std::vector<std::pair<std::string, std::string>> errors;  // caption, text
+  std::vector<std::filesystem::path> openedDocuments;
+};
+
+// A main window started from an executable called "tesselink" in a folder of its own, shown on
+// the offscreen platform.
+class WindowFixture {
+ public:
+  WindowFixture();
+  ~WindowFixture();
+
+  ScriptedDialogs dialogs;
+  tesselink::testing::TempDir folder;
+  TForm1& form() { return *form_; }
+  // Where the dialogs start.
+  std::filesystem::path ProgramFolder() const { return folder.Path() / "bin"; }
+
+  // Opens the project file through the top bar's open button.
+  void OpenProject(const std::filesystem::path& file);
+
+ private:
+  std::unique_ptr<TForm1> form_;
+};
+
+// A recording of `frames` frames in which a band moves across a 320 x 240 picture.
+Recording MovingBandRecording(int frames);
+// Writes the recording as a project file.
+std::filesystem::path WriteProjectFile(const Recording& recording,
+                                       const std::filesystem::path& file);
+
+// Processes events until `done` holds; false when `milliseconds` pass first.
+bool WaitUntil(const std::function<bool()>& done, int milliseconds = 60000);
+
+// Where the tests leave pictures of the window for people to look at.
+std::filesystem::path ArtifactFolder();
+
+}  // namespace tesselink::app::testing

@@ -1,0 +1,27 @@
+#include "editor/generate_page_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tesselink {
+namespace {
+
+TEST(GeneratePageRulesTest, ClickStartsCancelsOrDoesNothing) {
+  EXPECT_EQ(DecideGenerateClick(true, false), GenerateClick::kNothing);
+  EXPECT_EQ(DecideGenerateClick(false, false), GenerateClick::kStartRun);
+  EXPECT_EQ(DecideGenerateClick(false, true), GenerateClick::kCancelRun);
+}
+
+TEST(GeneratePageRulesTest, SpeedLabelFollowsTheSlider) {
+  EXPECT_EQ(SpeedLabelText(0), "0.4x");
+  EXPECT_EQ(SpeedLabelText(DefaultSpeedPosition()), "1.0x");
+  EXPECT_EQ(DefaultSpeedPosition(), 6);
+  EXPECT_EQ(SpeedLabelText(7), "1.2x");
+  EXPECT_EQ(SpeedLabelText(13), "3.0x");
+  EXPECT_THROW(SpeedLabelText(14), std::out_of_range);
+  EXPECT_THROW(SpeedLabelText(-1), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace tesselink
