@@ -23,6 +23,7 @@
 #include "generator/generation_pipeline.hpp"
 #include "generator/sheet_encoder.hpp"
 #include "model/file_io.hpp"
+#include "model/input_limits.hpp"
 #include "model/png_codec.hpp"
 #include "model/recording.hpp"
 
@@ -443,7 +444,8 @@ int main(int argc, char** argv) {
       size(result.paths.selfContainedPage), size(result.paths.standalonePage));
 
   // The same sheet with the fast setting, and what optipng -o2 makes of it.
-  const PixelImage sheet = tesselink::DecodePng(tesselink::ReadFileBytes(result.paths.sheet));
+  const PixelImage sheet = tesselink::DecodePng(
+      tesselink::ReadFileBytes(result.paths.sheet, tesselink::kMaxPictureFileSize));
   start = Clock::now();
   const auto fast = tesselink::EncodeTileSheet(sheet, tesselink::SheetCompression::kFast);
   const double fastMs = MillisecondsSince(start);

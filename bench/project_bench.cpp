@@ -236,9 +236,9 @@ std::uint64_t PeakResidentBytes() {
 // `report` (the parent cannot take it from wait4, which also counts the parent's memory
 // when the child was started with vfork). The child then ends at once: freeing the recording
 // belongs to whatever the program does next, not to the import, and xz has nothing to free.
-[[noreturn]] void ImportOnly(const std::filesystem::path& file, const std::filesystem::path& work,
+[[noreturn]] void ImportOnly(const std::filesystem::path& file,
                              const std::filesystem::path& report) {
-  const tesselink::Recording recording = tesselink::OpenProjectFile(file, work);
+  const tesselink::Recording recording = tesselink::OpenProjectFile(file);
   {
     std::ofstream out(report);
     out << PeakResidentBytes() << " " << recording.Count() << "\n";
@@ -252,7 +252,7 @@ int Benchmark(int frames, int rounds, const std::filesystem::path& keep) {
       keep.empty() ? std::filesystem::temp_directory_path() /
                          ("tesselink-project-bench-" + std::to_string(getpid()))
                    : keep;
-  std::filesystem::create_directories(dir / "work");
+  std::filesystem::create_directories(dir);
   struct Cleanup {
     std::filesystem::path dir;
     ~Cleanup() {
@@ -268,7 +268,7 @@ int Benchmark(int frames, int rounds, const std::filesystem::path& keep) {
   for (const auto& frame : recording.Frames()) frameBytes += frame.Im.size();
 
   // The ZIP archive that xz gets, built exactly as the export builds it.
-  const auto archive = tesselink::BuildProjectArchive(recording, dir / "work");
+  const auto archive = tesselink::BuildProjectArchive(recording);
   tesselink::WriteFileBytes(dir / "archive.zip", archive.Bytes());
 
   // Timings on a shared virtual machine vary by tens of percent from run to run, so each side
@@ -276,16 +276,16 @@ int Benchmark(int frames, int rounds, const std::filesystem::path& keep) {
   Timings exportTimes, importTimes, importHugeTimes, xzCompress, xzDecompress, xzDecompressToFile;
   for (int round = 0; round < rounds; ++round) {
     const auto start = Clock::now();
-    tesselink::SaveProjectFile(recording, dir / "bench.tln", dir / "work");
+    tesselink::SaveProjectFile(recording, dir / "bench.tln");
     exportTimes.Add(SecondsSince(start));
     xzCompress.Add(RunShell(std::string("xz --format=lzma ") + kXzSettings + " -c " +
                             Quote(dir / "archive.zip") + " > " + Quote(dir / "xz.lzma")));
   }
   recording = {};
 
-  const std::vector<std::string> importOnly = {
-      "/proc/self/exe", "--import-only", (dir / "bench.tln").string(), (dir / "work").string(),
-      (dir / "import-report").string()};
+  const std::vector<std::string> importOnly = {"/proc/self/exe", "--import-only",
+                                               (dir / "bench.tln").string(),
+                                               (dir / "import-report").string()};
   // On virtual machines first-touch page faults are a large part of the import, which must
   // hold every frame in memory while xz streams its output away. The huge-page runs show the
   // import with malloc on huge pages, to tell that cost apart from the code's own.
@@ -339,8 +339,8 @@ int Benchmark(int frames, int rounds, const std::filesystem::path& keep) {
 
 int main(int argc, char** argv) {
   try {
-    if (argc == 5 && std::string(argv[1]) == "--import-only") {
-      ImportOnly(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::string(argv[1]) == "--import-only") {
+      ImportOnly(argv[2], argv[3]);
     }
     int frames = 300;
     int rounds = 3;

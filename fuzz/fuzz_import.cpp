@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,8 +15,8 @@
 namespace tesselink::fuzz {
 namespace {
 
-// One working folder for the whole run, as the program has.
-const std::filesystem::path& WorkFolder() {
+// One folder for the whole run, where the project file is written to be opened.
+const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-fuzz-XXXXXX");
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder");
@@ -34,8 +35,19 @@ void UseRecording(const Recording& recording) {
   }
 }
 
+// The entry's bytes, or nothing when it cannot be extracted.
+template <typename Extract>
+std::optional<std::vector<std::uint8_t>> BytesOrNothing(const Extract& extract) {
+  try {
+    return extract();
+  } catch (const ZipEntryError&) {
+    return std::nullopt;
+  }
+}
+
 // The archive read as the import streams it, in chunks whose size the data choose, must give
-// exactly what ZipReader gives when it gives anything at all.
+// exactly what ZipReader gives when it gives anything at all: the same bytes for every entry,
+// or the same refusal for an entry kept compressed.
 void CheckStreamedReading(std::span<const std::uint8_t> data) {
   const std::size_t chunk = data.empty() ? 1 : 1 + data[data.size() / 2] % 251;
   ZipStreamReader stream;
@@ -48,13 +60,13 @@ void CheckStreamedReading(std::span<const std::uint8_t> data) {
   if (whole.Damaged() || whole.Entries().size() != streamed->Entries().size()) std::abort();
   for (std::size_t i = 0; i < whole.Entries().size(); ++i) {
     if (whole.Entries()[i].name != streamed->Entries()[i].name) std::abort();
-    std::vector<std::uint8_t> expected;
-    try {
-      expected = whole.Extract(static_cast<int>(i));
-    } catch (const std::exception&) {
-      std::abort();  // the streamed reading vouched for an entry that cannot be extracted
+    // An entry passed over as a later one of a name that came before is never taken.
+    if (whole.Find(whole.Entries()[i].name) != static_cast<int>(i)) continue;
+    const auto index = static_cast<int>(i);
+    if (BytesOrNothing([&] { return streamed->Take(index); }) !=
+        BytesOrNothing([&] { return whole.Extract(index); })) {
+      std::abort();
     }
-    if (streamed->Take(static_cast<int>(i)) != expected) std::abort();
   }
 }
 
@@ -63,18 +75,18 @@ void CheckStreamedReading(std::span<const std::uint8_t> data) {
 void ImportProjectArchiveBytes(std::span<const std::uint8_t> data) {
   CheckStreamedReading(data);
   try {
-    UseRecording(ReadProjectArchive(data, WorkFolder()));
+    UseRecording(ReadProjectArchive(data));
   } catch (const std::exception&) {
   }
 }
 
 void ImportProjectFileBytes(std::span<const std::uint8_t> data) {
   // Opened from a file, as the program opens project files.
-  const std::filesystem::path file = WorkFolder() / "input.tln";
+  const std::filesystem::path file = Folder() / "input.tln";
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   try {
-    UseRecording(OpenProjectFile(file, WorkFolder()));
+    UseRecording(OpenProjectFile(file));
   } catch (const std::exception&) {
   }
 }

@@ -73,15 +73,13 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder / "file");
   std::filesystem::create_directories(folder / "archive");
-  std::filesystem::create_directories(folder / "work");
   int n = 0;
   for (Recording& recording : Recordings()) {
-    const auto archive = tesselink::BuildProjectArchive(recording, folder / "work");
+    const auto archive = tesselink::BuildProjectArchive(recording);
     Write(folder / "archive" / ("seed" + std::to_string(n) + ".zip"), archive.ToVector());
     Write(folder / "file" / ("seed" + std::to_string(n) + ".tln"),
           tesselink::EncodeLzmaStream(archive).ToVector());
     ++n;
   }
-  std::filesystem::remove_all(folder / "work");
   return 0;
 }

@@ -48,6 +48,17 @@ std::string OutputPath(const ParsedArguments& arguments) {
   return *output;
 }
 
+void CreateFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) return;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    throw std::runtime_error("Cannot create the folder " + folder.string() + ": " +
+                             error.message());
+  }
+}
+
 int Run(const std::vector<std::string>& words, CommandContext& context) {
   if (words.empty()) {
     PrintToolHelp(context.err);

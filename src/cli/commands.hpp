@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -52,5 +53,7 @@ CommandSpec RecordCommand();
 std::string SingleInput(const ParsedArguments& arguments);
 // The value of -o/--output, or a UsageError.
 std::string OutputPath(const ParsedArguments& arguments);
+// Creates the folders that lead to an output file, when missing.
+void CreateFolderOf(const std::filesystem::path& file);
 
 }  // namespace tesselink::cli

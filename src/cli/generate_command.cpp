@@ -122,16 +122,6 @@ void OpenInBrowser(const std::filesystem::path& page) {
   }
 }
 
-void CreateFolderOf(const std::filesystem::path& page) {
-  const std::filesystem::path folder = page.parent_path();
-  if (folder.empty()) return;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error)
-    throw std::runtime_error("Cannot create the folder " + folder.string() + ": " +
-                             error.message());
-}
-
 GenerationSettings ReadSettings(const ParsedArguments& arguments, const CommandContext& context) {
   GenerationSettings settings;
   settings.page = OutputPath(arguments);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_errors.hpp"
@@ -10,6 +11,8 @@
 #include "model/cursor_types.hpp"
 #include "model/drawing.hpp"
 #include "model/file_io.hpp"
+#include "model/frame_pictures.hpp"
+#include "model/input_limits.hpp"
 #include "model/png_codec.hpp"
 
 namespace tesselink::cli {
@@ -56,7 +59,7 @@ std::string NumberedName(const std::string& prefix, std::size_t number, std::siz
 }  // namespace
 
 PixelImage LoadCursorPictureFile(const std::filesystem::path& path) {
-  const auto bytes = ReadFileBytes(path);
+  const auto bytes = ReadFileBytes(path, kMaxCursorPictureFileSize);
   PixelImage picture;
   try {
     if (LooksLikePng(bytes)) {
@@ -82,7 +85,7 @@ PixelImage LoadCursorPictureFile(const std::filesystem::path& path) {
 LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
   Json document;
   try {
-    document = Json::parse(ReadFileText(manifestPath));
+    document = Json::parse(ReadFileText(manifestPath, kMaxDescriptionFileSize));
   } catch (const Json::parse_error& e) {
     // The library's text names the line and column of the fault.
     throw InputError(manifestPath.string() + ": malformed JSON: " + e.what());
@@ -93,6 +96,20 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
 
   const std::filesystem::path folder = manifestPath.parent_path();
   LoadedRecording loaded;
+  loaded.inputs.Add(manifestPath);
+  // A file that several frames name is read once, and the frames share its bytes.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, PictureBytes> picturesRead;
+  const auto readPicture = [&](const std::filesystem::path& image) {
+    const std::optional<FileIdentity> identity = IdentityOf(image);
+    if (identity) {
+      const auto found = picturesRead.find(std::pair(identity->device, identity->inode));
+      if (found != picturesRead.end()) return found->second;
+    }
+    PictureBytes bytes(ReadFileBytes(image, kMaxPictureFileSize));
+    loaded.inputs.Add(image);
+    if (identity) picturesRead.emplace(std::pair(identity->device, identity->inode), bytes);
+    return bytes;
+  };
   const Json& frames = document["frames"];
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const Json& entry = frames[i];
@@ -103,7 +120,7 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
     const std::filesystem::path image =
         folder / Text(entry["image"], manifestPath, where + " image");
     TScreenshot frame;
-    frame.Im = PictureBytes(ReadFileBytes(image));
+    frame.Im = readPicture(image);
     frame.Dur = entry.contains("duration")
                     ? static_cast<std::int32_t>(
                           WholeNumber(entry["duration"], manifestPath, where + " duration", 0,
@@ -115,8 +132,11 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
     if (entry.contains("cursor")) {
       const Json& cursor = entry["cursor"];
       if (!cursor.is_object()) Fail(manifestPath, where + " cursor", "expected an object");
-      constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min() + kCursorHotSpot;
-      constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+      // Any cursor box corner a frame can hold, written as its hot spot.
+      constexpr std::int64_t kLow =
+          std::int64_t{std::numeric_limits<std::int32_t>::min()} + kCursorHotSpot;
+      constexpr std::int64_t kHigh =
+          std::int64_t{std::numeric_limits<std::int32_t>::max()} + kCursorHotSpot;
       const auto coordinate = [&](const char* name) -> std::int32_t {
         if (!cursor.contains(name))
           Fail(manifestPath, where + " cursor", std::string("\"") + name + "\" is missing");
@@ -148,8 +168,10 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
                "a cursor picture is used only with the type \"Undef\", not \"" + frame.CurType +
                    "\"");
         }
-        frame.CurPic = LoadCursorPictureFile(
-            folder / Text(cursor["picture"], manifestPath, where + " cursor picture"));
+        const std::filesystem::path picture =
+            folder / Text(cursor["picture"], manifestPath, where + " cursor picture");
+        frame.CurPic = LoadCursorPictureFile(picture);
+        loaded.inputs.Add(picture);
       }
     }
     loaded.frameNames.push_back(image.string());
@@ -158,20 +180,35 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
   return loaded;
 }
 
-void WriteManifestFolder(const Recording& recording, const std::filesystem::path& folder) {
+void WriteManifestFolder(const Recording& recording, const std::filesystem::path& folder,
+                         const InputFiles& inputs) {
+  // Frames that repeat a picture name the file of the earliest frame that has it, so that a
+  // picture is written once however often it is shown.
+  const std::size_t count = recording.Count();
+  const std::vector<std::size_t> owners = PictureOwners(recording.Frames());
+  std::vector<std::string> images(count);
+  std::vector<std::string> cursors(count);
+  std::vector<std::filesystem::path> written = {folder / kManifestFileName};
+  for (std::size_t i = 0; i < count; ++i) {
+    images[i] = NumberedName("f", owners[i] + 1, count, ".png");
+    if (owners[i] == i) written.push_back(folder / images[i]);
+    if (recording[i].CurType == kCursorUndef && recording[i].CurPic) {
+      cursors[i] = NumberedName("cursor", i + 1, count, ".bmp");
+      written.push_back(folder / cursors[i]);
+    }
+  }
+  for (const auto& file : written) inputs.CheckNotAnInput(file);
+
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw FileError("Cannot create the folder " + folder.string() + ": " + ec.message());
-
   OrderedJson frames = OrderedJson::array();
-  const std::size_t count = recording.Count();
   for (std::size_t i = 0; i < count; ++i) {
     const TScreenshot& frame = recording[i];
-    const std::string image = NumberedName("f", i + 1, count, ".png");
-    WriteFileBytes(folder / image, frame.Im);
+    if (owners[i] == i) WriteFileBytes(folder / images[i], frame.Im);
 
     OrderedJson entry;
-    entry["image"] = image;
+    entry["image"] = images[i];
     entry["duration"] = frame.Dur;
     if (!frame.Title.empty()) entry["title"] = frame.Title;
     const bool plainNone =
@@ -182,10 +219,9 @@ void WriteManifestFolder(const Recording& recording, const std::filesystem::path
       cursor["y"] = static_cast<std::int64_t>(frame.CurY) + kCursorHotSpot;
       cursor["type"] = frame.CurType;
       cursor["down"] = frame.Down;
-      if (frame.CurType == kCursorUndef && frame.CurPic) {
-        const std::string picture = NumberedName("cursor", i + 1, count, ".bmp");
-        WriteFileBytes(folder / picture, EncodeBmp(*frame.CurPic));
-        cursor["picture"] = picture;
+      if (!cursors[i].empty()) {
+        WriteFileBytes(folder / cursors[i], EncodeBmp(*frame.CurPic));
+        cursor["picture"] = cursors[i];
       }
       entry["cursor"] = std::move(cursor);
     }

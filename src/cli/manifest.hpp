@@ -13,14 +13,19 @@ inline constexpr const char* kManifestFileName = "manifest.json";
 // Reads a manifest:
 //   {"frames":[{"image":"f0001.png","duration":160,"title":"Intro",
 //               "cursor":{"x":412,"y":300,"type":"Arrow","down":false,"picture":"cur.png"}}]}
-// Paths are relative to the manifest; x and y are the cursor's hot spot in frame pixels.
+// Paths are relative to the manifest; x and y are the cursor's hot spot in frame pixels. The
+// manifest and each picture are read within the limits of input_limits.hpp; frames that name
+// the same file share its bytes. Every file read is noted in the result's inputs.
 // Raises an InputError that names the manifest (with line and column for malformed JSON) or
 // the picture file and the reason.
 LoadedRecording ReadManifest(const std::filesystem::path& manifestPath);
 
 // Writes the frames as PNG files, cursor pictures as BMP files and a manifest into the folder,
-// so that ReadManifest gives back the same recording.
-void WriteManifestFolder(const Recording& recording, const std::filesystem::path& folder);
+// so that ReadManifest gives back the same recording: every value a recording can hold reads
+// back. A picture that several frames show is written once, and they all name that file. No
+// file is written when one of them would replace one of `inputs` (an InputError).
+void WriteManifestFolder(const Recording& recording, const std::filesystem::path& folder,
+                         const InputFiles& inputs = {});
 
 // A cursor picture from a 64 x 64 PNG (pixels with alpha below 128 become the transparent key
 // colour) or BMP file.

@@ -5,7 +5,6 @@
 #include "cli/terminal_progress.hpp"
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
-#include "project/work_folder.hpp"
 
 namespace tesselink::cli {
 namespace {
@@ -28,10 +27,18 @@ int RunPack(const ParsedArguments& arguments, CommandContext& context) {
   const std::string output = OutputPath(arguments);
   LoadedRecording loaded = LoadRecording(input, ReadInputOptions(arguments, context));
   if (HasProjectFileExtension(output)) {
-    const WorkFolderScope workFolder(context.applicationTitle);
+    loaded.inputs.CheckNotAnInput(output);
+    CreateFolderOf(output);
     TerminalProgress progress(context.errIsTerminal ? &context.err : nullptr, "Compressing");
-    SaveProjectFile(loaded.recording, output, workFolder.Path(), progress.Callback());
+    SaveProjectFile(loaded.recording, output, progress.Callback());
   } else {
+    // Every name the folder could be given must not be one of the files read.
+    const std::filesystem::path folder = output;
+    loaded.inputs.CheckNotAnInput(folder / kIndexEntryName);
+    for (std::size_t i = 0; i < loaded.recording.Count(); ++i) {
+      loaded.inputs.CheckNotAnInput(folder / PictureEntryName(i));
+      loaded.inputs.CheckNotAnInput(folder / CursorPictureEntryName(i));
+    }
     WriteProjectFolder(loaded.recording, output);
   }
   context.out << "Wrote " << loaded.recording.Count() << " frames to " << output << "\n";

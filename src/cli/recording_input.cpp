@@ -9,9 +9,9 @@
 #include "model/cursor_types.hpp"
 #include "model/file_io.hpp"
 #include "model/frame_pictures.hpp"
+#include "model/input_limits.hpp"
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
-#include "project/work_folder.hpp"
 
 namespace tesselink::cli {
 namespace {
@@ -36,17 +36,22 @@ void CheckPictures(const LoadedRecording& loaded) {
   }
 }
 
-// The frame whose picture entry holds frame i's picture in a project: a repeated picture is
+// For each frame, the picture entry that holds its picture in a project: a repeated picture is
 // stored with the earliest frame that has it.
-std::size_t PictureOwner(const Recording& recording, std::size_t i) {
-  return EarlierFrameWithSamePicture(recording.Frames(), i).value_or(i);
+std::vector<std::string> PictureEntryNames(const Recording& recording) {
+  std::vector<std::string> names;
+  for (const std::size_t owner : PictureOwners(recording.Frames())) {
+    names.push_back(PictureEntryName(owner));
+  }
+  return names;
 }
 
 LoadedRecording LoadPngFolder(const std::filesystem::path& folder, const InputOptions& options) {
   LoadedRecording loaded;
   for (const auto& path : PngFilesInNameOrder(folder)) {
+    loaded.inputs.Add(path);
     TScreenshot frame;
-    frame.Im = PictureBytes(ReadFileBytes(path));
+    frame.Im = PictureBytes(ReadFileBytes(path, kMaxPictureFileSize));
     frame.Dur = options.pngFolderDuration;
     frame.CurType = std::string(kCursorNone);
     loaded.recording.Append(std::move(frame));
@@ -62,9 +67,13 @@ LoadedRecording LoadProjectFolder(const std::filesystem::path& folder) {
   } catch (const std::exception& e) {
     throw InputError(e.what());
   }
-  for (std::size_t i = 0; i < loaded.recording.Count(); ++i) {
-    loaded.frameNames.push_back(
-        (folder / PictureEntryName(PictureOwner(loaded.recording, i))).string());
+  for (const std::string& entry : PictureEntryNames(loaded.recording)) {
+    loaded.frameNames.push_back((folder / entry).string());
+  }
+  // Every file that an import could have read counts as an input.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (ProjectEntrySizeLimit(entry.path().filename().string())) loaded.inputs.Add(entry.path());
   }
   return loaded;
 }
@@ -72,16 +81,15 @@ LoadedRecording LoadProjectFolder(const std::filesystem::path& folder) {
 LoadedRecording LoadProjectFile(const std::filesystem::path& file, const InputOptions& options) {
   LoadedRecording loaded;
   try {
-    const WorkFolderScope workFolder(options.applicationTitle);
     TerminalProgress progress(options.progressOut, "Decompressing");
-    loaded.recording = OpenProjectFile(file, workFolder.Path(), progress.Callback());
+    loaded.recording = OpenProjectFile(file, progress.Callback());
   } catch (const std::exception& e) {
     throw InputError(file.string() + ": " + e.what());
   }
-  for (std::size_t i = 0; i < loaded.recording.Count(); ++i) {
-    loaded.frameNames.push_back(file.string() + ":" +
-                                PictureEntryName(PictureOwner(loaded.recording, i)));
+  for (const std::string& entry : PictureEntryNames(loaded.recording)) {
+    loaded.frameNames.push_back(file.string() + ":" + entry);
   }
+  loaded.inputs.Add(file);
   return loaded;
 }
 
@@ -92,12 +100,28 @@ std::string DurationOptionHelp() {
          std::to_string(kNewFrameDuration) + ")";
 }
 
+void InputFiles::Add(const std::filesystem::path& file) {
+  if (const std::optional<FileIdentity> identity = IdentityOf(file)) {
+    files_.emplace(std::pair(identity->device, identity->inode), file);
+  }
+}
+
+void InputFiles::CheckNotAnInput(const std::filesystem::path& output) const {
+  const std::optional<FileIdentity> identity = IdentityOf(output);
+  if (!identity) return;
+  const auto found = files_.find(std::pair(identity->device, identity->inode));
+  if (found == files_.end()) return;
+  std::string message = "Refusing to write " + output.string() + ": it is ";
+  message +=
+      found->second == output ? "an input of this run" : "the input file " + found->second.string();
+  throw InputError(message + "; choose another output");
+}
+
 InputOptions ReadInputOptions(const ParsedArguments& arguments, const CommandContext& context) {
   InputOptions options;
   if (const auto duration = arguments.Value("--duration")) {
     options.pngFolderDuration = IntegerOption("--duration", *duration, 0, 2147483647);
   }
-  options.applicationTitle = context.applicationTitle;
   options.progressOut = context.errIsTerminal ? &context.err : nullptr;
   return options;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.hpp"
+#include "model/file_io.hpp"
 #include "model/recording.hpp"
 
 namespace tesselink::cli {
@@ -20,8 +23,6 @@ enum class InputKind {
 struct InputOptions {
   // Duration of each frame of a folder of PNG files.
   int pngFolderDuration = kNewFrameDuration;
-  // A project file is read through a working folder named after this title.
-  std::string applicationTitle = kToolName;
   // Where the progress bar of decompressing a project file is drawn; none when null.
   std::ostream* progressOut = nullptr;
 };
@@ -29,14 +30,28 @@ struct InputOptions {
 // The help text of "--duration MS", after the option's name.
 std::string DurationOptionHelp();
 
-// The input options of a command: "--duration MS" where the command has it, and the title and
-// the progress output (only on a terminal) from how the tool was started.
+// The input options of a command: "--duration MS" where the command has it, and the progress
+// output (only on a terminal) from how the tool was started.
 InputOptions ReadInputOptions(const ParsedArguments& arguments, const CommandContext& context);
+
+// The files a recording was read from, known by identity rather than by name, so that no
+// output of the command can replace one of them, whatever path leads to it.
+class InputFiles {
+ public:
+  // Notes a file that was read (nothing happens for a path that leads to no file).
+  void Add(const std::filesystem::path& file);
+  // Raises an InputError when `output` is one of the files read.
+  void CheckNotAnInput(const std::filesystem::path& output) const;
+
+ private:
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::filesystem::path> files_;
+};
 
 // A recording and, for each frame, a name to use in messages (its file where there is one).
 struct LoadedRecording {
   Recording recording;
   std::vector<std::string> frameNames;
+  InputFiles inputs;
 };
 
 // Tells what kind of recording a path holds; raises an InputError naming the path when it

@@ -18,7 +18,7 @@ int RunUnpack(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);
   const std::string output = OutputPath(arguments);
   const LoadedRecording loaded = LoadRecording(input, ReadInputOptions(arguments, context));
-  WriteManifestFolder(loaded.recording, output);
+  WriteManifestFolder(loaded.recording, output, loaded.inputs);
   context.out << "Wrote " << loaded.recording.Count() << " frames and " << kManifestFileName
               << " to " << output << "\n";
   return 0;

@@ -65,6 +65,11 @@ int CursorTypeIndex(std::string_view name) {
   return index;
 }
 
+std::string CursorTypeAsDrawn(std::string_view name) {
+  if (IsCursorTypeName(name)) return std::string(name);
+  return std::string(kStandardCursorNames[static_cast<std::size_t>(CursorTypeIndex(name))]);
+}
+
 const PixelImage& StandardCursorPicture(int index) {
   if (index < 0 || index >= static_cast<int>(kShapeOfIndex.size())) {
     throw std::out_of_range("No standard cursor picture " + std::to_string(index));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "model/raster.hpp"
@@ -10,6 +11,12 @@ namespace tesselink {
 // Index 0..13 of the standard cursor picture for a cursor type name, ignoring letter case;
 // names outside "Arrow".."Help" (also "None" and "Undef") give 0.
 int CursorTypeIndex(std::string_view name);
+
+// The vocabulary name under which a cursor type is drawn: the name itself when it is one
+// (compared exactly), else the standard cursor that drawing shows for it (CursorTypeIndex).
+// So "link" becomes "Link", and an unknown name, or "none" or "undef" in other letter case,
+// "Arrow".
+std::string CursorTypeAsDrawn(std::string_view name);
 
 // The 64 x 64 picture of standard cursor `index` (0..13), hot spot at (32, 32), with alpha.
 const PixelImage& StandardCursorPicture(int index);

@@ -1,11 +1,18 @@
 #include "model/file_io.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "model/input_limits.hpp"
+#include "model/unique_fd.hpp"
 
 namespace tesselink {
 namespace {
@@ -29,22 +36,47 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) Fail("read", path, EISDIR);
-  FileHandle file(std::fopen(path.c_str(), "rb"));
-  if (!file) Fail("read", path, errno);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) {
-    bytes.insert(bytes.end(), buffer, buffer + n);
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  // O_NONBLOCK: opening a named pipe would otherwise wait for a writer; it is refused below.
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) Fail("read", path, errno);
+  struct stat status {};
+  if (::fstat(fd.Get(), &status) != 0) Fail("read", path, errno);
+  if (S_ISDIR(status.st_mode)) Fail("read", path, EISDIR);
+  if (!S_ISREG(status.st_mode)) {
+    throw FileError("Cannot read " + path.string() + ": it is not a regular file");
   }
-  if (std::ferror(file.get())) Fail("read", path, errno);
+  const auto tooLarge = [&](std::uint64_t size) {
+    throw FileError("Cannot read " + path.string() + ": the file is " + std::to_string(size) +
+                    " bytes, more than the " + LimitText(maxBytes) + " this program reads");
+  };
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size > maxBytes) tooLarge(size);
+
+  // The file may grow while it is read; it is read to its end, never past the limit.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (bytes.size() > maxBytes) tooLarge(bytes.size());
+      bytes.resize(static_cast<std::size_t>(
+          std::min<std::uint64_t>(std::max<std::uint64_t>(2 * bytes.size(), 65536), maxBytes + 1)));
+    }
+    const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("read", path, errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > maxBytes) tooLarge(got);
+  bytes.resize(got);
   return bytes;
 }
 
-std::string ReadFileText(const std::filesystem::path& path) {
-  const auto bytes = ReadFileBytes(path);
+std::string ReadFileText(const std::filesystem::path& path, std::uint64_t maxBytes) {
+  const auto bytes = ReadFileBytes(path, maxBytes);
   return {bytes.begin(), bytes.end()};
 }
 
@@ -59,6 +91,13 @@ void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint
 
 void WriteFileText(const std::filesystem::path& path, std::string_view text) {
   WriteFileBytes(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
 }
 
 std::filesystem::path FindNameIgnoringCase(const std::filesystem::path& folder,

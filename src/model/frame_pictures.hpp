@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "model/png_codec.hpp"
 #include "model/screenshot.hpp"
@@ -46,5 +47,11 @@ void CheckFramePictures(std::span<const TScreenshot> frames);
 // The earliest frame before `index` whose picture equals frame `index`'s byte for byte, if any.
 std::optional<std::size_t> EarlierFrameWithSamePicture(std::span<const TScreenshot> frames,
                                                        std::size_t index);
+
+// For every frame, the earliest frame whose picture equals its own byte for byte (itself when
+// none before it does): the answers of EarlierFrameWithSamePicture for all frames at once, in
+// time that grows with the recording rather than with its square. Pictures are compared only
+// with pictures of the same length and hash, and shared bytes are equal without a look.
+std::vector<std::size_t> PictureOwners(std::span<const TScreenshot> frames);
 
 }  // namespace tesselink

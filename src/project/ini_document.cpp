@@ -28,7 +28,7 @@ IniDocument::IniDocument(std::string_view text) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
 
-  Section* current = nullptr;
+  std::optional<std::string> current;  // upper-cased name of the section being read
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = Trim(text.substr(0, end));
@@ -36,48 +36,34 @@ IniDocument::IniDocument(std::string_view text) {
 
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
-      const std::string name = Upper(Trim(line.substr(1, line.size() - 2)));
-      auto found = std::find_if(sections_.begin(), sections_.end(),
-                                [&](const Section& s) { return s.name == name; });
-      if (found == sections_.end()) {
-        sections_.push_back(Section{name, {}});
-        current = &sections_.back();
-      } else {
-        current = &*found;
-      }
+      current = Upper(Trim(line.substr(1, line.size() - 2)));
       continue;
     }
     const std::size_t equals = line.find('=');
-    if (current == nullptr || equals == std::string_view::npos) continue;
-    std::string key = Upper(Trim(line.substr(0, equals)));
-    const bool known = std::any_of(current->entries.begin(), current->entries.end(),
-                                   [&](const Entry& e) { return e.key == key; });
-    if (!known)
-      current->entries.push_back(Entry{std::move(key), std::string(Trim(line.substr(equals + 1)))});
+    if (!current || equals == std::string_view::npos) continue;
+    // emplace keeps the first value of a key that comes twice.
+    values_.emplace(ValueKey(*current, Trim(line.substr(0, equals))),
+                    std::string(Trim(line.substr(equals + 1))));
+    sectionsWithKeys_.insert(*current);
   }
 }
 
-const IniDocument::Section* IniDocument::Find(std::string_view section) const {
-  const std::string name = Upper(section);
-  const auto found = std::find_if(sections_.begin(), sections_.end(),
-                                  [&](const Section& s) { return s.name == name; });
-  return found == sections_.end() ? nullptr : &*found;
+std::string IniDocument::ValueKey(std::string_view section, std::string_view key) {
+  std::string joined = Upper(section);
+  joined += '\n';
+  joined += Upper(key);
+  return joined;
 }
 
 bool IniDocument::HasSection(std::string_view section) const {
-  const Section* found = Find(section);
-  return found != nullptr && !found->entries.empty();
+  return sectionsWithKeys_.contains(Upper(section));
 }
 
 std::optional<std::string> IniDocument::Value(std::string_view section,
                                               std::string_view key) const {
-  const Section* found = Find(section);
-  if (found == nullptr) return std::nullopt;
-  const std::string wanted = Upper(key);
-  for (const Entry& entry : found->entries) {
-    if (entry.key == wanted) return entry.value;
-  }
-  return std::nullopt;
+  const auto found = values_.find(ValueKey(section, key));
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
 }
 
 std::optional<std::int32_t> ParseIniInteger(std::string_view text) {

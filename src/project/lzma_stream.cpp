@@ -1,15 +1,18 @@
 #include "project/lzma_stream.hpp"
 
+#include <fcntl.h>
 #include <lzma.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "project/atomic_file.hpp"
+#include "model/atomic_file.hpp"
+#include "model/unique_fd.hpp"
 
 namespace tesselink {
 namespace {
@@ -324,8 +327,12 @@ void CompressProjectFile(std::span<const std::uint8_t> archive, const std::files
 
 void CompressProjectFile(std::span<const std::span<const std::uint8_t>> archive,
                          const std::filesystem::path& file, const LzmaProgress& progress) {
+  // Opened first, so that a file that cannot be written fails before the long compression.
+  PendingFile output(file);
   const ByteBuffer encoded = EncodeLzmaPieces(archive, progress);
-  ReplaceFileAtomically(file, encoded.Bytes());
+  output.Write(encoded.Bytes());
+  output.Finish();
+  output.Commit();
 }
 
 ByteBuffer DecompressProjectFile(const std::filesystem::path& file, const LzmaProgress& progress) {
@@ -336,18 +343,27 @@ ByteBuffer DecompressProjectFile(const std::filesystem::path& file, const LzmaPr
 
 void DecompressProjectFile(const std::filesystem::path& file, LzmaOutput& output,
                            const LzmaProgress& progress) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("Cannot open " + file.string() + ": " + std::strerror(errno));
+  // O_NONBLOCK: a named pipe would otherwise hold the open until a writer comes; only a
+  // regular file is read, so that a device such as /dev/zero cannot feed the decoder forever.
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) throw std::runtime_error("Cannot open " + file.string() + ": " + std::strerror(errno));
+  struct stat status {};
+  if (::fstat(fd.Get(), &status) != 0) {
+    throw std::runtime_error("Cannot read " + file.string() + ": " + std::strerror(errno));
   }
-  std::error_code error;
-  const std::uintmax_t fileSize = std::filesystem::file_size(file, error);
-  const ByteReader reader = [&](std::uint8_t* buffer, std::size_t capacity) {
-    in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(capacity));
-    if (in.bad()) throw std::runtime_error("Cannot read " + file.string());
-    return static_cast<std::size_t>(in.gcount());
+  if (!S_ISREG(status.st_mode)) {
+    throw std::runtime_error("Cannot read " + file.string() + ": it is not a regular file");
+  }
+  const ByteReader reader = [&](std::uint8_t* buffer, std::size_t capacity) -> std::size_t {
+    for (;;) {
+      const ssize_t n = ::read(fd.Get(), buffer, capacity);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) {
+        throw std::runtime_error("Cannot read " + file.string() + ": " + std::strerror(errno));
+      }
+    }
   };
-  DecodeLzmaStream(reader, error ? 0 : fileSize, output, progress);
+  DecodeLzmaStream(reader, static_cast<std::uint64_t>(status.st_size), output, progress);
 }
 
 }  // namespace tesselink

@@ -68,8 +68,10 @@ ByteBuffer DecodeLzmaStream(const ByteReader& input, std::uint64_t inputSizeHint
                             const LzmaProgress& progress = {});
 ByteBuffer DecodeLzmaStream(std::span<const std::uint8_t> file, const LzmaProgress& progress = {});
 
-// Compresses the archive and writes it as `file`. The encoded bytes are gathered in memory and
-// the file is replaced only once they are complete, so a failure leaves an older file intact.
+// Compresses the archive and writes it as `file`. The file is opened before the compression
+// starts, so that one that cannot be written (a missing folder, a read-only file) fails at
+// once; it takes its name only once complete (PendingFile), so a failure leaves an older file
+// intact and a killed run leaves nothing behind.
 void CompressProjectFile(std::span<const std::uint8_t> archive, const std::filesystem::path& file,
                          const LzmaProgress& progress = {});
 void CompressProjectFile(std::span<const std::span<const std::uint8_t>> archive,

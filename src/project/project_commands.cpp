@@ -59,7 +59,7 @@ void ProjectCommands::ExportProject() {
   ExportReport report;
   try {
     ProgressDisplay progress(progress_);
-    SaveProjectFile(recording_, *chosen, settings_.workFolder, report, ProgressOf(progress));
+    SaveProjectFile(recording_, *chosen, report, ProgressOf(progress));
   } catch (const std::exception&) {
     recording_.StoreCursorsAsArrow(report.cursorsStoredAsArrow);
     dialogs_.Tell({kExportErrorText, settings_.appTitle, Severity::kInformation, false});
@@ -82,7 +82,7 @@ void ProjectCommands::ImportProject() {
   Recording loaded;
   try {
     ProgressDisplay progress(progress_);
-    loaded = OpenProjectFile(*chosen, settings_.workFolder, ProgressOf(progress));
+    loaded = OpenProjectFile(*chosen, ProgressOf(progress));
   } catch (const DamagedProjectError&) {
     dialogs_.Tell(
         {"Error: project file (" + chosen->filename().string() + ") seems to be corrupted.",

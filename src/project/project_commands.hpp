@@ -26,10 +26,10 @@ class ProjectWindowState {
   virtual void GoToGeneration() = 0;
 };
 
+// Export and import write no scratch files: the archive is built and read in memory.
 struct ProjectCommandSettings {
   std::string appTitle;                 // caption of most messages
   std::filesystem::path programFolder;  // where the file choices start
-  std::filesystem::path workFolder;     // scratch files of export and import
 };
 
 // The texts and names the project commands use.

@@ -10,6 +10,7 @@
 
 #include "model/bmp_codec.hpp"
 #include "model/file_io.hpp"
+#include "model/input_limits.hpp"
 #include "project/chunk_pipe.hpp"
 #include "project/project_folder.hpp"
 #include "project/project_index.hpp"
@@ -20,74 +21,45 @@
 namespace tesselink {
 namespace {
 
-// An empty vector has no data pointer, which the file writer must not be handed.
-void WriteScratchFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) {
-    WriteFileText(file, "");
-  } else {
-    WriteFileBytes(file, bytes);
-  }
-}
-
-// Writes an entry's file in the working folder and adds it to the archive. The bytes in hand
-// are the file's content, so they are added as they are rather than read back.
-void AddThroughWorkFolder(ZipWriter& archive, const std::filesystem::path& file,
-                          std::span<const std::uint8_t> bytes) {
-  WriteScratchFile(file, bytes);
-  archive.AddEntry(file.filename().string(), bytes, StampOfFile(file));
-}
-
-// The same for picture bytes, which the archive shares rather than copies.
-void AddThroughWorkFolder(ZipWriter& archive, const std::filesystem::path& file,
-                          const PictureBytes& bytes) {
-  WriteScratchFile(file, bytes);
-  archive.AddSharedEntry(file.filename().string(), bytes, StampOfFile(file));
-}
-
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
 
-ZipPieces BuildProjectArchivePieces(const Recording& recording,
-                                    const std::filesystem::path& workFolder, ExportReport& report) {
+ZipPieces BuildProjectArchivePieces(const Recording& recording, ExportReport& report) {
+  // The entries go into the archive straight from memory: nothing passes through a folder, so
+  // the export needs no room beyond the project file itself. They carry the time of the export,
+  // as files written for them just now would.
+  const zip::EntryStamp stamp = StampOfNow();
   ZipWriter archive;
-  const std::filesystem::path indexFile = workFolder / kIndexEntryName;
-  std::error_code ec;
-  std::filesystem::remove(indexFile, ec);
-  if (ec) throw FileError("Cannot delete " + indexFile.string() + ": " + ec.message());
-
   PictureSink sink;
   sink.storePicture = [&](std::size_t i, const PictureBytes& png) {
-    AddThroughWorkFolder(archive, workFolder / PictureEntryName(i), png);
+    archive.AddSharedEntry(PictureEntryName(i), png, stamp);
   };
   sink.storeCursorPicture = [&](std::size_t i, const PixelImage& picture) {
-    AddThroughWorkFolder(archive, workFolder / CursorPictureEntryName(i), EncodeBmp(picture));
+    archive.AddEntry(CursorPictureEntryName(i), EncodeBmp(picture), stamp);
   };
   const std::string index = WriteProjectIndex(recording.Frames(), sink, report);
-  AddThroughWorkFolder(archive, indexFile, AsBytes(index));
+  archive.AddEntry(kIndexEntryName, AsBytes(index), stamp);
   return std::move(archive).FinishPieces();
 }
 
-ByteBuffer BuildProjectArchive(const Recording& recording,
-                               const std::filesystem::path& workFolder) {
+ByteBuffer BuildProjectArchive(const Recording& recording) {
   ExportReport report;
-  return BuildProjectArchivePieces(recording, workFolder, report).Flatten();
+  return BuildProjectArchivePieces(recording, report).Flatten();
 }
 
 void SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
-                     const std::filesystem::path& workFolder, ExportReport& report,
-                     const LzmaProgress& progress) {
-  const ZipPieces archive = BuildProjectArchivePieces(recording, workFolder, report);
+                     ExportReport& report, const LzmaProgress& progress) {
+  const ZipPieces archive = BuildProjectArchivePieces(recording, report);
   CompressProjectFile(archive.Pieces(), file, progress);
 }
 
 ExportReport SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
-                             const std::filesystem::path& workFolder,
                              const LzmaProgress& progress) {
   ExportReport report;
-  SaveProjectFile(recording, file, workFolder, report, progress);
+  SaveProjectFile(recording, file, report, progress);
   return report;
 }
 
@@ -96,33 +68,80 @@ namespace {
 // How the import reaches the entries of an archive, however it was read.
 struct ArchiveEntries {
   std::function<int(std::string_view name)> find;
+  std::function<const ZipEntryInfo&(int index)> info;
   std::function<std::vector<std::uint8_t>(int index)> extract;
 };
 
-Recording ReadProjectEntries(const ArchiveEntries& archive,
-                             const std::filesystem::path& workFolder) {
-  const int indexEntry = archive.find(kIndexEntryName);
-  if (indexEntry < 0) {
-    throw std::runtime_error(std::string("The project file holds no ") + kIndexEntryName);
+// Reads only the entries that the index names, each within the limit for its kind, and the
+// pictures together within what a project file can hold; frames that repeat a picture share
+// its bytes (ReadProjectFrames). So a small file cannot make the import hold gigabytes through
+// entries that inflate far, whether the index names them or not.
+class EntryReader {
+ public:
+  explicit EntryReader(const ArchiveEntries& archive) : archive_(archive) {}
+
+  // The entry's bytes, or an error when it is missing or too large.
+  std::vector<std::uint8_t> Required(const std::string& name) {
+    const int entry = archive_.find(name);
+    if (entry < 0) throw std::runtime_error("The project file holds no " + name);
+    CheckSize(entry, name);
+    return archive_.extract(entry);
   }
-  // The index is parsed from the bytes extracted, which are also left in the working folder.
-  const std::vector<std::uint8_t> indexBytes = archive.extract(indexEntry);
-  WriteScratchFile(workFolder / kIndexEntryName, indexBytes);
+
+  // The entry's bytes, or nothing when it is missing, too large or cannot be extracted.
+  std::optional<std::vector<std::uint8_t>> Optional(const std::string& name) {
+    const int entry = archive_.find(name);
+    if (entry < 0) return std::nullopt;
+    try {
+      CheckSize(entry, name);
+      return archive_.extract(entry);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+
+  // Counts a frame picture against what the pictures of a project file may add up to.
+  void CountPicture(std::size_t bytes) {
+    pictureBytes_ += bytes;
+    if (pictureBytes_ > kMaxProjectPictureBytes) {
+      throw std::runtime_error("The pictures of the project file add up to more than " +
+                               LimitText(kMaxProjectPictureBytes) +
+                               ", more than a project file can hold");
+    }
+  }
+
+ private:
+  void CheckSize(int entry, const std::string& name) const {
+    const std::uint64_t size = archive_.info(entry).uncompressedSize;
+    const std::uint64_t limit = ProjectEntrySizeLimit(name).value_or(0);
+    if (size > limit) {
+      throw std::runtime_error(name + " in the project file is " + std::to_string(size) +
+                               " bytes, more than the " + LimitText(limit) +
+                               " this program reads for it");
+    }
+  }
+
+  const ArchiveEntries& archive_;
+  std::uint64_t pictureBytes_ = 0;
+};
+
+Recording ReadProjectEntries(const ArchiveEntries& archive) {
+  EntryReader entries(archive);
+  const std::vector<std::uint8_t> indexBytes = entries.Required(kIndexEntryName);
   const std::vector<IndexFrame> index = ParseProjectIndex(
       std::string_view(reinterpret_cast<const char*>(indexBytes.data()), indexBytes.size()));
 
   PictureSource source;
   source.pictureBytes = [&](std::size_t i) {
-    const std::string name = PictureEntryName(i);
-    const int entry = archive.find(name);
-    if (entry < 0) throw std::runtime_error("The project file holds no " + name);
-    return archive.extract(entry);
+    std::vector<std::uint8_t> bytes = entries.Required(PictureEntryName(i));
+    entries.CountPicture(bytes.size());
+    return bytes;
   };
   source.cursorPicture = [&](std::size_t i) -> std::optional<PixelImage> {
-    const int entry = archive.find(CursorPictureEntryName(i));
-    if (entry < 0) return std::nullopt;
+    const auto bytes = entries.Optional(CursorPictureEntryName(i));
+    if (!bytes) return std::nullopt;
     try {
-      return DecodeBmp(archive.extract(entry));
+      return DecodeBmp(*bytes);
     } catch (const std::exception&) {
       return std::nullopt;  // the frame keeps "Undef" without a picture
     }
@@ -162,7 +181,11 @@ std::optional<StreamedArchive> DecompressStreamedArchive(const std::filesystem::
   std::exception_ptr readerError;
   std::thread reader([&] {
     try {
-      ZipStreamReader zip;
+      // Only entries that an import may read are kept, and only when within their limits.
+      ZipStreamReader zip([](const ZipEntryInfo& entry) {
+        const std::optional<std::uint64_t> limit = ProjectEntrySizeLimit(entry.name);
+        return limit && entry.uncompressedSize <= *limit;
+      });
       for (auto chunk = pipe.Next(); !chunk.empty() && !zip.GaveUp(); chunk = pipe.Next()) {
         zip.Feed(chunk);
       }
@@ -201,28 +224,30 @@ LzmaProgress ForwardOnly(const LzmaProgress& progress, std::optional<std::uint64
 
 }  // namespace
 
-Recording ReadProjectArchive(std::span<const std::uint8_t> bytes,
-                             const std::filesystem::path& workFolder) {
+Recording ReadProjectArchive(std::span<const std::uint8_t> bytes) {
   const ZipReader archive(bytes);
   if (archive.Damaged()) throw DamagedProjectError("The project archive is damaged");
   return ReadProjectEntries({[&](std::string_view name) { return archive.Find(name); },
-                             [&](int index) { return archive.Extract(index); }},
-                            workFolder);
+                             [&](int index) -> const ZipEntryInfo& {
+                               return archive.Entries()[static_cast<std::size_t>(index)];
+                             },
+                             [&](int index) { return archive.Extract(index); }});
 }
 
-Recording OpenProjectFile(const std::filesystem::path& file,
-                          const std::filesystem::path& workFolder, const LzmaProgress& progress) {
+Recording OpenProjectFile(const std::filesystem::path& file, const LzmaProgress& progress) {
   std::optional<std::uint64_t> shown;
   const LzmaProgress forward = ForwardOnly(progress, shown);
   if (std::optional<StreamedArchive> streamed = DecompressStreamedArchive(file, forward)) {
     return ReadProjectEntries({[&](std::string_view name) { return streamed->Find(name); },
-                               [&](int index) { return streamed->Take(index); }},
-                              workFolder);
+                               [&](int index) -> const ZipEntryInfo& {
+                                 return streamed->Entries()[static_cast<std::size_t>(index)];
+                               },
+                               [&](int index) { return streamed->Take(index); }});
   }
   // Not an archive as this program writes them: decode again and read it whole, which also
   // tells what is wrong with a damaged one.
   const ByteBuffer archive = DecompressProjectFile(file, forward);
-  return ReadProjectArchive(archive.Bytes(), workFolder);
+  return ReadProjectArchive(archive.Bytes());
 }
 
 bool HasProjectFileExtension(const std::filesystem::path& file) {

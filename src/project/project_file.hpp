@@ -21,35 +21,33 @@ class DamagedProjectError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Builds the project archive of the recording: each stored picture is written to the working
-// folder as "Im" i ".png" (or "CurPic" i ".bmp") and added from there, "Index.ini" last. An
+// Builds the project archive of the recording: the stored pictures as "Im" i ".png" (and
+// "CurPic" i ".bmp"), "Index.ini" last, all taken straight from memory (no scratch files). An
 // "Undef" frame whose cursor picture cannot be stored goes in as "Arrow" and is listed in
 // `report` (filled as the export goes). The pieces share the frames' picture bytes, which
 // never change: they stay valid whatever happens to the recording afterwards.
-ZipPieces BuildProjectArchivePieces(const Recording& recording,
-                                    const std::filesystem::path& workFolder, ExportReport& report);
-ByteBuffer BuildProjectArchive(const Recording& recording, const std::filesystem::path& workFolder);
+ZipPieces BuildProjectArchivePieces(const Recording& recording, ExportReport& report);
+ByteBuffer BuildProjectArchive(const Recording& recording);
 
-// Writes the recording as a project file (archive compressed with LZMA). The file is replaced
-// only once the whole content is ready; any failure leaves an existing file as it was. The
-// recording itself is not changed: `report` tells which cursors went in as "Arrow".
+// Writes the recording as a project file (archive compressed with LZMA). A file that cannot be
+// written fails before the compression; the file is replaced only once the whole content is
+// ready, so any failure leaves an existing file as it was. The recording itself is not
+// changed: `report` tells which cursors went in as "Arrow".
 void SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
-                     const std::filesystem::path& workFolder, ExportReport& report,
-                     const LzmaProgress& progress = {});
+                     ExportReport& report, const LzmaProgress& progress = {});
 ExportReport SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
-                             const std::filesystem::path& workFolder,
                              const LzmaProgress& progress = {});
 
-// Reads the frames of a project archive into a new recording. "Index.ini" is extracted to the
-// working folder first. Raises DamagedProjectError for a damaged archive, and an error whose
-// text says what is wrong for anything else (missing index or picture, bad entry, bad index).
-Recording ReadProjectArchive(std::span<const std::uint8_t> archive,
-                             const std::filesystem::path& workFolder);
+// Reads the frames of a project archive into a new recording. Only the entries that the index
+// names are read, each within its limit (ProjectEntrySizeLimit), the pictures together within
+// kMaxProjectPictureBytes; frames that repeat a picture share its bytes. Raises
+// DamagedProjectError for a damaged archive, and an error whose text says what is wrong for
+// anything else (missing index or picture, an entry too large, bad entry, bad index).
+Recording ReadProjectArchive(std::span<const std::uint8_t> archive);
 
-// Decompresses and reads a project file; the same errors as above, plus the LZMA errors.
-Recording OpenProjectFile(const std::filesystem::path& file,
-                          const std::filesystem::path& workFolder,
-                          const LzmaProgress& progress = {});
+// Decompresses and reads a project file; the same rules and errors as above, plus the LZMA
+// errors.
+Recording OpenProjectFile(const std::filesystem::path& file, const LzmaProgress& progress = {});
 
 // True when the path names a project file by its extension (".tln", any letter case).
 bool HasProjectFileExtension(const std::filesystem::path& file);

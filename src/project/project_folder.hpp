@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "model/recording.hpp"
 #include "project/project_index.hpp"
@@ -12,6 +16,11 @@ namespace tesselink {
 inline constexpr const char* kIndexEntryName = "Index.ini";
 std::string PictureEntryName(std::size_t frame);
 std::string CursorPictureEntryName(std::size_t frame);
+
+// The largest size an entry of this name may have (input_limits.hpp): the index, a frame
+// picture or a cursor picture, named as above (letter case aside). Nothing for any other name,
+// which no import reads.
+std::optional<std::uint64_t> ProjectEntrySizeLimit(std::string_view name);
 
 // True when the folder holds an index (name compared without regard to letter case).
 bool IsProjectFolder(const std::filesystem::path& folder);

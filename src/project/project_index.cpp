@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "model/bmp_codec.hpp"
+#include "model/cursor_overlay.hpp"
 #include "model/cursor_types.hpp"
 #include "model/frame_pictures.hpp"
 #include "project/ini_document.hpp"
@@ -81,15 +82,16 @@ std::string WriteProjectIndex(std::span<const TScreenshot> frames, const Picture
   std::int32_t lastX = kNoCursorYet;
   std::int32_t lastY = kNoCursorYet;
   WrittenCursorTypes types(frames);
+  const std::vector<std::size_t> pictureOwners = PictureOwners(frames);
 
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const TScreenshot& frame = frames[i];
     if (i > 0) text += "\r\n";
     AddLine(text, "[" + SectionName(i) + "]");
 
-    const std::optional<std::size_t> imPrec = EarlierFrameWithSamePicture(frames, i);
-    AddKey(text, "ImPrec", imPrec ? std::to_string(*imPrec) : "-1");
-    if (!imPrec && sink.storePicture) sink.storePicture(i, frame.Im);
+    const bool repeat = pictureOwners[i] < i;
+    AddKey(text, "ImPrec", repeat ? std::to_string(pictureOwners[i]) : "-1");
+    if (!repeat && sink.storePicture) sink.storePicture(i, frame.Im);
 
     if (frame.CurType == kCursorUndef) {
       // A cursor picture that cannot be stored must not cost the whole project: the frame
@@ -164,14 +166,18 @@ void ReadProjectFrames(const std::vector<IndexFrame>& index, const PictureSource
       frame.Im = PictureBytes(source.pictureBytes(i));
     }
 
-    frame.CurType = entry.CurType;
+    // Values come into the recording within its ranges: a type it knows, by the cursor that
+    // is drawn for it, and no negative duration (the frame shows for no time either way).
+    frame.CurType = CursorTypeAsDrawn(entry.CurType);
     if (frame.CurType == kCursorUndef) {
       if (entry.CurPrec >= 0) {
         if (static_cast<std::size_t>(entry.CurPrec) < i) {
           frame.CurPic = recording[first + static_cast<std::size_t>(entry.CurPrec)].CurPic;
         }
       } else if (source.cursorPicture) {
-        if (std::optional<PixelImage> picture = source.cursorPicture(i)) {
+        // Only a picture of the cursor box's size can be drawn as the cursor.
+        std::optional<PixelImage> picture = source.cursorPicture(i);
+        if (picture && picture->Width() == kCursorBoxSize && picture->Height() == kCursorBoxSize) {
           frame.CurPic = std::move(*picture);
         }
       }
@@ -179,7 +185,7 @@ void ReadProjectFrames(const std::vector<IndexFrame>& index, const PictureSource
     frame.Title = entry.Title;
     frame.CurX = entry.CurX;
     frame.CurY = entry.CurY;
-    frame.Dur = entry.Dur;
+    frame.Dur = std::max(entry.Dur, 0);
     frame.Down = entry.Down;
     recording.Append(std::move(frame));
   }

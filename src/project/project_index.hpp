@@ -64,8 +64,12 @@ struct PictureSource {
 };
 
 // Appends the frames of a parsed index to the recording, one by one, taking pictures from the
-// source or sharing those of the earlier frame that ImPrec / CurPrec names. An ImPrec that
-// names no earlier frame raises an error; the frames read before it stay in the recording.
+// source or sharing those of the earlier frame that ImPrec / CurPrec names (a picture that
+// many frames repeat is held once). An ImPrec that names no earlier frame raises an error; the
+// frames read before it stay in the recording. Values are brought into the recording's
+// ranges as they come in: a cursor type outside the vocabulary becomes the one it is drawn as
+// (CursorTypeAsDrawn), a negative duration 0, and a cursor picture that is not 64 x 64 counts
+// as one that cannot be had.
 void ReadProjectFrames(const std::vector<IndexFrame>& index, const PictureSource& source,
                        Recording& recording);
 

@@ -1,5 +1,7 @@
 #include "project/work_folder.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +15,38 @@
 namespace tesselink {
 namespace {
 
-[[noreturn]] void Refuse(const std::filesystem::path& folder, const std::string& reason) {
-  throw FileError("Cannot use the working folder " + folder.string() + ": " + reason);
+constexpr std::string_view kRandomPart = "XXXXXX";
+
+void CheckTitle(std::string_view title) {
+  if (title.empty() || title.find('/') != std::string_view::npos || title == "." || title == "..") {
+    throw std::invalid_argument("Bad application title for the working folder: \"" +
+                                std::string(title) + "\"");
+  }
+}
+
+// mkdtemp fills the X's with letters and digits.
+bool IsWorkFolderNameOf(const std::string& name, std::string_view title) {
+  if (name.size() != title.size() + 1 + kRandomPart.size() || !name.starts_with(title) ||
+      name[title.size()] != '-') {
+    return false;
+  }
+  for (std::size_t i = title.size() + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the lock file in `folder` is still the file that `fd` has open: a folder removed and
+// made again under the same name in between would hold another one.
+bool SameLockFile(const std::filesystem::path& folder, int fd) {
+  struct stat byName {};
+  struct stat byFd {};
+  const std::filesystem::path lock = folder / kWorkFolderLockName;
+  return ::lstat(lock.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
+         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
 }  // namespace
@@ -33,42 +65,75 @@ std::filesystem::path PerUserTemporaryFolder() {
   return PerUserTemporaryFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
 }
 
-void PrepareWorkFolder(const std::filesystem::path& folder) {
+PrivateWorkFolder::PrivateWorkFolder(std::string_view applicationTitle)
+    : PrivateWorkFolder(applicationTitle, PerUserTemporaryFolder()) {}
+
+PrivateWorkFolder::PrivateWorkFolder(std::string_view applicationTitle,
+                                     const std::filesystem::path& base) {
+  CheckTitle(applicationTitle);
   std::error_code ec;
-  const std::filesystem::path parent = folder.parent_path();
-  if (!parent.empty()) {
-    std::filesystem::create_directories(parent, ec);
-    if (ec) Refuse(folder, "cannot create " + parent.string() + ": " + ec.message());
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) Refuse(folder, std::strerror(errno));
+  std::filesystem::create_directories(base, ec);
+  if (ec)
+    throw FileError("Cannot create the temporary folder " + base.string() + ": " + ec.message());
+  RemoveAbandonedWorkFolders(applicationTitle, base);
 
-  // lstat, not stat: a symbolic link planted under this name must not redirect our files.
-  struct stat status {};
-  if (::lstat(folder.c_str(), &status) != 0) Refuse(folder, std::strerror(errno));
-  if (S_ISLNK(status.st_mode)) Refuse(folder, "it is a symbolic link; remove it and try again");
-  if (!S_ISDIR(status.st_mode)) Refuse(folder, "it is not a folder; remove it and try again");
-  if (status.st_uid != ::geteuid()) {
-    Refuse(folder, "it belongs to another user; remove it or set TMPDIR to a folder of yours");
+  // A run that sweeps at this very moment may take a folder whose lock is not yet held for an
+  // abandoned one and remove it; such a folder is noticed and another one made.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string pattern = (base / applicationTitle).string();
+    pattern += '-';
+    pattern += kRandomPart;
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw FileError("Cannot create a working folder in " + base.string() + ": " +
+                      std::strerror(errno));
+    }
+    const std::filesystem::path folder = pattern;
+    UniqueFd lock(::open((folder / kWorkFolderLockName).c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (lock && ::flock(lock.Get(), LOCK_EX | LOCK_NB) == 0 && SameLockFile(folder, lock.Get())) {
+      path_ = folder;
+      lock_ = std::move(lock);
+      return;
+    }
   }
-  if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    Refuse(folder, std::strerror(errno));
-  }
+  throw FileError("Cannot create a working folder in " + base.string() +
+                  ": other runs keep removing it");
 }
 
-std::filesystem::path PrepareWorkFolderFor(std::string_view applicationTitle) {
-  if (applicationTitle.empty() || applicationTitle.find('/') != std::string_view::npos ||
-      applicationTitle == "." || applicationTitle == "..") {
-    throw std::invalid_argument("Bad application title for the working folder: \"" +
-                                std::string(applicationTitle) + "\"");
-  }
-  const std::filesystem::path folder = PerUserTemporaryFolder() / applicationTitle;
-  PrepareWorkFolder(folder);
-  return folder;
-}
-
-void RemoveWorkFolder(const std::filesystem::path& folder) noexcept {
+PrivateWorkFolder::~PrivateWorkFolder() {
+  // Removed while the lock is held, so that no other run takes the folder meanwhile.
   std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::remove_all(path_, ignored);
+  lock_ = UniqueFd();
+}
+
+std::size_t RemoveAbandonedWorkFolders(std::string_view applicationTitle,
+                                       const std::filesystem::path& base) noexcept {
+  std::size_t removed = 0;
+  try {
+    CheckTitle(applicationTitle);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+      const std::filesystem::path& folder = entry.path();
+      if (!IsWorkFolderNameOf(folder.filename().string(), applicationTitle)) continue;
+      // lstat: a symbolic link under such a name is nothing of ours.
+      struct stat status {};
+      if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+          status.st_uid != ::geteuid()) {
+        continue;
+      }
+      const UniqueFd lock(
+          ::open((folder / kWorkFolderLockName).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+      if (!lock || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0 ||
+          !SameLockFile(folder, lock.Get())) {
+        continue;  // in use, or not made by a run of ours
+      }
+      std::error_code ignored;
+      if (std::filesystem::remove_all(folder, ignored) > 0) ++removed;
+    }
+  } catch (...) {
+  }
+  return removed;
 }
 
 }  // namespace tesselink

@@ -32,4 +32,10 @@ bool SameEntryName(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string NormalisedEntryName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = Normalised(c);
+  return out;
+}
+
 }  // namespace tesselink::zip

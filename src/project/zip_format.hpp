@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tesselink::zip {
@@ -48,6 +49,25 @@ std::uint32_t Crc32(std::span<const std::uint8_t> data);
 
 // Names match without regard to letter case, with "\" taken as "/".
 bool SameEntryName(std::string_view a, std::string_view b);
+// The form in which names that match are equal: ASCII lower case, "/" for "\".
+std::string NormalisedEntryName(std::string_view name);
+
+// Entry positions by name, found in constant time however many entries an archive holds; the
+// first entry of a name wins, as a search from the front would find it.
+class EntryNameIndex {
+ public:
+  void Add(std::string_view name, int position) {
+    first_.emplace(NormalisedEntryName(name), position);
+  }
+  // The position of the first entry of this name, or -1.
+  int Find(std::string_view name) const {
+    const auto found = first_.find(NormalisedEntryName(name));
+    return found == first_.end() ? -1 : found->second;
+  }
+
+ private:
+  std::unordered_map<std::string, int> first_;
+};
 
 inline void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value));

@@ -48,57 +48,21 @@ bool CopyStoredBlocks(std::span<const std::uint8_t> data, std::uint32_t size,
   throw ZipEntryError("The entry " + name + " of the project archive is damaged: " + reason);
 }
 
-}  // namespace
-
-ZipReader::ZipReader(std::span<const std::uint8_t> archive) : archive_(archive) {
-  if (ReadCentralDirectory(archive_, 0, entries_)) {
-    for (const ZipEntryInfo& entry : entries_) {
-      if (!HasSignature(archive_, entry.localHeaderOffset, zip::kLocalHeaderSignature)) {
-        damaged_ = true;
-      }
-    }
-    return;
-  }
-  entries_.clear();
-  static constexpr std::uint8_t kLocal[] = {'P', 'K', 3, 4};
-  damaged_ = std::search(archive_.begin(), archive_.end(), std::begin(kLocal), std::end(kLocal)) !=
-             archive_.end();
-}
-
-int ZipReader::Find(std::string_view name) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (zip::SameEntryName(entries_[i].name, name)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-std::span<const std::uint8_t> ZipReader::EntryData(const ZipEntryInfo& entry) const {
-  const std::uint64_t offset = entry.localHeaderOffset;
-  if (!HasSignature(archive_, offset, zip::kLocalHeaderSignature) ||
-      archive_.size() - offset < zip::kLocalHeaderSize) {
-    EntryDamaged(entry.name, "its local header is missing");
-  }
-  const std::uint64_t start =
-      offset + zip::kLocalHeaderSize + Get16(archive_, offset + 26) + Get16(archive_, offset + 28);
-  if (start > archive_.size() || entry.compressedSize > archive_.size() - start) {
-    EntryDamaged(entry.name, "its data run past the end of the archive");
-  }
-  return archive_.subspan(static_cast<std::size_t>(start), entry.compressedSize);
-}
-
-std::vector<std::uint8_t> ZipReader::Extract(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) {
-    throw std::out_of_range("No entry " + std::to_string(index) + " in the project archive");
-  }
-  const ZipEntryInfo& entry = entries_[static_cast<std::size_t>(index)];
+void CheckMethod(const ZipEntryInfo& entry) {
   if ((entry.flags & zip::kFlagEncrypted) != 0 ||
       (entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflate)) {
     throw ZipEntryError(std::string(kCannotProcessFile) + entry.name + " ");
   }
-  const std::span<const std::uint8_t> stored = EntryData(entry);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ExtractEntryData(const ZipEntryInfo& entry,
+                                           std::span<const std::uint8_t> stored) {
+  CheckMethod(entry);
   std::vector<std::uint8_t> out;
   if (entry.method == zip::kMethodStored) {
-    if (entry.compressedSize != entry.uncompressedSize) {
+    if (entry.compressedSize != entry.uncompressedSize || stored.size() != entry.compressedSize) {
       EntryDamaged(entry.name, "its stored size does not match its size");
     }
     out.assign(stored.begin(), stored.end());
@@ -121,6 +85,49 @@ std::vector<std::uint8_t> ZipReader::Extract(int index) const {
   const std::uint32_t crc = zip::Crc32(out);
   if (crc != entry.crc) EntryDamaged(entry.name, "its checksum does not match");
   return out;
+}
+
+ZipReader::ZipReader(std::span<const std::uint8_t> archive) : archive_(archive) {
+  if (ReadCentralDirectory(archive_, 0, entries_)) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (!HasSignature(archive_, entries_[i].localHeaderOffset, zip::kLocalHeaderSignature)) {
+        damaged_ = true;
+      }
+      names_.Add(entries_[i].name, static_cast<int>(i));
+    }
+    return;
+  }
+  entries_.clear();
+  static constexpr std::uint8_t kLocal[] = {'P', 'K', 3, 4};
+  damaged_ = std::search(archive_.begin(), archive_.end(), std::begin(kLocal), std::end(kLocal)) !=
+             archive_.end();
+}
+
+int ZipReader::Find(std::string_view name) const {
+  return names_.Find(name);
+}
+
+std::span<const std::uint8_t> ZipReader::EntryData(const ZipEntryInfo& entry) const {
+  const std::uint64_t offset = entry.localHeaderOffset;
+  if (!HasSignature(archive_, offset, zip::kLocalHeaderSignature) ||
+      archive_.size() - offset < zip::kLocalHeaderSize) {
+    EntryDamaged(entry.name, "its local header is missing");
+  }
+  const std::uint64_t start =
+      offset + zip::kLocalHeaderSize + Get16(archive_, offset + 26) + Get16(archive_, offset + 28);
+  if (start > archive_.size() || entry.compressedSize > archive_.size() - start) {
+    EntryDamaged(entry.name, "its data run past the end of the archive");
+  }
+  return archive_.subspan(static_cast<std::size_t>(start), entry.compressedSize);
+}
+
+std::vector<std::uint8_t> ZipReader::Extract(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) {
+    throw std::out_of_range("No entry " + std::to_string(index) + " in the project archive");
+  }
+  const ZipEntryInfo& entry = entries_[static_cast<std::size_t>(index)];
+  CheckMethod(entry);
+  return ExtractEntryData(entry, EntryData(entry));
 }
 
 }  // namespace tesselink

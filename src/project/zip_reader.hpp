@@ -22,6 +22,13 @@ class ZipEntryError : public std::runtime_error {
 // entry name and a blank follow.
 inline constexpr std::string_view kCannotProcessFile = "Cannot process this file: ";
 
+// The bytes of an entry from its stored data (what follows its local header), checked against
+// its size and CRC-32: copied for the stored method and for stored deflate blocks, inflated
+// otherwise. Raises a ZipEntryError for a method or an encryption that cannot be handled
+// (kCannotProcessFile) and for damaged data.
+std::vector<std::uint8_t> ExtractEntryData(const ZipEntryInfo& entry,
+                                           std::span<const std::uint8_t> stored);
+
 // Reads a ZIP archive held in memory; the bytes must outlive the reader. Nothing is trusted:
 // every offset and size is checked against the data before use.
 class ZipReader {
@@ -45,6 +52,7 @@ class ZipReader {
 
   std::span<const std::uint8_t> archive_;
   std::vector<ZipEntryInfo> entries_;
+  zip::EntryNameIndex names_;
   bool damaged_ = false;
 };
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "project/inflater.hpp"
 #include "project/page_prefault.hpp"
+#include "project/zip_reader.hpp"
 
 namespace tesselink {
 namespace {
@@ -27,18 +27,17 @@ constexpr std::size_t kPrefaultStretch = std::size_t{1} << 20;
 }  // namespace
 
 StreamedArchive::StreamedArchive(std::vector<ZipEntryInfo> entries,
-                                 std::vector<std::vector<std::uint8_t>> data)
+                                 std::vector<StreamedEntryData> data)
     : entries_(std::move(entries)), data_(std::move(data)), taken_(entries_.size(), false) {
   if (data_.size() != entries_.size()) {
     throw std::logic_error("A streamed archive needs the bytes of every entry");
   }
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    names_.Add(entries_[i].name, static_cast<int>(i));
 }
 
 int StreamedArchive::Find(std::string_view name) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (zip::SameEntryName(entries_[i].name, name)) return static_cast<int>(i);
-  }
-  return -1;
+  return names_.Find(name);
 }
 
 std::vector<std::uint8_t> StreamedArchive::Take(int index) {
@@ -49,11 +48,20 @@ std::vector<std::uint8_t> StreamedArchive::Take(int index) {
   if (taken_[at]) {
     throw std::logic_error("The entry " + entries_[at].name + " was already taken");
   }
+  StreamedEntryData& data = data_[at];
+  if (data.form == StreamedEntryData::Form::kSkipped) {
+    throw std::logic_error("The entry " + entries_[at].name + " was not kept");
+  }
   taken_[at] = true;
-  return std::move(data_[at]);
+  std::vector<std::uint8_t> bytes = std::move(data.bytes);
+  data.bytes = {};
+  if (data.form == StreamedEntryData::Form::kCompressed) {
+    return ExtractEntryData(entries_[at], bytes);
+  }
+  return bytes;
 }
 
-ZipStreamReader::ZipStreamReader() = default;
+ZipStreamReader::ZipStreamReader(StreamedEntryFilter filter) : filter_(std::move(filter)) {}
 ZipStreamReader::~ZipStreamReader() = default;
 
 bool ZipStreamReader::Gather(std::span<const std::uint8_t>& bytes, std::size_t size) {
@@ -82,7 +90,6 @@ void ZipStreamReader::GiveUp() {
   current_ = {};
   pending_ = {};
   tail_ = {};
-  inflater_.reset();
 }
 
 void ZipStreamReader::StartEntry() {
@@ -100,6 +107,7 @@ void ZipStreamReader::StartEntry() {
   current_.nameLength = Get16(header, 26);
   current_.extraLength = Get16(header, 28);
   current_.data = {};
+  current_.duplicate = false;
 
   constexpr std::uint16_t kUnreadableFlags =
       zip::kFlagEncrypted | zip::kFlagDataDescriptor | zip::kFlagStrongEncryption;
@@ -119,9 +127,16 @@ void ZipStreamReader::StartEntryData() {
   current_.info.name.assign(reinterpret_cast<const char*>(pending_.data()) + zip::kLocalHeaderSize,
                             current_.nameLength);
   pending_.clear();
-  current_.data.reserve(std::min<std::size_t>(current_.info.uncompressedSize, kFirstReserve));
   prefaulted_ = 0;
   compressedLeft_ = current_.info.compressedSize;
+  current_.duplicate = keptNames_.Find(current_.info.name) >= 0;
+  if (current_.duplicate || (filter_ && !filter_(current_.info))) {
+    state_ = State::kSkip;
+    if (compressedLeft_ == 0) FinishEntry();
+    return;
+  }
+  current_.data.form = StreamedEntryData::Form::kBytes;
+  current_.data.bytes.reserve(std::min<std::size_t>(current_.info.uncompressedSize, kFirstReserve));
   if (current_.info.method == zip::kMethodStored) {
     state_ = State::kStoredData;
     if (compressedLeft_ == 0) FinishEntry();
@@ -133,8 +148,11 @@ void ZipStreamReader::StartEntryData() {
 }
 
 bool ZipStreamReader::AppendData(std::span<const std::uint8_t> piece) {
-  std::vector<std::uint8_t>& data = current_.data;
-  const std::uint64_t size = current_.info.uncompressedSize;
+  std::vector<std::uint8_t>& data = current_.data.bytes;
+  // Kept compressed data never exceed the compressed size; anything else its size.
+  const std::uint64_t size = current_.data.form == StreamedEntryData::Form::kCompressed
+                                 ? current_.info.compressedSize
+                                 : current_.info.uncompressedSize;
   if (piece.size() > size - data.size()) {
     GiveUp();
     return false;
@@ -159,7 +177,7 @@ void ZipStreamReader::ReadBlockHeader() {
   const std::size_t length = Get16(header, 1);
   const bool stored = (header[0] & 0xFE) == 0;
   if (!stored || (length ^ Get16(header, 3)) != 0xFFFF || length > compressedLeft_ ||
-      length > current_.info.uncompressedSize - current_.data.size()) {
+      length > current_.info.uncompressedSize - current_.data.bytes.size()) {
     GiveUp();  // a compressed block after stored ones, or a damaged header
     return;
   }
@@ -169,38 +187,20 @@ void ZipStreamReader::ReadBlockHeader() {
   state_ = State::kBlockData;
 }
 
-void ZipStreamReader::InflateSome(std::span<const std::uint8_t> piece) {
-  std::uint8_t out[std::size_t{64} << 10];
-  (*inflater_)->next_in = const_cast<Bytef*>(piece.data());
-  (*inflater_)->avail_in = static_cast<uInt>(piece.size());
-  for (;;) {
-    (*inflater_)->next_out = out;
-    (*inflater_)->avail_out = sizeof out;
-    const int result = inflate(inflater_->Get(), Z_NO_FLUSH);
-    const std::size_t produced = sizeof out - (*inflater_)->avail_out;
-    if (!AppendData({out, produced})) return;
-    if (result == Z_STREAM_END) {
-      state_ = State::kSkip;  // what follows inside the entry is not deflate data
-      return;
-    }
-    if (result != Z_OK && result != Z_BUF_ERROR) {
-      GiveUp();
-      return;
-    }
-    if ((*inflater_)->avail_in == 0 && (*inflater_)->avail_out > 0) return;
-    if (result == Z_BUF_ERROR) return;  // no progress possible with what is there
-  }
-}
-
 void ZipStreamReader::FinishEntry() {
-  if (current_.data.size() != current_.info.uncompressedSize ||
-      zip::Crc32(current_.data) != current_.info.crc) {
+  // Bytes kept as they are must be whole; compressed ones are checked when they are taken,
+  // and skipped ones never.
+  if (current_.data.form == StreamedEntryData::Form::kBytes &&
+      (current_.data.bytes.size() != current_.info.uncompressedSize ||
+       zip::Crc32(current_.data.bytes) != current_.info.crc)) {
     GiveUp();
     return;
   }
+  if (current_.data.form != StreamedEntryData::Form::kSkipped) {
+    keptNames_.Add(current_.info.name, static_cast<int>(entries_.size()));
+  }
   entries_.push_back(std::move(current_));
   current_ = {};
-  inflater_.reset();
   state_ = State::kSignature;
 }
 
@@ -239,8 +239,9 @@ void ZipStreamReader::Feed(std::span<const std::uint8_t> bytes) {
         if ((bytes[0] & 0xFE) == 0) {
           state_ = State::kBlockHeader;
         } else {
-          inflater_ = std::make_unique<Inflater>();
-          state_ = State::kInflate;
+          current_.data.form = StreamedEntryData::Form::kCompressed;
+          current_.data.bytes = {};
+          state_ = State::kCompressed;
         }
         break;
       case State::kBlockHeader:
@@ -266,12 +267,9 @@ void ZipStreamReader::Feed(std::span<const std::uint8_t> bytes) {
         }
         break;
       }
-      case State::kInflate:
-        InflateSome(TakeEntryBytes(bytes, compressedLeft_));
-        if (state_ == State::kSkip && compressedLeft_ == 0) {
+      case State::kCompressed:
+        if (AppendData(TakeEntryBytes(bytes, compressedLeft_)) && compressedLeft_ == 0) {
           FinishEntry();
-        } else if (state_ == State::kInflate && compressedLeft_ == 0) {
-          GiveUp();  // the deflate data end before their last block
         }
         break;
       case State::kSkip:
@@ -294,8 +292,12 @@ std::optional<StreamedArchive> ZipStreamReader::Finish() {
     return std::nullopt;
   }
   // Every entry of the directory must be one of the local entries read, word for word.
-  std::vector<std::vector<std::uint8_t>> data;
+  std::vector<StreamedEntryData> data;
   data.reserve(directory.size());
+  zip::EntryNameIndex directoryNames;
+  for (std::size_t i = 0; i < directory.size(); ++i) {
+    directoryNames.Add(directory[i].name, static_cast<int>(i));
+  }
   std::vector<bool> used(entries_.size(), false);
   for (const ZipEntryInfo& entry : directory) {
     const auto local = std::lower_bound(entries_.begin(), entries_.end(), entry.localHeaderOffset,
@@ -312,6 +314,11 @@ std::optional<StreamedArchive> ZipStreamReader::Finish() {
         info.flags != entry.flags || info.method != entry.method || info.crc != entry.crc ||
         info.compressedSize != entry.compressedSize ||
         info.uncompressedSize != entry.uncompressedSize) {
+      GiveUp();
+      return std::nullopt;
+    }
+    // A search by name must find the entry that was kept of that name.
+    if (local->duplicate && directoryNames.Find(entry.name) == static_cast<int>(data.size())) {
       GiveUp();
       return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,36 +12,55 @@
 
 namespace tesselink {
 
-class Inflater;
+// What ZipStreamReader kept of one entry.
+struct StreamedEntryData {
+  enum class Form {
+    kSkipped,     // not kept: the filter passed it over, or an earlier entry has its name
+    kBytes,       // the entry's bytes, checked against its size and CRC-32
+    kCompressed,  // the entry's compressed data, inflated and checked when taken
+  };
+  Form form = Form::kSkipped;
+  std::vector<std::uint8_t> bytes;
+};
 
-// The entries of an archive read by ZipStreamReader, each with its checked bytes.
+// The entries of an archive read by ZipStreamReader.
 class StreamedArchive {
  public:
-  StreamedArchive(std::vector<ZipEntryInfo> entries, std::vector<std::vector<std::uint8_t>> data);
+  StreamedArchive(std::vector<ZipEntryInfo> entries, std::vector<StreamedEntryData> data);
 
   // The central directory, in its order.
   const std::vector<ZipEntryInfo>& Entries() const { return entries_; }
   // The index of the first entry of this name (case and "\" ignored), or -1.
   int Find(std::string_view name) const;
-  // Hands over the entry's bytes; each entry can be taken once (std::logic_error otherwise).
+  // Hands over the entry's bytes, inflating them now when they were kept compressed (a
+  // ZipEntryError, as ZipReader::Extract gives, when they are damaged). Each entry can be taken
+  // once, and only when it was kept (std::logic_error otherwise).
   std::vector<std::uint8_t> Take(int index);
 
  private:
   std::vector<ZipEntryInfo> entries_;
-  std::vector<std::vector<std::uint8_t>> data_;
+  zip::EntryNameIndex names_;
+  std::vector<StreamedEntryData> data_;
   std::vector<bool> taken_;
 };
 
-// Reads a ZIP archive as its bytes arrive, front to back, extracting each entry as it passes,
-// so that the archive itself is never held in memory. It reads what project files hold: local
-// entries one after the other (stored, or deflated without a data descriptor), then the central
-// directory. For anything else (encryption, other methods, data descriptors, a central
+// Tells from an entry's local header (name and sizes) whether its bytes are wanted.
+using StreamedEntryFilter = std::function<bool(const ZipEntryInfo& entry)>;
+
+// Reads a ZIP archive as its bytes arrive, front to back, keeping each entry as it passes, so
+// that the archive itself is never held in memory. Only the entries that the filter wants are
+// kept, only the first of a name (the one a search by name finds), and an entry compressed for
+// real is kept as it is and inflated only when taken: an archive cannot make the reader hold
+// more than its own bytes, however far its entries would inflate. It reads what project files hold:
+// local entries one after the other (stored, or deflated without a data descriptor), then the
+// central directory. For anything else (encryption, other methods, data descriptors, a central
 // directory that does not match the local entries, damaged data) it gives up, and the archive
 // has to be read whole by ZipReader, which tells what is wrong; so this reader never has to
 // judge a damaged archive, and never raises an error for one.
 class ZipStreamReader {
  public:
-  ZipStreamReader();
+  // Keeps every entry when no filter is given.
+  explicit ZipStreamReader(StreamedEntryFilter filter = {});
   ~ZipStreamReader();
   ZipStreamReader(const ZipStreamReader&) = delete;
   ZipStreamReader& operator=(const ZipStreamReader&) = delete;
@@ -48,8 +68,9 @@ class ZipStreamReader {
   // The next bytes of the archive; ignored once the reader has given up.
   void Feed(std::span<const std::uint8_t> bytes);
   bool GaveUp() const { return state_ == State::kGaveUp; }
-  // Called after the last byte: the entries, each checked against its size and CRC-32 and
-  // matched with the central directory, or nothing when the reader gives up.
+  // Called after the last byte: the entries, matched with the central directory, each kept one
+  // checked against its size and CRC-32 (or kept compressed), or nothing when the reader gives
+  // up.
   std::optional<StreamedArchive> Finish();
 
  private:
@@ -61,8 +82,8 @@ class ZipStreamReader {
     kFirstBlock,    // method 8: the first byte tells stored blocks from real compression
     kBlockHeader,   // method 8, stored blocks: 5-byte block header
     kBlockData,     // method 8, stored blocks: the block's bytes
-    kInflate,       // method 8, compressed: through zlib
-    kSkip,          // bytes after the end of the deflate data, up to the compressed size
+    kCompressed,    // method 8, compressed: the compressed data as they are
+    kSkip,          // bytes not kept, up to the compressed size
     kTail,          // everything after the local entries: central directory and end record
     kGaveUp,
   };
@@ -71,7 +92,8 @@ class ZipStreamReader {
     ZipEntryInfo info;  // from the local header; localHeaderOffset is where it starts
     std::uint16_t nameLength = 0;
     std::uint16_t extraLength = 0;
-    std::vector<std::uint8_t> data;
+    StreamedEntryData data;
+    bool duplicate = false;  // passed over because an earlier entry has its name
   };
 
   // Consumes bytes until `pending_` holds `size`; true when it does.
@@ -83,7 +105,6 @@ class ZipStreamReader {
   void StartEntryData();
   bool AppendData(std::span<const std::uint8_t> piece);
   void ReadBlockHeader();
-  void InflateSome(std::span<const std::uint8_t> piece);
   void FinishEntry();
   void GiveUp();
 
@@ -95,7 +116,8 @@ class ZipStreamReader {
   std::uint64_t compressedLeft_ = 0;
   std::size_t blockLeft_ = 0;
   bool lastBlock_ = false;
-  std::unique_ptr<Inflater> inflater_;
+  StreamedEntryFilter filter_;
+  zip::EntryNameIndex keptNames_;
   std::vector<LocalEntry> entries_;
   std::uint64_t tailOffset_ = 0;
   std::vector<std::uint8_t> tail_;

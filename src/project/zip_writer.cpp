@@ -74,6 +74,13 @@ zip::EntryStamp StampOfFile(const std::filesystem::path& file) {
   return stamp;
 }
 
+zip::EntryStamp StampOfNow() {
+  zip::EntryStamp stamp;
+  ToDosTime(static_cast<std::int64_t>(std::time(nullptr)), stamp.dosTime, stamp.dosDate);
+  stamp.externalAttributes = zip::kDosAttributeArchive;
+  return stamp;
+}
+
 std::uint64_t ZipWriter::Entry::RecordSize() const {
   return zip::kLocalHeaderSize + name.size() + compressedSize;
 }
@@ -102,9 +109,12 @@ void ZipWriter::Add(Entry entry) {
   if (name.empty() || name.size() > 0xFFFF) {
     throw std::runtime_error("Cannot add an entry named \"" + name + "\" to a project archive");
   }
-  const auto existing = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return zip::SameEntryName(e.name, name);
-  });
+  std::string normalised = zip::NormalisedEntryName(name);
+  const auto existing = !names_.contains(normalised)
+                            ? entries_.end()
+                            : std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+                                return zip::SameEntryName(e.name, name);
+                              });
   if (existing == entries_.end() && entries_.size() >= zip::kMaxEntries) {
     throw std::runtime_error("The project is too large for a project file: more than " +
                              std::to_string(zip::kMaxEntries) + " pictures");
@@ -128,6 +138,7 @@ void ZipWriter::Add(Entry entry) {
   // A replaced entry goes, and the new one comes last.
   if (existing != entries_.end()) entries_.erase(existing);
   entries_.push_back(std::move(entry));
+  names_.insert(std::move(normalised));
   recordsSize_ = after;
 }
 

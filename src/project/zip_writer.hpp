@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/picture_bytes.hpp"
@@ -14,6 +15,8 @@ namespace tesselink {
 
 // The time, date and attributes that an entry added from this file carries.
 zip::EntryStamp StampOfFile(const std::filesystem::path& file);
+// Those of a file written now: the current time, the "archive" attribute.
+zip::EntryStamp StampOfNow();
 
 // Converts a time (seconds since 1970, local time zone) to MS-DOS time and date, clamped to the
 // years that the format can hold (1980 to 2107).
@@ -88,7 +91,8 @@ class ZipWriter {
   void Add(Entry entry);
 
   std::vector<Entry> entries_;
-  std::uint64_t recordsSize_ = 0;  // local headers and data of the entries so far
+  std::unordered_set<std::string> names_;  // normalised, so that adding stays linear
+  std::uint64_t recordsSize_ = 0;          // local headers and data of the entries so far
 };
 
 }  // namespace tesselink

@@ -334,6 +334,21 @@ TEST(FramePictures, EarlierFrameWithTheSamePictureIsTheEarliest) {
   }
 }
 
+TEST(FramePictures, PictureOwnersAgreeWithTheFrameByFrameSearch) {
+  // Shared buffers, equal bytes in separate buffers, equal lengths with other bytes, and empty
+  // pictures, in an order where the owner of a shared buffer is an earlier separate copy.
+  const TScreenshot one = Frame({1, 2, 3});
+  std::vector<TScreenshot> frames = {
+      Frame({9, 9, 9}), Frame({}),        one, Frame({1, 2, 3}), one, Frame({}), Frame({4}),
+      Frame({9, 9, 9}), Frame({1, 2, 4}), one, Frame({4})};
+  for (int i = 0; i < 40; ++i) frames.push_back(Frame({static_cast<std::uint8_t>(i % 7), 0, 0}));
+  const std::vector<std::size_t> owners = PictureOwners(frames);
+  ASSERT_EQ(owners.size(), frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(owners[i], EarlierFrameWithSamePicture(frames, i).value_or(i)) << i;
+  }
+}
+
 TEST(CursorTypes, VocabularyTablesAndNames) {
   EXPECT_EQ(kCursorTypeListNames.front(), "Arrow");
   EXPECT_EQ(kCursorTypeListNames.back(), "Undef");

@@ -22,13 +22,12 @@ namespace {
 const std::filesystem::path kRegressions =
     std::filesystem::path(TESSELINK_SOURCE_DIR) / "tests" / "project" / "regressions";
 
-Recording Import(const std::filesystem::path& file, const std::filesystem::path& work) {
-  if (file.extension() == ".tln") return OpenProjectFile(file, work);
-  return ReadProjectArchive(testing::ReadFileBytes(file), work);
+Recording Import(const std::filesystem::path& file) {
+  if (file.extension() == ".tln") return OpenProjectFile(file);
+  return ReadProjectArchive(testing::ReadFileBytes(file));
 }
 
 TEST(ImportRegressions, EveryKeptInputIsHandled) {
-  testing::TempDir work;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kRegressions)) {
     const auto& file = entry.path();
@@ -36,7 +35,7 @@ TEST(ImportRegressions, EveryKeptInputIsHandled) {
     ++files;
     const bool valid = file.filename().string().starts_with("valid-");
     try {
-      const Recording recording = Import(file, work.Path());
+      const Recording recording = Import(file);
       EXPECT_TRUE(valid) << file.filename() << " was accepted";
       for (const TScreenshot& frame : recording.Frames()) {
         try {

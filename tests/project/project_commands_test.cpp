@@ -75,19 +75,17 @@ class ProjectCommandsTest : public ::testing::Test {
  protected:
   ProjectCommandsTest()
       : recording_(SampleRecording()),
-        commands_(recording_, window_, window_, window_,
-                  {"tesselink", programFolder_.Path(), work_.Path()}) {}
+        commands_(recording_, window_, window_, window_, {"tesselink", programFolder_.Path()}) {}
 
   std::filesystem::path SavedProject(const std::string& name) {
     Recording other = SampleRecording();
     other.DeleteFrame(0);
     const auto file = files_ / name;
-    SaveProjectFile(other, file, work_.Path());
+    SaveProjectFile(other, file);
     return file;
   }
 
   TempDir programFolder_;
-  TempDir work_;
   TempDir files_;
   FakeWindow window_;
   Recording recording_;
@@ -117,7 +115,7 @@ TEST_F(ProjectCommandsTest, ExportProposesTheTitleAndRenamesTheSampleTitle) {
   EXPECT_FALSE(window_.messages[0].stayOnTop);
   EXPECT_FALSE(window_.progressShown) << "the progress panel is hidden again";
   EXPECT_FALSE(window_.progressWentBack);
-  EXPECT_EQ(OpenProjectFile(files_ / "demo.tln", work_.Path()).Frames(), recording_.Frames());
+  EXPECT_EQ(OpenProjectFile(files_ / "demo.tln").Frames(), recording_.Frames());
 }
 
 TEST_F(ProjectCommandsTest, ExportKeepsAnyOtherTitle) {
@@ -137,7 +135,7 @@ TEST_F(ProjectCommandsTest, CursorThatCannotBeStoredBecomesArrowInTheRecordingTo
   recording.Append(testing::MakeFrame(testing::ShadePng(2), "Undef", 5, 6));
   recording.SetModified(true);
   ProjectCommands commands(recording, window_, window_, window_,
-                           {"tesselink", programFolder_.Path(), work_.Path()});
+                           {"tesselink", programFolder_.Path()});
   window_.saveAnswers.push_back(files_ / "arrow.tln");
   commands.ExportProject();
 
@@ -145,7 +143,7 @@ TEST_F(ProjectCommandsTest, CursorThatCannotBeStoredBecomesArrowInTheRecordingTo
   EXPECT_FALSE(recording[0].CurPic.has_value());
   EXPECT_EQ(recording[1].CurType, "Undef") << "its picture was stored";
   EXPECT_FALSE(recording.Modified());
-  EXPECT_EQ(OpenProjectFile(files_ / "arrow.tln", work_.Path()).Frames(), recording.Frames());
+  EXPECT_EQ(OpenProjectFile(files_ / "arrow.tln").Frames(), recording.Frames());
 }
 
 TEST_F(ProjectCommandsTest, CancelledExportDoesNothing) {
@@ -160,7 +158,7 @@ TEST_F(ProjectCommandsTest, CancelledExportDoesNothing) {
 TEST_F(ProjectCommandsTest, FailedExportReportsAndKeepsModified) {
   recording_.SetModified(true);
   testing::WriteFileText(files_ / "keep.tln", "older project");
-  std::filesystem::create_directory(work_ / "Im0.png");  // the first picture cannot be written
+  std::filesystem::permissions(files_ / "keep.tln", std::filesystem::perms::owner_read);
   window_.saveAnswers.push_back(files_ / "keep.tln");
   commands_.ExportProject();
   ASSERT_EQ(window_.messages.size(), 1u);
@@ -198,7 +196,7 @@ TEST_F(ProjectCommandsTest, ImportReplacesTheRecordingAndShowsGenerate) {
 
 TEST_F(ProjectCommandsTest, EmptyProjectImportsAsAnEmptyRecording) {
   Recording empty;
-  SaveProjectFile(empty, files_ / "empty.tln", work_.Path());
+  SaveProjectFile(empty, files_ / "empty.tln");
   window_.openAnswers.push_back(files_ / "empty.tln");
   commands_.ImportProject();
   EXPECT_TRUE(recording_.Empty());

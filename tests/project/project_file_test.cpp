@@ -47,17 +47,16 @@ std::string ErrorOf(const std::function<void()>& action) {
 class ProjectFileTest : public ::testing::Test {
  protected:
   TempDir dir_;
-  TempDir work_;
 };
 
 TEST_F(ProjectFileTest, RoundTripKeepsEveryFieldAndPictureByte) {
   Recording recording = SampleRecording();
   const Recording original = recording;
   const auto file = dir_ / "demo.tln";
-  SaveProjectFile(recording, file, work_.Path());
+  SaveProjectFile(recording, file);
   EXPECT_EQ(recording.Frames(), original.Frames()) << "saving changes nothing here";
 
-  const Recording loaded = OpenProjectFile(file, work_.Path());
+  const Recording loaded = OpenProjectFile(file);
   ASSERT_EQ(loaded.Count(), original.Count());
   for (std::size_t i = 0; i < loaded.Count(); ++i) {
     EXPECT_EQ(loaded[i], original[i]) << "frame " << i;
@@ -68,7 +67,7 @@ TEST_F(ProjectFileTest, RoundTripKeepsEveryFieldAndPictureByte) {
 TEST_F(ProjectFileTest, FileLayoutAndEntryOrder) {
   Recording recording = SampleRecording();
   const auto file = dir_ / "demo.tln";
-  SaveProjectFile(recording, file, work_.Path());
+  SaveProjectFile(recording, file);
 
   const Bytes bytes = testing::ReadFileBytes(file);
   ASSERT_GT(bytes.size(), 13u);
@@ -82,18 +81,16 @@ TEST_F(ProjectFileTest, FileLayoutAndEntryOrder) {
   EXPECT_EQ(EntryNames(archive),
             (std::vector<std::string>{"Im0.png", "Im1.png", "CurPic1.bmp", "Im3.png", "Im4.png",
                                       "CurPic4.bmp", "Index.ini"}));
-  // Every entry went through the working folder, where the last export leaves it.
-  const ZipReader reader(archive);
-  for (const ZipEntryInfo& entry : reader.Entries()) {
-    EXPECT_EQ(testing::ReadFileBytes(work_ / entry.name), reader.Extract(reader.Find(entry.name)))
-        << entry.name;
-  }
+  // The export wrote nothing but the project file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(ProjectFileTest, EqualPicturesAreStoredOnce) {
   Recording recording;
   for (int i = 0; i < 3; ++i) recording.Append(MakeFrame(ShadePng(5), "Arrow", i, i));
-  EXPECT_EQ(EntryNames(BuildProjectArchive(recording, work_.Path()).ToVector()),
+  EXPECT_EQ(EntryNames(BuildProjectArchive(recording).ToVector()),
             (std::vector<std::string>{"Im0.png", "Index.ini"}));
 }
 
@@ -105,18 +102,18 @@ TEST_F(ProjectFileTest, DistinctPicturesGiveOneEntryEachAndTheIndexLast) {
   std::vector<std::string> expected;
   for (int i = 0; i < 12; ++i) expected.push_back("Im" + std::to_string(i) + ".png");
   expected.push_back("Index.ini");
-  EXPECT_EQ(EntryNames(BuildProjectArchive(recording, work_.Path()).ToVector()), expected);
+  EXPECT_EQ(EntryNames(BuildProjectArchive(recording).ToVector()), expected);
 }
 
 TEST_F(ProjectFileTest, EmptyRecordingRoundTrip) {
   Recording recording;
   const auto file = dir_ / "empty.tln";
-  SaveProjectFile(recording, file, work_.Path());
+  SaveProjectFile(recording, file);
   const Bytes archive = DecompressProjectFile(file).ToVector();
   EXPECT_EQ(EntryNames(archive), std::vector<std::string>{"Index.ini"});
   const ZipReader reader(archive);
   EXPECT_TRUE(reader.Extract(0).empty()) << "an index without sections";
-  EXPECT_TRUE(OpenProjectFile(file, work_.Path()).Empty());
+  EXPECT_TRUE(OpenProjectFile(file).Empty());
 }
 
 TEST_F(ProjectFileTest, UndefCursorThatCannotBeStoredBecomesArrow) {
@@ -126,48 +123,37 @@ TEST_F(ProjectFileTest, UndefCursorThatCannotBeStoredBecomesArrow) {
   recording.Append(withoutPicture);
   recording.Append(MakeFrame(ShadePng(2), "Undef", 5, 6));
   const Recording original = recording;
-  // Nothing can be written under the cursor picture's name in the working folder.
-  std::filesystem::create_directory(work_ / "CurPic1.bmp");
 
   const auto file = dir_ / "arrow.tln";
-  const ExportReport report = SaveProjectFile(recording, file, work_.Path());
-  EXPECT_EQ(report.cursorsStoredAsArrow, (std::vector<std::size_t>{0, 1}));
+  const ExportReport report = SaveProjectFile(recording, file);
+  EXPECT_EQ(report.cursorsStoredAsArrow, (std::vector<std::size_t>{0}));
   EXPECT_EQ(recording.Frames(), original.Frames()) << "the caller decides what the recording does";
 
-  const Recording loaded = OpenProjectFile(file, work_.Path());
+  const Recording loaded = OpenProjectFile(file);
   ASSERT_EQ(loaded.Count(), 2u);
   EXPECT_EQ(loaded[0].CurType, "Arrow");
-  EXPECT_EQ(loaded[1].CurType, "Arrow");
+  EXPECT_EQ(loaded[1].CurType, "Undef");
   EXPECT_EQ(EntryNames(DecompressProjectFile(file).ToVector()),
-            (std::vector<std::string>{"Im0.png", "Im1.png", "Index.ini"}));
+            (std::vector<std::string>{"Im0.png", "Im1.png", "CurPic1.bmp", "Index.ini"}));
 }
 
 TEST_F(ProjectFileTest, FailedExportLeavesTheOldFileAndNoScratch) {
   const auto file = dir_ / "keep.tln";
   testing::WriteFileText(file, "the previous project");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
   Recording recording = SampleRecording();
-  std::filesystem::create_directory(work_ / "Im1.png");  // a picture cannot be written
-  const std::string error = ErrorOf([&] { SaveProjectFile(recording, file, work_.Path()); });
-  EXPECT_NE(error.find("Im1.png"), std::string::npos) << error;
+  const std::string error = ErrorOf([&] { SaveProjectFile(recording, file); });
+  EXPECT_EQ(error, "Cannot replace " + file.string() + ": the file is read-only");
   EXPECT_EQ(testing::ReadFileText(file), "the previous project");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                           std::filesystem::directory_iterator()),
             1);
 }
 
-TEST_F(ProjectFileTest, ImportExtractsTheIndexToTheWorkingFolder) {
-  testing::WriteFileText(work_ / "Index.ini", "stale");
-  const Bytes archive = HandMadeArchive(
-      {{"Im0.png", ShadePng(1)}, {"Index.ini", Text("[Im0]\r\nCurType=Arrow\r\n")}});
-  const Recording loaded = ReadProjectArchive(archive, work_.Path());
-  ASSERT_EQ(loaded.Count(), 1u);
-  EXPECT_EQ(testing::ReadFileText(work_ / "Index.ini"), "[Im0]\r\nCurType=Arrow\r\n");
-}
-
 TEST_F(ProjectFileTest, NamesAreFoundWhateverTheirCase) {
   const Bytes archive = HandMadeArchive(
       {{"IM0.PNG", ShadePng(1)}, {"INDEX.INI", Text("[Im0]\r\nCurType=Arrow\r\nDur=20\r\n")}});
-  const Recording loaded = ReadProjectArchive(archive, work_.Path());
+  const Recording loaded = ReadProjectArchive(archive);
   ASSERT_EQ(loaded.Count(), 1u);
   EXPECT_EQ(loaded[0].Im, ShadePng(1));
   EXPECT_EQ(loaded[0].Dur, 20);
@@ -176,14 +162,12 @@ TEST_F(ProjectFileTest, NamesAreFoundWhateverTheirCase) {
 TEST_F(ProjectFileTest, TruncatedFilesFailToOpen) {
   Recording recording = SampleRecording();
   const auto file = dir_ / "demo.tln";
-  SaveProjectFile(recording, file, work_.Path());
+  SaveProjectFile(recording, file);
   const Bytes bytes = testing::ReadFileBytes(file);
   for (const std::size_t keep : {std::size_t{0}, std::size_t{9}, bytes.size() / 2}) {
     testing::WriteFileBytes(dir_ / "cut.tln",
                             Bytes(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
-    EXPECT_EQ(ErrorOf([&] { OpenProjectFile(dir_ / "cut.tln", work_.Path()); }),
-              "Stream read error")
-        << keep;
+    EXPECT_EQ(ErrorOf([&] { OpenProjectFile(dir_ / "cut.tln"); }), "Stream read error") << keep;
   }
 }
 
@@ -237,7 +221,7 @@ TEST_F(ProjectFileTest, HostileArchives) {
     const Bytes archive = HandMadeArchive(c.entries);
     std::string error = "";
     try {
-      const Recording loaded = ReadProjectArchive(archive, work_.Path());
+      const Recording loaded = ReadProjectArchive(archive);
       if (std::string(c.what).starts_with("CurPrec") || std::string(c.what).starts_with("cursor")) {
         ASSERT_EQ(loaded.Count(), 1u);
         EXPECT_EQ(loaded[0].CurType, "Undef") << c.what;
@@ -248,7 +232,6 @@ TEST_F(ProjectFileTest, HostileArchives) {
     }
     EXPECT_EQ(error, c.error) << c.what;
   }
-  EXPECT_FALSE(std::filesystem::exists(work_.Path().parent_path() / "Index.ini"));
 }
 
 TEST_F(ProjectFileTest, DamagedAndForeignArchives) {
@@ -256,8 +239,8 @@ TEST_F(ProjectFileTest, DamagedAndForeignArchives) {
       HandMadeArchive({{"Im0.png", ShadePng(1)}, {"Index.ini", Text("[Im0]\r\nDur=1\r\n")}});
   Bytes damaged = archive;
   damaged[damaged.size() - 22 - (46 + 9) + 42] ^= 1;  // the index's local header offset
-  EXPECT_THROW(ReadProjectArchive(damaged, work_.Path()), DamagedProjectError);
-  EXPECT_EQ(ErrorOf([&] { ReadProjectArchive(Text("plain text, no archive"), work_.Path()); }),
+  EXPECT_THROW(ReadProjectArchive(damaged), DamagedProjectError);
+  EXPECT_EQ(ErrorOf([&] { ReadProjectArchive(Text("plain text, no archive")); }),
             "The project file holds no Index.ini");
 }
 
@@ -287,7 +270,12 @@ ImportOutcome OutcomeOf(const std::function<Recording()>& import) {
 // the sizes in data descriptors after the data.
 Bytes InfoZipProjectArchive(Recording recording, const std::string& options, bool piped) {
   TempDir entries;
-  const Bytes ours = BuildProjectArchive(recording, entries.Path()).ToVector();
+  const Bytes ours = BuildProjectArchive(recording).ToVector();
+  const ZipReader reader(ours);
+  for (std::size_t i = 0; i < reader.Entries().size(); ++i) {
+    testing::WriteFileBytes(entries / reader.Entries()[i].name,
+                            reader.Extract(static_cast<int>(i)));
+  }
   const std::string cd = "cd " + testing::ShellQuote(entries.Path().string()) + " && ";
   if (piped) {
     const auto result = testing::RunCommand("(" + cd + "zip -q " + options + " - * | cat)");
@@ -304,7 +292,7 @@ TEST_F(ProjectFileTest, ProjectFilesOpenAsTheArchivesInsideThemRead) {
   for (const HostileCase& c : HostileCases())
     archives.emplace_back(c.what, HandMadeArchive(c.entries));
   Recording sample = SampleRecording();
-  const Bytes ours = BuildProjectArchive(sample, work_.Path()).ToVector();
+  const Bytes ours = BuildProjectArchive(sample).ToVector();
   Bytes damaged = ours;
   damaged[damaged.size() - 22 - (46 + 9) + 42] ^= 1;  // the index's local header offset
   Bytes badChecksum = ours;
@@ -323,9 +311,8 @@ TEST_F(ProjectFileTest, ProjectFilesOpenAsTheArchivesInsideThemRead) {
   for (const auto& [what, archive] : archives) {
     const auto file = dir_ / "project.tln";
     testing::WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
-    const ImportOutcome whole =
-        OutcomeOf([&] { return ReadProjectArchive(archive, work_.Path()); });
-    EXPECT_EQ(OutcomeOf([&] { return OpenProjectFile(file, work_.Path()); }), whole) << what;
+    const ImportOutcome whole = OutcomeOf([&] { return ReadProjectArchive(archive); });
+    EXPECT_EQ(OutcomeOf([&] { return OpenProjectFile(file); }), whole) << what;
     if (what.starts_with("ours") || what.starts_with("Info-ZIP")) {
       EXPECT_EQ(whole.error, "") << what;
       EXPECT_EQ(whole.frames, SampleRecording().Frames()) << what;
@@ -342,12 +329,12 @@ TEST_F(ProjectFileTest, ProjectFilesOpenAsTheArchivesInsideThemRead) {
 TEST_F(ProjectFileTest, OpeningReportsProgressForwardOnly) {
   Recording sample = SampleRecording();
   for (const bool piped : {false, true}) {  // piped archives are read a second time, whole
-    const Bytes archive = piped ? InfoZipProjectArchive(sample, "", true)
-                                : BuildProjectArchive(sample, work_.Path()).ToVector();
+    const Bytes archive =
+        piped ? InfoZipProjectArchive(sample, "", true) : BuildProjectArchive(sample).ToVector();
     const auto file = dir_ / "project.tln";
     testing::WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
     std::vector<std::uint64_t> done;
-    OpenProjectFile(file, work_.Path(), [&](std::uint64_t d, std::uint64_t total) {
+    OpenProjectFile(file, [&](std::uint64_t d, std::uint64_t total) {
       EXPECT_EQ(total, archive.size());
       done.push_back(d);
     });
