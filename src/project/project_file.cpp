@@ -82,9 +82,19 @@ class EntryReader {
 
   // The entry's bytes, or an error when it is missing or too large.
   std::vector<std::uint8_t> Required(const std::string& name) {
-    const int entry = archive_.find(name);
-    if (entry < 0) throw std::runtime_error("The project file holds no " + name);
-    CheckSize(entry, name);
+    return archive_.extract(ExistingEntry(name));
+  }
+
+  // The same for a frame picture, which also counts, before it is extracted, against what
+  // the pictures of a project file may add up to.
+  std::vector<std::uint8_t> Picture(const std::string& name) {
+    const int entry = ExistingEntry(name);
+    pictureBytes_ += archive_.info(entry).uncompressedSize;
+    if (pictureBytes_ > kMaxProjectPictureBytes) {
+      throw std::runtime_error("The pictures of the project file add up to more than " +
+                               LimitText(kMaxProjectPictureBytes) +
+                               ", more than a project file can hold");
+    }
     return archive_.extract(entry);
   }
 
@@ -100,17 +110,14 @@ class EntryReader {
     }
   }
 
-  // Counts a frame picture against what the pictures of a project file may add up to.
-  void CountPicture(std::size_t bytes) {
-    pictureBytes_ += bytes;
-    if (pictureBytes_ > kMaxProjectPictureBytes) {
-      throw std::runtime_error("The pictures of the project file add up to more than " +
-                               LimitText(kMaxProjectPictureBytes) +
-                               ", more than a project file can hold");
-    }
+ private:
+  int ExistingEntry(const std::string& name) const {
+    const int entry = archive_.find(name);
+    if (entry < 0) throw std::runtime_error("The project file holds no " + name);
+    CheckSize(entry, name);
+    return entry;
   }
 
- private:
   void CheckSize(int entry, const std::string& name) const {
     const std::uint64_t size = archive_.info(entry).uncompressedSize;
     const std::uint64_t limit = ProjectEntrySizeLimit(name).value_or(0);
@@ -132,11 +139,7 @@ Recording ReadProjectEntries(const ArchiveEntries& archive) {
       std::string_view(reinterpret_cast<const char*>(indexBytes.data()), indexBytes.size()));
 
   PictureSource source;
-  source.pictureBytes = [&](std::size_t i) {
-    std::vector<std::uint8_t> bytes = entries.Required(PictureEntryName(i));
-    entries.CountPicture(bytes.size());
-    return bytes;
-  };
+  source.pictureBytes = [&](std::size_t i) { return entries.Picture(PictureEntryName(i)); };
   source.cursorPicture = [&](std::size_t i) -> std::optional<PixelImage> {
     const auto bytes = entries.Optional(CursorPictureEntryName(i));
     if (!bytes) return std::nullopt;

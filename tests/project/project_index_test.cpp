@@ -201,6 +201,16 @@ TEST(ProjectIndexReader, BooleansAndGaps) {
   EXPECT_EQ(ParseProjectIndex("[Im1]\nDur=2\n").size(), 0u);
 }
 
+TEST(ProjectIndexReader, RepeatedSectionsMergeAndTheFirstValueOfAKeyWins) {
+  const auto index = ParseProjectIndex(
+      "[Im0]\nDur=1\nDur=2\n[Im1]\nDur=3\n[iM0]\nDur=9\nCurX=4\n[Im1]\ncurx=5\nCURX=6\n");
+  ASSERT_EQ(index.size(), 2u);
+  EXPECT_EQ(index[0].Dur, 1);
+  EXPECT_EQ(index[0].CurX, 4);
+  EXPECT_EQ(index[1].Dur, 3);
+  EXPECT_EQ(index[1].CurX, 5);
+}
+
 TEST(ProjectIndexReader, CurPrecIsReadOnlyForUndef) {
   const auto index =
       ParseProjectIndex("[Im0]\nCurType=Arrow\nCurPrec=3\n[Im1]\nCurType=Undef\nCurPrec=0\n");
@@ -257,6 +267,33 @@ TEST(ProjectIndexReader, CursorPicturesFromEntriesOrEarlierFrames) {
   EXPECT_EQ(recording[2].CurType, "Undef");
   EXPECT_FALSE(recording[3].CurPic.has_value());
   EXPECT_FALSE(recording[4].CurPic.has_value());
+}
+
+TEST(ProjectIndexReader, ValuesComeIntoTheRecordingWithinItsRanges) {
+  const struct {
+    const char* type;
+    const char* expected;
+  } types[] = {{"Link", "Link"},  {"link", "Link"}, {"NWSE", "NWSE"},   {"Pointer", "Arrow"},
+               {"none", "Arrow"}, {"None", "None"}, {"undef", "Arrow"}, {"Undef", "Undef"},
+               {"", "Arrow"},     {"HELP", "Help"}};
+  for (const auto& t : types) {
+    Recording recording;
+    ReadProjectFrames(ParseProjectIndex(std::string("[Im0]\nCurType=") + t.type + "\n"),
+                      SourceOf({{0, Png(1)}}), recording);
+    ASSERT_EQ(recording.Count(), 1u);
+    EXPECT_EQ(recording[0].CurType, t.expected) << t.type;
+  }
+
+  Recording recording;
+  ReadProjectFrames(ParseProjectIndex("[Im0]\nDur=-5\nCurX=2147483647\nCurY=-2147483648\n"
+                                      "[Im1]\nImPrec=0\nDur=2147483647\nCurType=Undef\n"),
+                    SourceOf({{0, Png(1)}}, {{1, SolidImage(32, 32, Opaque(1, 1, 1))}}), recording);
+  ASSERT_EQ(recording.Count(), 2u);
+  EXPECT_EQ(recording[0].Dur, 0) << "a frame cannot stay a negative time";
+  EXPECT_EQ(recording[0].CurX, 2147483647);
+  EXPECT_EQ(recording[0].CurY, -2147483647 - 1);
+  EXPECT_EQ(recording[1].Dur, 2147483647);
+  EXPECT_FALSE(recording[1].CurPic.has_value()) << "only a 64 x 64 picture is a cursor picture";
 }
 
 TEST(ProjectIndex, RoundTripKeepsEveryField) {
