@@ -8,6 +8,7 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/generate_command.hpp"
+#include "cli/terminal_text.hpp"
 #include "project/work_folder.hpp"
 
 namespace tesselink::cli {
@@ -88,11 +89,12 @@ int Run(const std::vector<std::string>& words, CommandContext& context) {
     }
     return command->run(arguments, context);
   } catch (const UsageError& e) {
-    context.err << "tesselink-cli " << command->name << ": " << e.what() << "\n\n"
+    context.err << "tesselink-cli " << command->name << ": " << TerminalSafe(e.what()) << "\n\n"
                 << command->usage;
     return 2;
   } catch (const std::exception& e) {
-    context.err << "tesselink-cli " << command->name << ": " << e.what() << "\n";
+    // Messages name files and quote what they hold, which must not act on the terminal.
+    context.err << "tesselink-cli " << command->name << ": " << TerminalSafe(e.what()) << "\n";
     return 1;
   }
 }

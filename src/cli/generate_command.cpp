@@ -19,6 +19,7 @@
 #include "cli/cli_errors.hpp"
 #include "cli/recording_input.hpp"
 #include "cli/terminal_progress.hpp"
+#include "cli/terminal_text.hpp"
 #include "generator/generation_pipeline.hpp"
 
 extern char** environ;
@@ -205,7 +206,7 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
 
   if (!quiet) {
     const OutputPaths& paths = result.paths;
-    context.out << "Animation \"" << result.title << "\": " << result.outputFrames
+    context.out << "Animation \"" << TerminalSafe(result.title) << "\": " << result.outputFrames
                 << " output frames from " << result.capturedFrames << " captured frames, "
                 << result.blocks << " blocks, tile sheet " << result.sheetWidth << " x "
                 << result.sheetHeight << " (" << result.sheetBytes << " bytes)\n"

@@ -3,6 +3,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/recording_input.hpp"
+#include "cli/terminal_text.hpp"
 #include "model/png_codec.hpp"
 
 namespace tesselink::cli {
@@ -40,7 +41,11 @@ int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
                         {"Title", frame.Title},
                         {"HasCurPic", frame.CurPic.has_value()}});
     }
-    context.out << nlohmann::ordered_json{{"frames", frames}}.dump() << "\n";
+    // ASCII only, with every control character escaped, so that nothing a title holds can act
+    // on a terminal; bytes that are not UTF-8 become U+FFFD.
+    context.out << nlohmann::ordered_json{{"frames", frames}}.dump(
+                       -1, ' ', true, nlohmann::ordered_json::error_handler_t::replace)
+                << "\n";
     return 0;
   }
 
@@ -56,7 +61,7 @@ int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
   bool any = false;
   for (std::size_t i = 0; i < recording.Count(); ++i) {
     if (recording[i].Title.empty()) continue;
-    context.out << "\n  frame " << (i + 1) << ": " << recording[i].Title;
+    context.out << "\n  frame " << (i + 1) << ": " << TerminalSafe(recording[i].Title);
     any = true;
   }
   context.out << (any ? "\n" : " none\n");

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -148,6 +150,122 @@ TEST(CliErrors, NameTheFileAndTheReason) {
   const auto missing = RunCli("info " + QuotePath(dir / "nowhere"));
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("no such file or folder"), std::string::npos);
+}
+
+TEST(CliInput, ReadsOnlyRegularFilesWithinTheLimits) {
+  TempDir dir;
+  WritePng(dir / "a.png", 8, 8, 1);
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  // A sparse file: it claims 300 MiB on no disk space, and is refused before a byte is read.
+  WriteFileText(dir / "huge.png", "");
+  ASSERT_EQ(::truncate((dir / "huge.png").c_str(), 300 << 20), 0);
+  WriteFileText(dir / "huge-cursor.bmp", "");
+  ASSERT_EQ(::truncate((dir / "huge-cursor.bmp").c_str(), 2 << 20), 0);
+  const struct {
+    const char* what;
+    std::string manifest;
+    std::string error;
+  } cases[] = {
+      {"endless device", R"({"frames":[{"image":"/dev/zero"}]})",
+       "Cannot read /dev/zero: it is not a regular file"},
+      {"pipe", R"({"frames":[{"image":"pipe.png"}]})",
+       "Cannot read " + (dir / "pipe.png").string() + ": it is not a regular file"},
+      {"folder", R"({"frames":[{"image":"."}]})", "Is a directory"},
+      {"huge picture", R"({"frames":[{"image":"huge.png"}]})",
+       "Cannot read " + (dir / "huge.png").string() +
+           ": the file is 314572800 bytes, more than the 256 MiB this program reads"},
+      {"huge cursor picture",
+       R"({"frames":[{"image":"a.png","cursor":{"x":1,"y":1,"type":"Undef","picture":"huge-cursor.bmp"}}]})",
+       "more than the 1 MiB this program reads"},
+  };
+  for (const auto& c : cases) {
+    WriteFileText(dir / "manifest.json", c.manifest);
+    const auto result = RunCli("info " + QuotePath(dir / "manifest.json"));
+    EXPECT_EQ(result.exitCode, 1) << c.what;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << c.what << ": " << result.err;
+  }
+  // A project file must be a regular file as well.
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.tln");
+  const auto zero = RunCli("info " + QuotePath(dir / "zero.tln"));
+  EXPECT_EQ(zero.exitCode, 1);
+  EXPECT_NE(zero.err.find("it is not a regular file"), std::string::npos) << zero.err;
+}
+
+TEST(CliInput, FramesThatNameOneFileShareItsBytesAndUnpackWritesItOnce) {
+  TempDir dir;
+  WritePng(dir / "a.png", 8, 8, 1);
+  WritePng(dir / "b.png", 8, 8, 2);
+  std::filesystem::create_symlink(dir / "a.png", dir / "also-a.png");
+  WriteFileText(dir / "manifest.json", R"({"frames":[{"image":"a.png"},{"image":"b.png"},
+    {"image":"./a.png"},{"image":"also-a.png","duration":5}]})");
+  ASSERT_EQ(RunCli("unpack " + QuotePath(dir.Path()) + " -o " + QuotePath(dir / "out")).exitCode,
+            0);
+  const auto manifest = nlohmann::json::parse(testing::ReadFileText(dir / "out" / "manifest.json"));
+  std::vector<std::string> images;
+  for (const auto& frame : manifest["frames"]) images.push_back(frame["image"]);
+  EXPECT_EQ(images, (std::vector<std::string>{"f0001.png", "f0002.png", "f0001.png", "f0001.png"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "f0003.png"));
+  EXPECT_EQ(InfoJson(dir / "out"), InfoJson(dir.Path()));
+}
+
+TEST(CliInfo, TitlesCannotActOnTheTerminal) {
+  TempDir dir;
+  WritePng(dir / "a.png", 8, 8, 1);
+  // Retitles the terminal, clears it, a C1 control sequence, reversed text, a stray byte.
+  const std::string title =
+      "\\u001b]0;pwned\\u0007\\u001b[2J\\u009b31m \\u202eevil\\\\ ok \\u00e9t\\u00e9";
+  WriteFileText(dir / "manifest.json",
+                R"({"frames":[{"image":"a.png","title":")" + title + R"("}]})");
+  const auto text = RunCli("info " + QuotePath(dir / "manifest.json"));
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find(
+                "frame 1: \\e]0;pwned\\x07\\e[2J\\u009b31m \\u202eevil\\\\ ok \xC3\xA9t\xC3\xA9\n"),
+            std::string::npos)
+      << text.out;
+  const auto json = RunCli("info --json " + QuotePath(dir / "manifest.json"));
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  for (const std::string& output : {text.out, json.out}) {
+    for (const char c : output) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 0x20 || byte == '\n') << "control byte " << int{byte};
+    }
+  }
+  EXPECT_EQ(nlohmann::json::parse(json.out)["frames"][0]["Title"],
+            nlohmann::json::parse("\"" + title + "\""));
+  // File names in messages are shown the same way.
+  const auto error = RunCli("info " + QuotePath(dir / "\x1b[2J.json"));
+  EXPECT_EQ(error.exitCode, 1);
+  EXPECT_EQ(error.err.find('\x1b'), std::string::npos) << error.err;
+}
+
+TEST(CliRoundTrip, WhatUnpackWritesPackReadsBack) {
+  // A project whose index holds what the reader accepts but no manifest would: a negative
+  // duration, cursor types outside the vocabulary, cursors at the edges of the 32-bit range.
+  TempDir dir;
+  std::filesystem::create_directory(dir / "project");
+  WritePng(dir / "project" / "Im0.png", 8, 8, 1);
+  WriteFileBytes(dir / "project" / "CurPic2.bmp", EncodeBmp(SolidImage(64, 64, Opaque(1, 2, 3))));
+  WriteFileText(dir / "project" / "Index.ini",
+                "[Im0]\r\nImPrec=-1\r\nCurType=pointer\r\nCurX=2147483647\r\nCurY=-2147483648\r\n"
+                "Dur=-40\r\nDown=1\r\n\r\n"
+                "[Im1]\r\nImPrec=0\r\nCurType=link\r\nCurX=-2147483648\r\nDur=2147483647\r\n\r\n"
+                "[Im2]\r\nImPrec=0\r\nCurType=Undef\r\nCurPrec=-1\r\nTitle=Last\r\n");
+  const auto original = InfoJson(dir / "project");
+  ASSERT_EQ(original["frames"].size(), 3u);
+  EXPECT_EQ(original["frames"][0]["CurType"], "Arrow");
+  EXPECT_EQ(original["frames"][0]["Dur"], 0);
+  EXPECT_EQ(original["frames"][1]["CurType"], "Link");
+  EXPECT_EQ(original["frames"][2]["HasCurPic"], true);
+
+  for (const char* packed : {"again", "again.tln"}) {
+    const auto unpack =
+        RunCli("unpack " + QuotePath(dir / "project") + " -o " + QuotePath(dir / "unpacked"));
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
+    const auto pack =
+        RunCli("pack " + QuotePath(dir / "unpacked") + " -o " + QuotePath(dir / packed));
+    ASSERT_EQ(pack.exitCode, 0) << pack.err;
+    EXPECT_EQ(InfoJson(dir / packed), original) << packed;
+  }
 }
 
 TEST(CliUsage, HelpAndUsageErrors) {

@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -97,14 +101,117 @@ TEST_F(CliProjectFile, DamagedProjectFilesAreReportedWithTheirName) {
   EXPECT_FALSE(std::filesystem::exists(runtime_ / "tesselink-cli"));
 }
 
-TEST_F(CliProjectFile, FailedPackKeepsTheOlderProjectFile) {
+TEST_F(CliProjectFile, RunsWriteNothingButTheirOutputsAndShareNoFolder) {
+  // What a user keeps in the temporary folder, under the name the working folder once had,
+  // and an output written there, stay.
+  std::filesystem::create_directory(runtime_ / "tesselink-cli");
+  testing::WriteFileText(runtime_ / "tesselink-cli" / "notes.txt", "mine");
+  const auto into = Cli(runtime_, "pack " + Q(dir_ / "demo.tln") + " -o " +
+                                      Q(runtime_ / "tesselink-cli" / "copy.tln"));
+  ASSERT_EQ(into.exitCode, 0) << into.err;
+  EXPECT_EQ(testing::ReadFileText(runtime_ / "tesselink-cli" / "notes.txt"), "mine");
+  EXPECT_EQ(Info(runtime_ / "tesselink-cli" / "copy.tln"), Info(dir_ / "demo.tln"));
+
+  // Runs of the same user at the same time: each reads and writes only its own files.
+  const std::string tool = "TMPDIR=" + Q(runtime_.Path()) +
+                           " XDG_RUNTIME_DIR=" + Q(runtime_.Path()) + " " +
+                           ShellQuote(TESSELINK_CLI_PATH);
+  std::string command;
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    command += "(" + tool + " pack " + Q(dir_ / "sample") + " -o " + Q(dir_ / ("p" + n + ".tln")) +
+               " && " + tool + " unpack " + Q(dir_ / ("p" + n + ".tln")) + " -o " +
+               Q(dir_ / ("u" + n)) + " && echo ok" + n + ") & ";
+  }
+  const auto together = RunCommand("{ " + command + "wait; }");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(together.out.find("ok" + std::to_string(i)), std::string::npos) << together.err;
+    EXPECT_EQ(Info(dir_ / ("u" + std::to_string(i))), Info(dir_ / "sample"));
+  }
+  // Nothing but what the user put there is left in the temporary folder.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(runtime_.Path())) {
+    left.push_back(std::filesystem::relative(entry.path(), runtime_.Path()).string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"tesselink-cli", "tesselink-cli/copy.tln",
+                                            "tesselink-cli/notes.txt"}));
+}
+
+TEST_F(CliProjectFile, AKilledPackLeavesNothingBehind) {
   testing::WriteFileText(dir_ / "old.tln", "older project");
-  // A working folder that is a link is refused before anything is written.
-  std::filesystem::create_directory_symlink(dir_.Path(), runtime_ / "tesselink-cli");
-  const auto result = Cli(runtime_, "pack " + Q(dir_ / "sample") + " -o " + Q(dir_ / "old.tln"));
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("symbolic link"), std::string::npos) << result.err;
-  EXPECT_EQ(testing::ReadFileText(dir_ / "old.tln"), "older project");
+  // A temporary file that a killed run of an older version left, and one a live run holds.
+  testing::WriteFileText(dir_ / "old.tln.part-abcdefghij", "abandoned");
+  testing::WriteFileText(dir_ / "old.tln.part-0123456789", "in use");
+  const int held = ::open((dir_ / "old.tln.part-0123456789").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const std::string pack = "XDG_RUNTIME_DIR=" + Q(runtime_.Path()) + " " +
+                           ShellQuote(TESSELINK_CLI_PATH) + " pack " + Q(dir_ / "sample") + " -o " +
+                           Q(dir_ / "old.tln");
+  for (const char* delay : {"0.05", "0.3", "1", "2"}) {
+    testing::WriteFileText(dir_ / "old.tln", "older project");
+    const auto run = RunCommand("{ " + pack + " & pid=$!; sleep " + std::string(delay) +
+                                "; kill -9 $pid; wait $pid; echo $?; }");
+    // A run that ended before the signal wrote the whole file; any other left the old one.
+    if (run.out.find("Wrote") == std::string::npos) {
+      EXPECT_EQ(testing::ReadFileText(dir_ / "old.tln"), "older project") << delay;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.find(".part-") == std::string::npos || name.starts_with("old.tln.part-"))
+          << name << " after " << delay << " s";
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(runtime_.Path())) << delay;
+  }
+  // A run that writes the same file removes what killed runs left, and nothing a live run holds.
+  const auto finished = RunCommand(pack);
+  ASSERT_EQ(finished.exitCode, 0) << finished.err;
+  EXPECT_EQ(Info(dir_ / "old.tln"), Info(dir_ / "sample"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "old.tln.part-abcdefghij"));
+  EXPECT_EQ(testing::ReadFileText(dir_ / "old.tln.part-0123456789"), "in use");
+  ::close(held);
+}
+
+TEST_F(CliProjectFile, OutputsThatCannotOrMustNotBeWritten) {
+  // A missing folder is made, as generate makes it.
+  const auto deeper = Cli(
+      runtime_, "pack " + Q(dir_ / "demo.tln") + " -o " + Q(dir_ / "missing" / "deeper" / "x.tln"));
+  EXPECT_EQ(deeper.exitCode, 0) << deeper.err;
+  EXPECT_EQ(Info(dir_ / "missing" / "deeper" / "x.tln"), Info(dir_ / "demo.tln"));
+
+  std::filesystem::create_hard_link(dir_ / "demo.tln", dir_ / "same.tln");
+  std::filesystem::create_symlink(dir_ / "sample" / "f0001.png", dir_ / "link.tln");
+  testing::WriteFileText(dir_ / "locked.tln", "older project");
+  std::filesystem::permissions(dir_ / "locked.tln", std::filesystem::perms::owner_read);
+  const auto demo = testing::ReadFileBytes(dir_ / "demo.tln");
+  const auto firstFrame = testing::ReadFileBytes(dir_ / "sample" / "f0001.png");
+  const struct {
+    std::string arguments;
+    std::string error;
+  } cases[] = {
+      {"pack " + Q(dir_ / "demo.tln") + " -o " + Q(dir_ / "demo.tln"),
+       "Refusing to write " + (dir_ / "demo.tln").string() + ": it is an input of this run"},
+      {"pack " + Q(dir_ / "demo.tln") + " -o " + Q(dir_ / "same.tln"),
+       "Refusing to write " + (dir_ / "same.tln").string() + ": it is the input file " +
+           (dir_ / "demo.tln").string()},
+      {"unpack " + Q(dir_ / "sample") + " -o " + Q(dir_ / "sample"),
+       "Refusing to write " + (dir_ / "sample" / "manifest.json").string()},
+      {"pack " + Q(dir_ / "sample") + " -o " + Q(dir_ / "link.tln"),
+       "Refusing to write " + (dir_ / "link.tln").string() + ": it is the input file " +
+           (dir_ / "sample" / "f0001.png").string()},
+      {"pack " + Q(dir_ / "demo.tln") + " -o " + Q(dir_ / "locked.tln"),
+       "Cannot replace " + (dir_ / "locked.tln").string() + ": the file is read-only"},
+  };
+  for (const auto& c : cases) {
+    const auto result = Cli(runtime_, c.arguments);
+    EXPECT_EQ(result.exitCode, 1) << c.arguments;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << c.arguments << ": " << result.err;
+  }
+  EXPECT_EQ(testing::ReadFileBytes(dir_ / "demo.tln"), demo);
+  EXPECT_EQ(testing::ReadFileBytes(dir_ / "sample" / "f0001.png"), firstFrame);
+  EXPECT_EQ(testing::ReadFileText(dir_ / "locked.tln"), "older project");
 }
 
 TEST_F(CliProjectFile, ProgressBarOnATerminal) {

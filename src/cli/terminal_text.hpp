@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tesselink::cli {
+
+// Text from a file (a title, a file name inside a message) made safe to print on a terminal:
+// control characters cannot reach the terminal as commands (an escape sequence could retitle
+// the terminal, clear it or move the cursor), so they are shown escaped, as C writes them:
+// "\n", "\t", "\e" for ESC, "\x7f", "\u009b" for the C1 controls, and "\u202e" for the
+// controls that reverse the direction of text. Bytes that are not UTF-8 are shown as "\xNN",
+// and a backslash as "\\", so that what is shown tells the text apart from its escapes.
+// Everything else passes unchanged.
+std::string TerminalSafe(std::string_view text);
+
+}  // namespace tesselink::cli
