@@ -12,6 +12,8 @@
 # - real recordings: a terminal, a document in Chromium and a toolkit application recorded under
 #   Xvfb at 1280 x 800 (kept in build-bench/recordings and reused), tesselink-cli in both sheet
 #   kinds against img2webp -lossless, an ffmpeg GIF and optipng -o2, and the cost of length.
+# - scale: index reading, project files and the search for repeated pictures at two sizes five
+#   times apart; the ratio tells linear work (about 5) from quadratic (about 25).
 #
 # usage: scripts/bench.sh [generation options: --frames N --keep DIR]
 #        scripts/bench.sh real [--record] [--recordings DIR] [--frames N] [--terminal-frames N]
@@ -21,7 +23,7 @@ bash scripts/setup.sh --bench
 build=${TESSELINK_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSELINK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_generate_bench bench_project_bench bench_thumbnail_bench \
-  bench_capture_bench bench_verify_animation tesselink-cli
+  bench_capture_bench bench_verify_animation bench_scale_bench tesselink-cli
 
 real() {
   python3 bench/real/real_recordings.py --cli "$build/src/cli/tesselink-cli" \
@@ -39,5 +41,7 @@ echo
 "$build/bench/bench_thumbnail_bench"
 echo
 "$build/bench/bench_capture_bench"
+echo
+"$build/bench/bench_scale_bench"
 echo
 real

@@ -48,6 +48,7 @@ std::vector<std::size_t> PictureOwners(std::span<const TScreenshot> frames) {
   std::vector<std::size_t> owners(frames.size());
   // Frames that share bytes have one owner; the first frame seen with a buffer owns it.
   std::unordered_map<const std::uint8_t*, std::size_t> bufferOwner;
+  bufferOwner.reserve(frames.size());
   // Owners of distinct buffers by length, and by content hash for lengths met more than once.
   std::unordered_map<std::size_t, std::size_t> firstOfLength;
   std::unordered_multimap<std::size_t, std::size_t> byHash;

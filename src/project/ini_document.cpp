@@ -1,7 +1,5 @@
 #include "project/ini_document.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 
@@ -15,10 +13,12 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Names match without regard to the case of ASCII letters.
 std::string Upper(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return out;
 }
 
@@ -28,7 +28,7 @@ IniDocument::IniDocument(std::string_view text) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
 
-  std::optional<std::string> current;  // upper-cased name of the section being read
+  Section* current = nullptr;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = Trim(text.substr(0, end));
@@ -36,34 +36,58 @@ IniDocument::IniDocument(std::string_view text) {
 
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
-      current = Upper(Trim(line.substr(1, line.size() - 2)));
+      // A section that comes again goes on where it stopped.
+      const auto [found, added] =
+          byName_.try_emplace(Upper(Trim(line.substr(1, line.size() - 2))), sections_.size());
+      if (added) sections_.emplace_back();
+      current = &sections_[found->second];
       continue;
     }
     const std::size_t equals = line.find('=');
-    if (!current || equals == std::string_view::npos) continue;
-    // emplace keeps the first value of a key that comes twice.
-    values_.emplace(ValueKey(*current, Trim(line.substr(0, equals))),
-                    std::string(Trim(line.substr(equals + 1))));
-    sectionsWithKeys_.insert(*current);
+    if (current == nullptr || equals == std::string_view::npos) continue;
+    current->Add(Upper(Trim(line.substr(0, equals))), Trim(line.substr(equals + 1)));
   }
 }
 
-std::string IniDocument::ValueKey(std::string_view section, std::string_view key) {
-  std::string joined = Upper(section);
-  joined += '\n';
-  joined += Upper(key);
-  return joined;
+const std::string* IniDocument::Section::Find(const std::string& key) const {
+  if (!byKey.empty()) {
+    const auto found = byKey.find(key);
+    return found == byKey.end() ? nullptr : &entries[found->second].second;
+  }
+  for (const auto& [name, value] : entries) {
+    if (name == key) return &value;
+  }
+  return nullptr;
+}
+
+void IniDocument::Section::Add(std::string key, std::string_view value) {
+  constexpr std::size_t kSearchedInOrder = 16;
+  if (Find(key) != nullptr) return;  // the first value of a key wins
+  entries.emplace_back(std::move(key), std::string(value));
+  if (!byKey.empty() || entries.size() > kSearchedInOrder) {
+    for (std::size_t i = byKey.empty() ? 0 : entries.size() - 1; i < entries.size(); ++i) {
+      byKey.emplace(entries[i].first, i);
+    }
+  }
+}
+
+const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
+  const auto found = byName_.find(Upper(name));
+  return found == byName_.end() ? nullptr : &sections_[found->second];
 }
 
 bool IniDocument::HasSection(std::string_view section) const {
-  return sectionsWithKeys_.contains(Upper(section));
+  const Section* found = FindSection(section);
+  return found != nullptr && !found->entries.empty();
 }
 
 std::optional<std::string> IniDocument::Value(std::string_view section,
                                               std::string_view key) const {
-  const auto found = values_.find(ValueKey(section, key));
-  if (found == values_.end()) return std::nullopt;
-  return found->second;
+  const Section* found = FindSection(section);
+  if (found == nullptr) return std::nullopt;
+  const std::string* value = found->Find(Upper(key));
+  if (value == nullptr) return std::nullopt;
+  return *value;
 }
 
 std::optional<std::int32_t> ParseIniInteger(std::string_view text) {

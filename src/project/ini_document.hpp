@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace tesselink {
 
@@ -24,11 +25,20 @@ class IniDocument {
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
  private:
-  // Upper-cased section name, a line feed (which no trimmed name holds), upper-cased key.
-  static std::string ValueKey(std::string_view section, std::string_view key);
+  struct Section {
+    // Upper-cased key and value, the first of each key only, in the order read.
+    std::vector<std::pair<std::string, std::string>> entries;
+    // Key to entry, made once a section holds many keys, so that a hostile index of one
+    // section with thousands of keys is read in linear time too.
+    std::unordered_map<std::string, std::size_t> byKey;
 
-  std::unordered_map<std::string, std::string> values_;
-  std::unordered_set<std::string> sectionsWithKeys_;  // upper-cased
+    const std::string* Find(const std::string& key) const;
+    void Add(std::string key, std::string_view value);
+  };
+  const Section* FindSection(std::string_view name) const;
+
+  std::vector<Section> sections_;
+  std::unordered_map<std::string, std::size_t> byName_;  // upper-cased name to section
 };
 
 // Reads an integer as the index reader does: optional sign and decimal digits that fit in
