@@ -21,7 +21,6 @@
 #include "cli/manifest.hpp"
 #include "cli/terminal_progress.hpp"
 #include "project/project_file.hpp"
-#include "project/work_folder.hpp"
 
 namespace tesselink::cli {
 namespace {
@@ -221,9 +220,9 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
     throw InputError("No frame was captured in " + Seconds(elapsed) + "; nothing was written");
   }
   if (HasProjectFileExtension(output)) {
-    const WorkFolderScope workFolder(context.applicationTitle);
+    CreateFolderOf(output);
     TerminalProgress compressing(progress, "Compressing");
-    SaveProjectFile(recording, output, workFolder.Path(), compressing.Callback());
+    SaveProjectFile(recording, output, compressing.Callback());
   } else {
     WriteManifestFolder(recording, output);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/file_io.hpp"
+#include "model/input_limits.hpp"
 #include "model/png_codec.hpp"
 
 extern char** environ;
@@ -138,7 +139,7 @@ PictureBytes EditPictureWith(const std::filesystem::path& program, const Picture
   if (!std::filesystem::exists(file, ec)) Fail(name + " left no picture at " + file.string() + ".");
   std::vector<std::uint8_t> edited;
   try {
-    edited = ReadFileBytes(file);
+    edited = ReadFileBytes(file, kMaxPictureFileSize);
   } catch (const FileError& e) {
     Fail(e.what() + std::string("."));
   }
