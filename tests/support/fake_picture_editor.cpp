@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "model/file_io.hpp"
+#include "model/input_limits.hpp"
 #include "model/png_codec.hpp"
 
 namespace {
@@ -26,7 +27,7 @@ namespace {
 using namespace tesselink;
 
 void Invert(const std::filesystem::path& file) {
-  PixelImage picture = DecodePng(ReadFileBytes(file));
+  PixelImage picture = DecodePng(ReadFileBytes(file, kMaxPictureFileSize));
   for (Colour& pixel : picture.Pixels()) {
     pixel =
         Colour{static_cast<std::uint8_t>(255 - pixel.r), static_cast<std::uint8_t>(255 - pixel.g),
@@ -52,9 +53,10 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       Invert(file);
     } else if (mode == "resave") {
-      WriteFileBytes(file, EncodePng(DecodePng(ReadFileBytes(file)), PngSpeed::kFast));
+      WriteFileBytes(
+          file, EncodePng(DecodePng(ReadFileBytes(file, kMaxPictureFileSize)), PngSpeed::kFast));
     } else if (mode == "resize") {
-      const PixelImage picture = DecodePng(ReadFileBytes(file));
+      const PixelImage picture = DecodePng(ReadFileBytes(file, kMaxPictureFileSize));
       WriteFileBytes(file, EncodePng(PixelImage(picture.Width() + 1, picture.Height())));
     } else if (mode == "garbage") {
       WriteFileText(file, "not a picture");
