@@ -1,15 +1,18 @@
 // Writes the starting corpus of the fuzz targets: small projects that use every kind of entry
-// and index key, as project files (file/) and as bare archives (archive/).
+// and index key, as project files (file/), as bare archives (archive/) and as their index texts
+// (index/), and manifests that use every field (manifest/).
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "model/bmp_codec.hpp"
 #include "model/png_codec.hpp"
 #include "project/lzma_stream.hpp"
 #include "project/project_file.hpp"
+#include "project/zip_reader.hpp"
 
 namespace {
 
@@ -73,13 +76,33 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder / "file");
   std::filesystem::create_directories(folder / "archive");
+  std::filesystem::create_directories(folder / "index");
+  std::filesystem::create_directories(folder / "manifest");
   int n = 0;
   for (Recording& recording : Recordings()) {
     const auto archive = tesselink::BuildProjectArchive(recording);
     Write(folder / "archive" / ("seed" + std::to_string(n) + ".zip"), archive.ToVector());
     Write(folder / "file" / ("seed" + std::to_string(n) + ".tln"),
           tesselink::EncodeLzmaStream(archive).ToVector());
+    const tesselink::ZipReader reader(archive.Bytes());
+    Write(folder / "index" / ("seed" + std::to_string(n) + ".ini"),
+          reader.Extract(reader.Find("Index.ini")));
     ++n;
+  }
+  // The fuzz target's folder holds a.png, b.png (another size) and cur.bmp.
+  const char* manifests[] = {
+      R"({"frames":[]})",
+      R"({"frames":[{"image":"a.png"}]})",
+      R"({"frames":[{"image":"a.png","duration":160,"title":"Intro",)"
+      R"("cursor":{"x":412,"y":300,"type":"Undef","down":true,"picture":"cur.bmp"}},)"
+      R"({"image":"a.png","cursor":{"x":-5,"y":0,"type":"link"}},{"image":"b.png"}]})",
+      R"({"frames":[{"image":"a.png","duration":2147483647,)"
+      R"("cursor":{"x":2147483679,"y":-2147483616,"type":"None","down":false}}]})",
+  };
+  int m = 0;
+  for (const std::string_view text : manifests) {
+    Write(folder / "manifest" / ("seed" + std::to_string(m++) + ".json"),
+          std::vector<std::uint8_t>(text.begin(), text.end()));
   }
   return 0;
 }

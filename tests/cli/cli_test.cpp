@@ -268,6 +268,25 @@ TEST(CliRoundTrip, WhatUnpackWritesPackReadsBack) {
   }
 }
 
+// Manifests kept from fuzzing and hand-made hostile ones, next to the pictures they name:
+// "valid-..." must be read; every other one must be refused with a message, never crash.
+TEST(CliRegressions, EveryKeptManifestIsHandled) {
+  const std::filesystem::path kept =
+      std::filesystem::path(TESSELINK_SOURCE_DIR) / "tests" / "cli" / "regressions";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kept)) {
+    if (entry.path().extension() != ".json") continue;
+    ++files;
+    const bool valid = entry.path().filename().string().starts_with("valid-");
+    const auto result = RunCli("info " + QuotePath(entry.path()));
+    EXPECT_EQ(result.exitCode, valid ? 0 : 1) << entry.path().filename() << ": " << result.err;
+    if (!valid) {
+      EXPECT_NE(result.err, "") << entry.path().filename();
+    }
+  }
+  EXPECT_GT(files, 0) << "no manifests found in " << kept;
+}
+
 TEST(CliUsage, HelpAndUsageErrors) {
   const struct {
     const char* arguments;
