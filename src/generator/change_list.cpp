@@ -1,14 +1,21 @@
 #include "generator/change_list.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "model/screenshot.hpp"
 
 namespace tesselink {
 
 Rect CursorSpan(int x1, int y1, int x2, int y2) {
-  return Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + kCursorBoxSize,
-              std::max(y1, y2) + kCursorBoxSize};
+  // A box at the far end of the 32-bit range ends beyond it; it ends at its edge instead,
+  // which is as far outside every picture.
+  const auto end = [](int from) {
+    return static_cast<int>(std::min<std::int64_t>(std::numeric_limits<int>::max(),
+                                                   std::int64_t{from} + kCursorBoxSize));
+  };
+  return Rect{std::min(x1, x2), std::min(y1, y2), end(std::max(x1, x2)), end(std::max(y1, y2))};
 }
 
 FrameChanges FindFrameChanges(const BlockList& blocks, const PixelImage& picture,

@@ -35,7 +35,8 @@ struct FrameChanges {
   std::optional<std::size_t> baseBlock;
 };
 
-// The box that covers two 64 x 64 cursor boxes with these top-left corners.
+// The box that covers two 64 x 64 cursor boxes with these top-left corners (ending at the edge
+// of the 32-bit range where a box would end beyond it).
 Rect CursorSpan(int x1, int y1, int x2, int y2);
 
 // Detects what changed against the previous output frame (the whole picture for frame 0) and,

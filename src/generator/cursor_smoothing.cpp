@@ -1,5 +1,6 @@
 #include "generator/cursor_smoothing.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/cursor_types.hpp"
@@ -8,6 +9,10 @@ namespace tesselink {
 
 int SubStepLength(int smoothing) {
   return 50 - 4 * smoothing;
+}
+
+int MaxSubSteps(int smoothing) {
+  return kLongestSmoothedFrame / SubStepLength(smoothing);
 }
 
 int SubStepCount(std::span<const TScreenshot> frames, std::size_t i, int smoothing) {
@@ -19,7 +24,7 @@ int SubStepCount(std::span<const TScreenshot> frames, std::size_t i, int smoothi
   const double dy = static_cast<double>(next.CurY) - frame.CurY;
   if (std::sqrt(dx * dx + dy * dy) <= 6.0) return 0;
   // A negative duration would make a negative count, and with it a division by zero below.
-  return frame.Dur > 0 ? frame.Dur / SubStepLength(smoothing) : 0;
+  return frame.Dur > 0 ? std::min(frame.Dur / SubStepLength(smoothing), MaxSubSteps(smoothing)) : 0;
 }
 
 std::int32_t OutputFrameDuration(std::int32_t duration, int subSteps) {

@@ -13,9 +13,15 @@ inline constexpr int kMaxSmoothing = 10;
 // The length of one cursor sub-step in milliseconds for smoothing s (18 ms at the default 8).
 int SubStepLength(int smoothing);
 
-// The number of sub-steps of captured frame i: its duration divided by the sub-step length when
-// the cursor is shown on frames i and i + 1 and moves more than 6 pixels between them; else 0.
-// A negative duration gives 0 as well.
+// The most sub-steps a captured frame gets: as many as a frame of one second. Sub-steps make a
+// short move look smooth; a longer frame moves its cursor in no more steps (each one longer),
+// so that a frame that stays for hours cannot become millions of output frames.
+inline constexpr int kLongestSmoothedFrame = 1000;  // milliseconds
+int MaxSubSteps(int smoothing);
+
+// The number of sub-steps of captured frame i: its duration divided by the sub-step length, at
+// most MaxSubSteps, when the cursor is shown on frames i and i + 1 and moves more than 6 pixels
+// between them; else 0. A negative duration gives 0 as well.
 int SubStepCount(std::span<const TScreenshot> frames, std::size_t i, int smoothing);
 
 // The duration of each output frame of a captured frame of duration `duration` with n sub-steps.

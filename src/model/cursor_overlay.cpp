@@ -121,6 +121,12 @@ void DrawCursorOnPicture(PixelImage& picture, const TScreenshot& frame, int x, i
 }
 
 void DrawCursorOnCanvas(PixelImage& surface, const TScreenshot& frame, int x, int y) {
+  // A box wholly outside the surface draws nothing; leaving it out keeps the offsets below
+  // within range for positions at the far ends of the 32-bit range.
+  if (x >= surface.Width() || y >= surface.Height() || x <= -kCursorBoxSize ||
+      y <= -kCursorBoxSize) {
+    return;
+  }
   if (frame.Down) DrawOver(surface, ClickMarkPicture(), x + kClickMarkOffset, y + kClickMarkOffset);
   if (frame.CurType == kCursorUndef) {
     if (frame.CurPic) DrawWithTransparentKey(surface, *frame.CurPic, x, y);

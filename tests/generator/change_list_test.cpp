@@ -53,6 +53,8 @@ TEST(ChangeListTest, SubStepsSearchOnlyTheCursorSpan) {
   after.SetPixel(5, 5, kBlue);      // outside the cursor span: not seen
   after.SetPixel(150, 120, kBlue);  // inside
   EXPECT_EQ(CursorSpan(100, 90, 130, 70), (Rect{100, 70, 194, 154}));
+  EXPECT_EQ(CursorSpan(2147483600, -2147483647 - 1, 0, 2147483647),
+            (Rect{0, -2147483647 - 1, 2147483647, 2147483647}));
   const OutputFrameStep step(3, 1, 2, CursorSpan(100, 90, 130, 70));
   EXPECT_EQ(FindFrameChanges({}, after, before, step).rectangles,
             (std::vector<Rect>{{150, 120, 151, 121}}));

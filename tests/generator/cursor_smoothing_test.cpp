@@ -42,6 +42,11 @@ TEST(CursorSmoothingTest, SubStepCounts) {
       {"too short for a sub-step", {At(0, 0, 10), At(100, 0)}, 0, 8, 0},
       {"smoothing 10", {At(0, 0, 360), At(100, 0)}, 0, 10, 36},
       {"negative duration", {At(0, 0, -36), At(100, 0)}, 0, 8, 0},
+      // A frame longer than a second moves its cursor in the steps of a one-second frame.
+      {"one second at smoothing 10", {At(0, 0, 1000), At(100, 0)}, 0, 10, 100},
+      {"two seconds at smoothing 10", {At(0, 0, 2000), At(100, 0)}, 0, 10, 100},
+      {"longest duration", {At(0, 0, 2147483647), At(100, 0)}, 0, 8, 55},
+      {"longest duration, smoothing 1", {At(0, 0, 2147483647), At(100, 0)}, 0, 1, 21},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SubStepCount(c.frames, c.i, c.smoothing), c.expected) << c.name;
@@ -53,6 +58,14 @@ TEST(CursorSmoothingTest, DurationIsSharedOverHalfTheSubSteps) {
   EXPECT_EQ(OutputFrameDuration(160, 0), 160);
   EXPECT_EQ(OutputFrameDuration(160, 1), 160);
   EXPECT_EQ(OutputFrameDuration(-36, 0), -36);
+}
+
+TEST(CursorSmoothingTest, PositionsAcrossTheWhole32BitRange) {
+  const TScreenshot low = At(-2147483647 - 1, 2147483647);
+  const TScreenshot high = At(2147483647, -2147483647 - 1);
+  EXPECT_EQ(SmoothedCursor(low, &high, 1, 2), (CursorPosition{-1, 0}));
+  EXPECT_EQ(SmoothedCursor(high, &low, 1, 2), (CursorPosition{0, -1}));
+  EXPECT_EQ(SmoothedCursor(low, &high, 99, 100), (CursorPosition{2104533974, -2104533975}));
 }
 
 TEST(CursorSmoothingTest, PositionsTruncateTowardsZeroInBothDirections) {

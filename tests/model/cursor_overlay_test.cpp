@@ -288,6 +288,20 @@ TEST(DrawCursorOnCanvas, DrawsClickMarkThenCursorAndClipsAtTheSurface) {
   EXPECT_EQ(canvas, PixelImage(64, 64));
 }
 
+TEST(DrawCursor, PositionsAtTheEndsOfThe32BitRangeDrawNothing) {
+  constexpr int kLow = -2147483647 - 1;
+  constexpr int kHigh = 2147483647;
+  for (const auto& [x, y] : {std::pair{kHigh, 0}, std::pair{0, kHigh}, std::pair{kLow, 0},
+                             std::pair{0, kLow}, std::pair{kHigh - 10, kHigh - 10}}) {
+    PixelImage picture = SolidImage(kW, kH, Opaque(40, 90, 160));
+    DrawCursorOnPicture(picture, Frame("Arrow", true), x, y);
+    EXPECT_EQ(picture, SolidImage(kW, kH, Opaque(40, 90, 160))) << x << ", " << y;
+    PixelImage canvas(64, 64);
+    DrawCursorOnCanvas(canvas, Frame("Arrow", true), x, y);
+    EXPECT_EQ(canvas, PixelImage(64, 64)) << x << ", " << y;
+  }
+}
+
 TEST(PixelCopies, SkipPixelsOutsideEitherPictureAndMakeThePictureOpaque) {
   PixelImage bitmap(4, 4);
   bitmap.Fill(Colour{9, 8, 7, 0});
