@@ -24,6 +24,7 @@
 #include "generator/sheet_encoder.hpp"
 #include "model/cursor_overlay.hpp"
 #include "model/file_io.hpp"
+#include "model/input_limits.hpp"
 #include "model/png_codec.hpp"
 #include "model/webp_codec.hpp"
 
@@ -77,7 +78,8 @@ int Check(const std::filesystem::path& input, const std::filesystem::path& page,
   const cli::LoadedRecording loaded = cli::LoadRecording(input);
   const std::vector<TScreenshot>& frames = loaded.recording.Frames();
   const std::filesystem::path base = page.parent_path() / page.stem();
-  const std::vector<unsigned char> scriptBytes = ReadFileBytes(base.string() + ".js");
+  const std::vector<unsigned char> scriptBytes =
+      ReadFileBytes(base.string() + ".js", kMaxPictureFileSize);
   const std::vector<std::string> script =
       Lines(std::string(scriptBytes.begin(), scriptBytes.end()));
   const std::string id = nlohmann::json::parse(Assigned(script, "Tesselink_id")).get<std::string>();
@@ -86,7 +88,8 @@ int Check(const std::filesystem::path& input, const std::filesystem::path& page,
       nlohmann::json::parse(Assigned(script, "Tesselink_img_src" + key)).get<std::string>();
   const auto coords = nlohmann::json::parse(Assigned(script, "Tesselink_blocs_coords" + key));
   const auto durations = nlohmann::json::parse(Assigned(script, "Tesselink_blocs_durations" + key));
-  const std::vector<unsigned char> sheetBytes = ReadFileBytes(page.parent_path() / sheetName);
+  const std::vector<unsigned char> sheetBytes =
+      ReadFileBytes(page.parent_path() / sheetName, kMaxPictureFileSize);
   const PixelImage sheet =
       LooksLikePng(sheetBytes) ? DecodeSheetPng(sheetBytes) : DecodeWebp(sheetBytes);
 
