@@ -1,5 +1,7 @@
 #include "app/main_window.hpp"
 
+#include <exception>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -137,9 +139,15 @@ void TForm1::FormCreate(const StartOptions& options) {
   }
   TabGenerate->TrackBar2->setRange(0, TabGenerate->ComboBox4->count() - 1);
   TabGenerate->TrackBar2->setValue(DefaultSpeedPosition());
-  State.WorkFolder = PrepareWorkFolderFor(State.AppTitle);
+  try {
+    workFolder_.emplace(State.AppTitle);
+    State.WorkFolder = workFolder_->Path();
+  } catch (const std::exception&) {
+    // Only the external picture editor needs the folder; it says so when it is missing.
+    State.WorkFolder.clear();
+  }
   projects_.emplace(State.Frames, dialogs_, *projectWindow_, *projectWindow_,
-                    ProjectCommandSettings{State.AppTitle, State.ProgramFolder, State.WorkFolder});
+                    ProjectCommandSettings{State.AppTitle, State.ProgramFolder});
   TabOpenSave->Label13->setText(QStringLiteral("Welcome to Tesselink"));
 }
 
@@ -251,7 +259,8 @@ void TForm1::FormClose() {
 }
 
 void TForm1::FormDestroy() {
-  if (!State.WorkFolder.empty()) RemoveWorkFolder(State.WorkFolder);
+  workFolder_.reset();
+  State.WorkFolder.clear();
 }
 
 void TForm1::SetRecordingChangesEnabled(bool enabled) {

@@ -19,6 +19,7 @@
 #include "app/top_bar.hpp"
 #include "app/window_commands.hpp"
 #include "project/project_commands.hpp"
+#include "project/work_folder.hpp"
 
 namespace tesselink::app {
 
@@ -94,6 +95,7 @@ class TForm1 : public QWidget, public WindowCommands {
   FrameCommands* frameCommands_ = nullptr;
   std::unique_ptr<ProjectWindowBridge> projectWindow_;
   std::optional<ProjectCommands> projects_;
+  std::optional<PrivateWorkFolder> workFolder_;
   // Why the project commands are missing, when start-up could not prepare them.
   std::string projectsUnavailable_;
   KeyPreview* keyPreview_ = nullptr;

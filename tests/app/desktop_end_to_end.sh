@@ -146,5 +146,5 @@ kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
 status=0
 wait "$app_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
-[ ! -e "$XDG_RUNTIME_DIR/tesselink" ] || fail "the working folder was left behind"
+! compgen -G "$XDG_RUNTIME_DIR/tesselink-*" >/dev/null || fail "the working folder was left behind"
 echo "desktop test: passed; screenshots in $artifacts"

@@ -73,8 +73,7 @@ TEST_F(ProjectButtonsTest, SaveWritesTheProjectAndSaysSo) {
   EXPECT_EQ(dialogs.messages[0].caption, "tesselink");
   EXPECT_EQ(dialogs.messages[0].severity, Severity::kInformation);
   EXPECT_FALSE(f.State.Frames.Modified());
-  tesselink::testing::TempDir work;
-  EXPECT_EQ(OpenProjectFile(target, work.Path()).Count(), 3u);
+  EXPECT_EQ(OpenProjectFile(target).Count(), 3u);
 
   // The OpenSave page's buttons run the same commands.
   dialogs.saveAnswers.push_back(std::nullopt);

@@ -100,8 +100,7 @@ Recording MovingBandRecording(int frames) {
 
 std::filesystem::path WriteProjectFile(const Recording& recording,
                                        const std::filesystem::path& file) {
-  tesselink::testing::TempDir work;
-  SaveProjectFile(recording, file, work.Path());
+  SaveProjectFile(recording, file);
   return file;
 }
 
