@@ -228,7 +228,9 @@ void AppendChunk(Bytes& out, const char (&type)[5], std::span<const std::uint8_t
   AppendBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-constexpr std::size_t kIdatChunk = 1 << 20;
+// Each data chunk costs 12 bytes, so the whole stream goes in one chunk; only a stream larger
+// than a decoder may take in one chunk (ours accepts 64 MiB) is split.
+constexpr std::size_t kIdatChunk = std::size_t{32} << 20;
 
 Bytes WritePng(const SheetRows& rows, std::span<const std::uint8_t> zlibStream) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "model/png_codec.hpp"
 #include "model/webp_codec.hpp"
@@ -72,40 +75,55 @@ TEST_P(SheetEncoderTest, DecodesToTheReducedOpaquePixels) {
   EXPECT_EQ(EncodeTileSheet(sheet, GetParam()), png);
 }
 
-TEST_P(SheetEncoderTest, ChunksCarryValidChecksums) {
-  const std::vector<std::uint8_t> png = EncodeTileSheet(MixedSheet(20, 20), GetParam());
+// The chunk types of a PNG in order; every chunk's checksum is checked on the way.
+std::vector<std::string> CheckedChunkTypes(const std::vector<std::uint8_t>& png) {
+  std::vector<std::string> types;
   std::size_t at = 8;
-  int chunks = 0;
-  std::string last;
   while (at + 12 <= png.size()) {
     const std::uint32_t length =
         (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
-    ASSERT_LE(at + 12 + length, png.size());
+    if (at + 12 + length > png.size()) {
+      ADD_FAILURE() << "chunk at " << at << " runs past the end";
+      return types;
+    }
     const std::uint32_t stored = (png[at + 8 + length] << 24) | (png[at + 9 + length] << 16) |
                                  (png[at + 10 + length] << 8) | png[at + 11 + length];
-    EXPECT_EQ(crc32(0, png.data() + at + 4, 4 + length), stored);
-    last.assign(png.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                png.begin() + static_cast<std::ptrdiff_t>(at) + 8);
+    EXPECT_EQ(crc32(0, png.data() + at + 4, 4 + length), stored) << "chunk at " << at;
+    types.emplace_back(png.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                       png.begin() + static_cast<std::ptrdiff_t>(at) + 8);
     at += 12 + length;
-    ++chunks;
   }
   EXPECT_EQ(at, png.size());
-  EXPECT_EQ(last, "IEND");
-  EXPECT_GE(chunks, 3);
+  return types;
+}
+
+TEST_P(SheetEncoderTest, ChunksCarryValidChecksums) {
+  const std::vector<std::string> types =
+      CheckedChunkTypes(EncodeTileSheet(MixedSheet(20, 20), GetParam()));
+  ASSERT_GE(types.size(), 3u);
+  EXPECT_EQ(types.front(), "IHDR");
+  EXPECT_EQ(types.back(), "IEND");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSettings, SheetEncoderTest,
                          ::testing::Values(SheetCompression::kFast, SheetCompression::kBest));
 
-TEST(SheetEncoderTest, LargeSheetSpansSeveralDataChunks) {
+// Every further data chunk costs 12 bytes, so the pixels of any real sheet go in one, whatever
+// the number of pieces they were compressed in.
+TEST(SheetEncoderTest, LargeSheetKeepsItsPixelsInOneDataChunk) {
   std::mt19937 random(11);
   PixelImage sheet(1000, 800);
   for (Colour& c : sheet.Pixels()) {
     c = Opaque(static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
                static_cast<std::uint8_t>(random()));
   }
-  const std::vector<std::uint8_t> png = EncodeTileSheet(sheet, SheetCompression::kFast);
-  ASSERT_GT(png.size(), 1u << 20);  // more than one IDAT chunk
+  SheetEncodeOptions options;
+  options.compression = SheetCompression::kFast;
+  options.threads = 4;
+  const std::vector<std::uint8_t> png = EncodeTileSheet(sheet, options);
+  ASSERT_GT(png.size(), 1u << 20);
+  const std::vector<std::string> types = CheckedChunkTypes(png);
+  EXPECT_EQ(std::count(types.begin(), types.end(), "IDAT"), 1);
   const PixelImage decoded = DecodePng(png);
   ASSERT_EQ(decoded.Height(), 800);
   const Colour c = sheet.Pixel(999, 799);
