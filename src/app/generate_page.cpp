@@ -147,6 +147,15 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
           [this] { ReportFailures(dialogs_, state_.AppTitle, [this] { TrackBar2Change(); }); });
   Label5 = MakeChild<QLabel>(Panel7, QStringLiteral("Mouse cursor smoothing:"));
   TrackBar1 = TrackBar(Panel7, 10, kDefaultSmoothing);
+  LabelSheetFormat = MakeChild<QLabel>(Panel7, QStringLiteral("Tile sheet:"));
+  ComboBoxSheetFormat = MakeChild<QComboBox>(Panel7);
+  for (const SheetFormatChoice& choice : SheetFormatChoices()) {
+    ComboBoxSheetFormat->addItem(
+        QString::fromUtf8(choice.caption.data(), static_cast<int>(choice.caption.size())));
+  }
+  ComboBoxSheetFormat->setToolTip(QStringLiteral(
+      "Both keep every pixel. A WebP sheet is often half the size of the PNG one but needs a "
+      "current browser."));
   CheckBox7 = MakeChild<QCheckBox>(Panel7, QStringLiteral("Display chapters buttons"));
   CheckBox7->setChecked(true);
   CheckBox7->hide();
@@ -173,6 +182,8 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
   form->addWidget(Label18, 1, 2);
   form->addWidget(Label5, 2, 0);
   form->addWidget(TrackBar1, 2, 1);
+  form->addWidget(LabelSheetFormat, 3, 0);
+  form->addWidget(ComboBoxSheetFormat, 3, 1);
   form->setColumnStretch(3, 1);
   settings->addSpacing(18);
   settings->addWidget(Label21);
@@ -236,6 +247,7 @@ GenerationSettings GeneratePage::ReadSettings(const std::filesystem::path& page)
   settings.speedText = ComboBox4->itemText(TrackBar2->value()).toStdString();
   settings.smoothing = TrackBar1->value();
   settings.chapterButtons = CheckBox7->isChecked();
+  settings.sheetFormat = SheetFormatAt(ComboBoxSheetFormat->currentIndex());
   settings.page = page;
   settings.applicationTitle = state_.AppTitle;
   return settings;

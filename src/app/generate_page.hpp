@@ -64,6 +64,8 @@ class GeneratePage : public QWidget {
   QLabel* Label18;                  // the chosen speed, "1.0x"
   QLabel* Label5;                   // "Mouse cursor smoothing:"
   QSlider* TrackBar1;               // 0 to 10, 8
+  QLabel* LabelSheetFormat;         // "Tile sheet:"
+  QComboBox* ComboBoxSheetFormat;   // PNG (the default) or lossless WebP
   QLabel* Label21;                  // embed tag caption, hidden until a run wrote the pages
   QLineEdit* Edit2;                 // the embed tag
   QCheckBox* CheckBox7;             // "Display chapters buttons", checked, hidden

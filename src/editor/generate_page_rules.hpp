@@ -1,6 +1,10 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "web/sheet_format.hpp"
 
 namespace tesselink {
 
@@ -14,5 +18,14 @@ GenerateClick DecideGenerateClick(bool recordingEmpty, bool running);
 std::string SpeedLabelText(int position);
 // The slider position of the default speed "1.0".
 int DefaultSpeedPosition();
+
+// The tile sheet formats the page offers, in list order; the first is the default.
+struct SheetFormatChoice {
+  std::string_view caption;
+  SheetFormat format;
+};
+std::span<const SheetFormatChoice> SheetFormatChoices();
+// The format at a list position; a position outside the list raises std::out_of_range.
+SheetFormat SheetFormatAt(int position);
 
 }  // namespace tesselink

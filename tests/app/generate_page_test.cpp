@@ -108,6 +108,25 @@ TEST_F(GeneratePageTest, GeneratesTheFiveFilesShowsTheEmbedTagAndOpensThePage) {
   EXPECT_FALSE(Page().Edit2->isVisible());
 }
 
+TEST_F(GeneratePageTest, WebpChoiceWritesAWebpSheetThatThePagesName) {
+  const std::filesystem::path out = Prepare(6);
+  EXPECT_EQ(Page().ComboBoxSheetFormat->currentText(), "PNG (every browser)");
+  Page().ComboBoxSheetFormat->setCurrentIndex(1);
+  EXPECT_EQ(Page().ComboBoxSheetFormat->currentText(), "WebP (smaller; current browsers)");
+  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_FALSE(std::filesystem::exists(out / "tour.png"));
+  const std::string sheet = tesselink::testing::ReadFileText(out / "tour.webp");
+  ASSERT_GT(sheet.size(), 12u);
+  EXPECT_EQ(sheet.substr(0, 4), "RIFF");
+  EXPECT_EQ(sheet.substr(8, 4), "WEBP");
+  EXPECT_NE(tesselink::testing::ReadFileText(out / "tour.js").find("tour.webp"), std::string::npos);
+  EXPECT_NE(tesselink::testing::ReadFileText(out / "tour-AllInOnePage.html")
+                .find("data:image/webp;base64,"),
+            std::string::npos);
+}
+
 TEST_F(GeneratePageTest, CancelDuringTheFrameLoopWritesNoFile) {
   const std::filesystem::path out = Prepare(60);
   QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);

@@ -23,5 +23,15 @@ TEST(GeneratePageRulesTest, SpeedLabelFollowsTheSlider) {
   EXPECT_THROW(SpeedLabelText(-1), std::out_of_range);
 }
 
+TEST(GeneratePageRulesTest, SheetFormatListStartsWithThePngThatEveryBrowserPlays) {
+  ASSERT_EQ(SheetFormatChoices().size(), 2u);
+  EXPECT_EQ(SheetFormatChoices()[0].caption, "PNG (every browser)");
+  EXPECT_EQ(SheetFormatAt(0), SheetFormat::kPng);
+  EXPECT_EQ(SheetFormatChoices()[1].caption, "WebP (smaller; current browsers)");
+  EXPECT_EQ(SheetFormatAt(1), SheetFormat::kWebp);
+  EXPECT_THROW(SheetFormatAt(2), std::out_of_range);
+  EXPECT_THROW(SheetFormatAt(-1), std::out_of_range);
+}
+
 }  // namespace
 }  // namespace tesselink
