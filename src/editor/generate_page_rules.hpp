@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/sheet_format.hpp"
+#include "generator/generation_settings.hpp"
 
 namespace tesselink {
 
