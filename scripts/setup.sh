@@ -22,8 +22,9 @@ packages=(
   # the desktop program: Qt 6 widgets and SVG pictures, the platform plugins (X11 and offscreen),
   # the font that stands in for Arial, and the icon theme of the file dialogs
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation breeze-icon-theme
-  # its tests on a private X server (with xvfb and openbox above): input and screenshots
-  xdotool imagemagick
+  # its tests on a private X server (with xvfb and openbox above): input and screenshots, a
+  # terminal to record and the tools that read its window's frame
+  xdotool imagemagick xterm x11-utils
 )
 
 # Only the benchmarks (scripts/bench.sh passes --bench): the real-recording benchmark's recorder,

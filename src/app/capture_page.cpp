@@ -2,11 +2,12 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/failure_report.hpp"
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
+#include "capture/virtual_keys.hpp"
 
 namespace tesselink::app {
 namespace {
@@ -21,19 +22,17 @@ QComboBox* DropDownList(QWidget* parent, const QStringList& items, const QString
 }  // namespace
 
 const QStringList& CapturePage::HotkeyNames() {
-  static const QStringList names = {
-      QStringLiteral("F1"),    QStringLiteral("F2"),     QStringLiteral("F3"),
-      QStringLiteral("F4"),    QStringLiteral("F5"),     QStringLiteral("F6"),
-      QStringLiteral("F7"),    QStringLiteral("F8"),     QStringLiteral("F9"),
-      QStringLiteral("F10"),   QStringLiteral("F11"),    QStringLiteral("Pause"),
-      QStringLiteral("Space"), QStringLiteral("Escape"), QStringLiteral("Return"),
-      QStringLiteral("Print")};
+  static const QStringList names = [] {
+    QStringList list;
+    for (const std::string_view name : capture::kHotKeyNames) {
+      list.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    }
+    return list;
+  }();
   return names;
 }
 
-CapturePage::CapturePage(RecordingState& state, Dialogs& dialogs, WindowCommands& window,
-                         QWidget* parent)
-    : QWidget(parent), state_(state), dialogs_(dialogs), window_(window) {
+CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Capture"));
   Label2 = MakeChild<QLabel>(this, QStringLiteral("Capture area"));
   ComboBox2 =
@@ -66,8 +65,6 @@ CapturePage::CapturePage(RecordingState& state, Dialogs& dialogs, WindowCommands
   BitBtn2->setIcon(PictureIcon(Picture::kStartCapture));
   BitBtn2->setIconSize(kGlyphSize);
   BitBtn2->setMinimumHeight(40);
-  connect(BitBtn2, &QPushButton::clicked, this,
-          [this] { ReportFailures(dialogs_, state_.AppTitle, [this] { BitBtn2Click(); }); });
 
   auto* page = MakeChild<QVBoxLayout>(this);
   page->setContentsMargins(24, 20, 24, 8);
@@ -107,12 +104,24 @@ CapturePage::CapturePage(RecordingState& state, Dialogs& dialogs, WindowCommands
   trigger->setColumnStretch(3, 1);
 }
 
-void CapturePage::BitBtn2Click() {
-  if (!window_.MaybeSaveProject()) return;
-  dialogs_.Tell(
-      {"Screen capture is not available in this version yet. Open a project file to "
-       "edit it or generate its animation.",
-       state_.AppTitle, Severity::kInformation, false});
+capture::CaptureSettings CapturePage::Settings() const {
+  capture::CaptureSettings settings;
+  settings.area = ComboBox2->currentIndex() == 1 ? capture::CaptureSettings::Area::kEntireDesktop
+                                                 : capture::CaptureSettings::Area::kActiveWindow;
+  settings.startStopKey = ComboBox1->currentText().toStdString();
+  settings.disableComposition = CheckBox1->isChecked();
+  settings.noWindowShadows = CheckBox2->isChecked();
+  settings.skipIdle = CheckBox5->isChecked();
+  settings.hotKeyMode = RadioButton1->isChecked();
+  settings.frameKey = ComboBox3->currentText().toStdString();
+  settings.intervalMilliseconds = SpinEdit1->value();
+  return settings;
+}
+
+void CapturePage::SetStartStopKey(std::string_view keyName) {
+  const QSignalBlocker quiet(ComboBox1);
+  ComboBox1->setCurrentText(
+      QString::fromLatin1(keyName.data(), static_cast<qsizetype>(keyName.size())));
 }
 
 }  // namespace tesselink::app

@@ -8,18 +8,17 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QWidget>
+#include <string_view>
 
-#include "app/dialogs.hpp"
-#include "app/recording_state.hpp"
-#include "app/window_commands.hpp"
+#include "capture/capture_session.hpp"
 
 namespace tesselink::app {
 
-// The "Capture" page: capture settings and the start/stop button. The capture session
-// (start/stop, hotkeys, countdown, timers) gives these controls their behaviour.
+// The "Capture" page: capture settings and the start/stop button. The main window connects the
+// button and the two lists to the capture session, which reads the controls through Settings().
 class CapturePage : public QWidget {
  public:
-  CapturePage(RecordingState& state, Dialogs& dialogs, WindowCommands& window, QWidget* parent);
+  explicit CapturePage(QWidget* parent);
 
   QLabel* Label2;              // "Capture area"
   QComboBox* ComboBox2;        // capture area: "Active window", "Entire desktop"
@@ -35,18 +34,16 @@ class CapturePage : public QWidget {
   QRadioButton* RadioButton2;  // "Capture each frame every" ... "milliseconds"
   QSpinBox* SpinEdit1;         // 1 to 1200, step 10, 160 by default
   QLabel* Label8;              // "milliseconds"
-  QPushButton* BitBtn2;        // "Start Capture"
+  QPushButton* BitBtn2;        // "Start Capture"; its caption tells the session's state
 
-  // The start/stop button.
-  void BitBtn2Click();
+  // The controls as the capture session reads them.
+  capture::CaptureSettings Settings() const;
+  // Shows another start/stop key, as the program's own choice: the list's change handler does
+  // not run.
+  void SetStartStopKey(std::string_view keyName);
 
   // The key names both hotkey lists offer, in their order.
   static const QStringList& HotkeyNames();
-
- private:
-  RecordingState& state_;
-  Dialogs& dialogs_;
-  WindowCommands& window_;
 };
 
 }  // namespace tesselink::app

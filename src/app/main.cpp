@@ -3,6 +3,7 @@
 #include "app/look.hpp"
 #include "app/main_window.hpp"
 #include "app/qt_dialogs.hpp"
+#include "app/x11_window_desktop.hpp"
 #include "editor/window_pages.hpp"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,13 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   app::ApplyApplicationLook(application);
   app::QtDialogs dialogs;
-  app::TForm1 form(dialogs, {QCoreApplication::applicationFilePath().toStdString(), demo});
+  // The desktop outlives the window, which unregisters its hotkeys when it goes; the hotkeys
+  // reach the window only while both exist.
+  const app::WindowDesktop desktop;
+  app::TForm1 form(
+      dialogs, {QCoreApplication::applicationFilePath().toStdString(), demo, desktop.Capture()});
+  const app::HotkeyEventFilter hotkeys(desktop,
+                                       [&form](int id) { return form.HotkeyWindowProc(id); });
   dialogs.SetParentWindow(&form);
   form.show();
   return QApplication::exec();

@@ -83,7 +83,7 @@ void TForm1::BuildWindow() {
   Panel2 = MakeChild<TopBar>(this);
   Panel3 = MakeChild<ProgressPanel>(this);
   PageControl1 = MakeChild<QStackedWidget>(this);
-  TabCapture = MakeChild<CapturePage>(PageControl1, State, dialogs_, *this);
+  TabCapture = MakeChild<CapturePage>(PageControl1);
   TabEdit = MakeChild<EditPage>(PageControl1, State);
   TabGenerate = MakeChild<GeneratePage>(PageControl1, State, dialogs_);
   TabOpenSave = MakeChild<OpenSavePage>(PageControl1);
@@ -120,6 +120,11 @@ void TForm1::ConnectHandlers() {
   handle(Panel2->BitBtn14, [this] { SaveProjectClick(); });
   handle(TabOpenSave->BitBtn10, [this] { OpenProjectClick(); });
   handle(TabOpenSave->BitBtn11, [this] { SaveProjectClick(); });
+  handle(TabCapture->BitBtn2, [this] { BitBtn2Click(); });
+  for (QComboBox* list : {TabCapture->ComboBox1, TabCapture->ComboBox2}) {
+    connect(list, &QComboBox::currentIndexChanged, this,
+            [this] { ReportFailures(dialogs_, State.AppTitle, [this] { ComboBox1Change(); }); });
+  }
   TabGenerate->RunningChanged = [this](bool running) { SetRecordingChangesEnabled(!running); };
 }
 
@@ -139,6 +144,12 @@ void TForm1::FormCreate(const StartOptions& options) {
   }
   TabGenerate->TrackBar2->setRange(0, TabGenerate->ComboBox4->count() - 1);
   TabGenerate->TrackBar2->setValue(DefaultSpeedPosition());
+  if (options.desktop.services) {
+    capture_ = std::make_unique<WindowCapture>(*this, dialogs_, *options.desktop.services);
+    capture_->Start();
+  } else {
+    captureUnavailable_ = options.desktop.unavailableReason;
+  }
   try {
     workFolder_.emplace(State.AppTitle);
     State.WorkFolder = workFolder_->Path();
@@ -199,6 +210,27 @@ void TForm1::SaveProjectClick() {
   Projects().ExportProject();
 }
 
+void TForm1::BitBtn2Click() {
+  if (capture_) {
+    capture_->Session().BitBtn2Click();
+    return;
+  }
+  dialogs_.Tell(
+      {captureUnavailable_.empty() ? "Screen capture is not available here." : captureUnavailable_,
+       State.AppTitle, Severity::kWarning, false});
+}
+
+bool TForm1::HotkeyWindowProc(int id) {
+  if (!capture_) return false;
+  bool served = false;
+  ReportFailures(dialogs_, State.AppTitle, [&] { served = capture_->Session().HotKey(id); });
+  return served;
+}
+
+void TForm1::ComboBox1Change() {
+  if (capture_) capture_->Session().ComboBox1Change();
+}
+
 bool TForm1::MaybeSaveProject() {
   // Without a working folder nothing can be saved; start-up has said why.
   if (!projects_) return true;
@@ -247,6 +279,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !capture_) return;
+  ReportFailures(dialogs_, State.AppTitle,
+                 [this] { capture_->Session().FormWindowStateChange(isMinimized()); });
+}
+
 bool TForm1::FormCloseQuery() {
   if (!MaybeSaveProject()) return false;
   TabGenerate->CancelAndWait();
@@ -259,6 +298,10 @@ void TForm1::FormClose() {
 }
 
 void TForm1::FormDestroy() {
+  if (capture_) {
+    capture_->Session().UnregisterHotKeys();
+    capture_.reset();
+  }
   workFolder_.reset();
   State.WorkFolder.clear();
 }

@@ -17,6 +17,7 @@
 #include "app/progress_panel.hpp"
 #include "app/recording_state.hpp"
 #include "app/top_bar.hpp"
+#include "app/window_capture.hpp"
 #include "app/window_commands.hpp"
 #include "project/project_commands.hpp"
 #include "project/work_folder.hpp"
@@ -32,6 +33,8 @@ struct StartOptions {
   std::filesystem::path executable;
   // "-demo" was the first argument.
   bool demo = false;
+  // The desktop that "Start Capture" records.
+  CaptureDesktop desktop;
 };
 
 // The main window: the top bar, the progress panel that replaces it during project file work,
@@ -65,6 +68,17 @@ class TForm1 : public QWidget, public WindowCommands {
   void OpenProjectClick();
   void SaveProjectClick();
 
+  // The start/stop button: starts a capture when idle, stops it otherwise. Says why when the
+  // desktop cannot be captured.
+  void BitBtn2Click();
+  // A press of global hotkey `id` (36 start/stop, 42 frame); true when the window served it,
+  // false when it passes on.
+  bool HotkeyWindowProc(int id);
+  // The start/stop hotkey list or the capture area list changed.
+  void ComboBox1Change();
+  // Capture in this window; none when the desktop cannot be captured.
+  WindowCapture* Capture() { return capture_.get(); }
+
   bool MaybeSaveProject() override;
   void ResetRecording() override;
   void EnableRecordingCommands() override;
@@ -79,6 +93,8 @@ class TForm1 : public QWidget, public WindowCommands {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // FormWindowStateChange: restoring the window ends a timed capture.
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildWindow();
@@ -99,6 +115,9 @@ class TForm1 : public QWidget, public WindowCommands {
   // Why the project commands are missing, when start-up could not prepare them.
   std::string projectsUnavailable_;
   KeyPreview* keyPreview_ = nullptr;
+  std::unique_ptr<WindowCapture> capture_;
+  // Why "Start Capture" cannot record, when there is no capture.
+  std::string captureUnavailable_;
 };
 
 }  // namespace tesselink::app

@@ -271,18 +271,18 @@ TEST(MainWindowLifetimeTest, WorkingFolderLivesAsLongAsTheWindow) {
   EXPECT_FALSE(std::filesystem::exists(work));
 }
 
-TEST_F(MainWindowTest, StartCaptureAsksToSaveThenSaysCaptureIsNotAvailable) {
+TEST_F(MainWindowTest, StartCaptureWithoutADesktopSaysWhyAndAsksNothing) {
   TForm1& f = form();
   f.State.Frames = MovingBandRecording(1);
   f.State.Frames.SetModified(true);
-  dialogs.questionAnswers = {Answer::kCancel, Answer::kNo};
-  QTest::mouseClick(f.TabCapture->BitBtn2, Qt::LeftButton);
-  EXPECT_TRUE(dialogs.messages.empty());
   QTest::mouseClick(f.TabCapture->BitBtn2, Qt::LeftButton);
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_NE(dialogs.messages[0].text.find("not available"), std::string::npos);
+  EXPECT_NE(dialogs.messages[0].text.find("\"offscreen\" platform"), std::string::npos)
+      << dialogs.messages[0].text;
   EXPECT_EQ(dialogs.messages[0].caption, "tesselink");
-  EXPECT_EQ(dialogs.questions.size(), 2u);
+  EXPECT_TRUE(dialogs.questions.empty());
+  EXPECT_EQ(f.State.Frames.Count(), 1u);
+  EXPECT_FALSE(f.HotkeyWindowProc(36));
 }
 
 }  // namespace

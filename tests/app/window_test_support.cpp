@@ -60,9 +60,11 @@ bool ScriptedDialogs::OpenDocument(const std::filesystem::path& document) {
   return documentsOpen;
 }
 
-WindowFixture::WindowFixture() {
+WindowFixture::WindowFixture(std::optional<CaptureDesktop> desktop, bool demo) {
   std::filesystem::create_directories(ProgramFolder());
-  form_ = std::make_unique<TForm1>(dialogs, StartOptions{ProgramFolder() / "tesselink", false});
+  if (!desktop) desktop = platformDesktop_.emplace().Capture();
+  form_ = std::make_unique<TForm1>(
+      dialogs, StartOptions{ProgramFolder() / "tesselink", demo, std::move(*desktop)});
   form_->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
 }

@@ -10,6 +10,7 @@
 
 #include "app/dialogs.hpp"
 #include "app/main_window.hpp"
+#include "app/x11_window_desktop.hpp"
 #include "model/recording.hpp"
 #include "support/test_support.hpp"
 
@@ -44,10 +45,10 @@ class ScriptedDialogs : public Dialogs {
 };
 
 // A main window started from an executable called "tesselink" in a folder of its own, shown on
-// the offscreen platform.
+// the offscreen platform; it captures `desktop`, by default the platform's (none offscreen).
 class WindowFixture {
  public:
-  WindowFixture();
+  explicit WindowFixture(std::optional<CaptureDesktop> desktop = {}, bool demo = false);
   ~WindowFixture();
 
   ScriptedDialogs dialogs;
@@ -60,6 +61,7 @@ class WindowFixture {
   void OpenProject(const std::filesystem::path& file);
 
  private:
+  std::optional<WindowDesktop> platformDesktop_;
   std::unique_ptr<TForm1> form_;
 };
 

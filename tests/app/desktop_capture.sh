@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Captures the screen with the real program on a private X server, as a person would: start
+# with the start/stop hotkey, bring a terminal forward during the countdown, move the mouse and
+# click in it, stop with the hotkey, save the project. The saved frames must be the terminal's
+# window (frame included) with the cursor where it was, in the shape it had, and the click.
+# Screenshots of each step are left in the artifact folder.
+# Usage: desktop_capture.sh TESSELINK TESSELINK_CLI ARTIFACT_DIR
+set -euo pipefail
+app=$1
+cli=$2
+artifacts=$3
+mkdir -p "$artifacts"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "capture test: $*" >&2
+  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
+  xwininfo -root -tree 2>/dev/null | grep -E "^     [0-9]|^        0x" | head -20 >&2 || true
+  [ -f "$work/xterm.log" ] && sed "s/^/  xterm: /" "$work/xterm.log" >&2
+  [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds.
+wait_for() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+visible_window() { xdotool search --onlyvisible --name "$1" | head -1 | grep .; }
+no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+shot() {
+  import -window root "$artifacts/$1.png"
+  echo "capture test: ${SECONDS}s $1"
+}
+
+# A private X server with a window manager and a cursor theme whose cursors carry names.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+export XCURSOR_THEME=DMZ-White XCURSOR_SIZE=24
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+
+# The window to record: a terminal, whose pointer is the text cursor.
+xterm -T capture-target -geometry 60x16+620+260 -bg white -fg black >"$work/xterm.log" 2>&1 &
+pids+=($!)
+wait_for 20 visible_window '^capture-target$' || fail "the terminal did not appear"
+terminal=$(visible_window '^capture-target$')
+
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 30 visible_window '^tesselink$' || fail "the window did not appear"
+sleep 0.5
+shot capture-1-page
+
+# The start/stop hotkey (Escape) starts the countdown: the window goes, the notice comes.
+xdotool key Escape
+wait_for 10 xdotool search --name '^Start capture in [1-5]s$' || fail "no countdown in the window title"
+wait_for 10 no_visible_window '^Start capture in' || fail "the window was not minimised"
+xdotool windowactivate --sync "$terminal"
+xdotool mousemove 700 330
+sleep 0.8
+shot capture-2-countdown
+
+# After the countdown: the title says how to stop; work in the terminal.
+wait_for 15 xdotool search --name '^Hit Escape to stop$' || fail "the capture did not start"
+sleep 0.5
+xdotool mousemove 760 350
+sleep 0.5
+# A click as long as a person's (the button poll looks every 8 ms).
+xdotool mousedown 1
+sleep 0.1
+xdotool mouseup 1
+sleep 0.4
+xdotool type --delay 60 'echo captured'
+xdotool key Return
+shot capture-3-capturing
+xdotool mousemove 820 380
+sleep 0.6
+
+# The start/stop hotkey ends it: the window is back on the Edit page.
+xdotool key Escape
+wait_for 20 visible_window '^tesselink$' || fail "the window did not come back"
+window=$(visible_window '^tesselink$')
+sleep 1.5
+shot capture-4-edit-page
+
+# The terminal's rectangle, frame included, as the window manager tells it.
+info=$(xwininfo -id "$terminal")
+X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
+HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
+read -r left right top bottom < <(xprop -id "$terminal" _NET_FRAME_EXTENTS |
+  sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)/\1 \2 \3 \4/p')
+frame_x=$((X - left))
+frame_y=$((Y - top))
+frame_w=$((WIDTH + left + right))
+frame_h=$((HEIGHT + top + bottom))
+
+# Save the project with the save button, then read it back with the command-line tool.
+xdotool mousemove --window "$window" 86 39
+sleep 0.2
+xdotool click 1
+wait_for 20 visible_window '^Save project file as...$' || fail "no save dialog"
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 2 "$work/captured.tln"
+xdotool key Return
+wait_for 60 test -s "$work/captured.tln" || fail "the project was not saved"
+wait_for 20 test "$(xdotool search --onlyvisible --name '^tesselink$' | wc -l)" -ge 2 ||
+  fail "no message after saving"
+xdotool key Return
+wait_for 20 test "$(xdotool search --onlyvisible --name '^tesselink$' | wc -l)" -eq 1 ||
+  fail "the message did not close"
+"$cli" unpack "$work/captured.tln" -o "$work/frames" >/dev/null
+
+python3 - "$work/frames" "$frame_x" "$frame_y" "$frame_w" "$frame_h" <<'PY' || fail "the frames are not the terminal's"
+import json, struct, sys
+folder, fx, fy, fw, fh = sys.argv[1], *map(int, sys.argv[2:])
+frames = json.load(open(folder + "/manifest.json"))["frames"]
+assert len(frames) >= 8, f"only {len(frames)} frames"
+for f in frames:
+    with open(folder + "/" + f["image"], "rb") as png:
+        width, height = struct.unpack(">II", png.read(24)[16:24])
+    assert (width, height) == (fw, fh), f"{f['image']} is {width}x{height}, not {fw}x{fh}"
+spots = [(f["cursor"]["x"] + fx, f["cursor"]["y"] + fy) for f in frames]
+types = {f["cursor"]["type"] for f in frames}
+# The pointer stood at these screen points while the terminal was recorded, in the text shape.
+for point in [(760, 350), (820, 380)]:
+    assert point in spots, f"no frame with the pointer at {point}: {sorted(set(spots))}"
+assert "Select" in types, f"the terminal's text cursor is missing: {types}"
+assert any(f["cursor"]["down"] for f in frames), "the click is missing"
+durations = [f["duration"] for f in frames[:-1]]
+# The grab times at the 160 ms interval: a late tick makes one frame longer and the next shorter.
+assert all(0 < d <= 2000 for d in durations), f"durations {durations}"
+assert 140 <= sum(durations) / len(durations) <= 300, f"durations {durations}"
+print(f"capture test: {len(frames)} frames of {fw}x{fh}, cursor types {sorted(types)}")
+PY
+
+# Quit with "Exit": the project is saved, so no question.
+xdotool mousemove --window "$window" 617 39
+sleep 0.2
+xdotool click 1
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
+status=0
+wait "$app_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "capture test: passed; screenshots in $artifacts"
