@@ -287,6 +287,8 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 bool TForm1::FormCloseQuery() {
+  // A capture under way ends first, so that its frames count as unsaved changes.
+  if (capture_ && capture_->Session().Running()) capture_->Session().BitBtn2Click();
   if (!MaybeSaveProject()) return false;
   TabGenerate->CancelAndWait();
   return true;

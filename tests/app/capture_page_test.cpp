@@ -217,6 +217,18 @@ TEST_F(CapturePageTest, HotKeyModeMovesTheStartStopKeyOffTheFrameKeyAndGrabsOnEa
   }
 }
 
+TEST_F(CapturePageTest, ClosingTheWindowEndsTheCaptureAndAsksToSaveItsFrames) {
+  page().RadioButton1->setChecked(true);
+  StartWithTheButton();
+  EXPECT_TRUE(form().HotkeyWindowProc(kFrameHotKeyId));
+  fixture.dialogs.questionAnswers = {Answer::kCancel};
+  EXPECT_FALSE(form().close());
+  EXPECT_EQ(fixture.dialogs.questions.size(), 1u);
+  EXPECT_EQ(Caption(), "Start capture");
+  EXPECT_EQ(form().State.Frames.Count(), 1u);
+  EXPECT_EQ(form().PageControl1->currentWidget(), form().TabEdit);
+}
+
 TEST_F(CapturePageTest, RestoringTheWindowEndsATimedCapture) {
   page().SpinEdit1->setValue(1200);
   page().ComboBox2->setCurrentText("Entire desktop");
