@@ -42,6 +42,8 @@ wait_for() {
 
 visible_window() { xdotool search --onlyvisible --name "$1" | head -1 | grep .; }
 no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+# windows_named NAME TEST N: the number of visible windows called NAME passes `test ... TEST N`.
+windows_named() { test "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" "$2" "$3"; }
 shot() {
   import -window root "$artifacts/$1.png"
   echo "capture test: ${SECONDS}s $1"
@@ -62,10 +64,21 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
 
-# The window to record: a terminal, whose pointer is the text cursor.
-xterm -T capture-target -geometry 60x16+620+260 -bg white -fg black >"$work/xterm.log" 2>&1 &
-pids+=($!)
-wait_for 20 visible_window '^capture-target$' || fail "the terminal did not appear"
+# The window to record: a terminal, whose pointer is the text cursor. The window manager says it
+# runs a little before it manages windows; a window mapped in between is never shown, so the
+# terminal is started again until it is.
+for attempt in 1 2 3 4; do
+  (cd "$work" && exec xterm -T capture-target -geometry 60x16+620+260 -bg white -fg black) \
+    >"$work/xterm.log" 2>&1 &
+  xterm_pid=$!
+  if wait_for 8 visible_window '^capture-target$'; then
+    pids+=($xterm_pid)
+    break
+  fi
+  kill "$xterm_pid" 2>/dev/null || true
+  wait "$xterm_pid" 2>/dev/null || true
+  ((attempt < 4)) || fail "the terminal did not appear"
+done
 terminal=$(visible_window '^capture-target$')
 
 "$app" >"$work/app.log" 2>&1 &
@@ -130,11 +143,9 @@ xdotool key ctrl+a
 xdotool type --delay 2 "$work/captured.tln"
 xdotool key Return
 wait_for 60 test -s "$work/captured.tln" || fail "the project was not saved"
-wait_for 20 test "$(xdotool search --onlyvisible --name '^tesselink$' | wc -l)" -ge 2 ||
-  fail "no message after saving"
+wait_for 20 windows_named '^tesselink$' -ge 2 || fail "no message after saving"
 xdotool key Return
-wait_for 20 test "$(xdotool search --onlyvisible --name '^tesselink$' | wc -l)" -eq 1 ||
-  fail "the message did not close"
+wait_for 20 windows_named '^tesselink$' -eq 1 || fail "the message did not close"
 "$cli" unpack "$work/captured.tln" -o "$work/frames" >/dev/null
 
 python3 - "$work/frames" "$frame_x" "$frame_y" "$frame_w" "$frame_h" <<'PY' || fail "the frames are not the terminal's"
@@ -159,6 +170,13 @@ assert all(0 < d <= 2000 for d in durations), f"durations {durations}"
 assert 140 <= sum(durations) / len(durations) <= 300, f"durations {durations}"
 print(f"capture test: {len(frames)} frames of {fw}x{fh}, cursor types {sorted(types)}")
 PY
+
+# The pictures are the terminal's: mostly its white background, not black frames.
+last=$(ls "$work/frames"/*.png | tail -1)
+cp "$last" "$artifacts/capture-5-last-frame.png"
+mean=$(convert "$last" -colorspace Gray -format '%[fx:mean]' info:)
+python3 -c "import sys; sys.exit(0 if float('$mean') > 0.6 else 1)" ||
+  fail "the last frame is too dark for the terminal (mean $mean)"
 
 # Quit with "Exit": the project is saved, so no question.
 xdotool mousemove --window "$window" 617 39
