@@ -38,6 +38,8 @@ wait_for() {
 
 visible_window() { xdotool search --onlyvisible --name "$1" | head -1 | grep .; }
 no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+# windows_named NAME TEST N: the number of visible windows called NAME passes `test ... TEST N`.
+windows_named() { test "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" "$2" "$3"; }
 shot() {
   import -window root "$artifacts/$1.png"
   echo "desktop test: ${SECONDS}s $1"
@@ -130,13 +132,11 @@ shot 5-edit-page
 click 86 39
 answer_file_dialog "Save project file as..." "$work/renamed.tln"
 wait_for 60 test -s "$work/renamed.tln" || fail "the project was not saved"
-wait_for 20 test "$(xdotool search --onlyvisible --name '^tesselink$' | wc -l)" -ge 2 ||
-  fail "no message after saving"
+wait_for 20 windows_named '^tesselink$' -ge 2 || fail "no message after saving"
 sleep 0.3
 shot 6-saved-message
 xdotool key Return
-wait_for 20 test "$(xdotool search --onlyvisible --name '^tesselink$' | wc -l)" -eq 1 ||
-  fail "the message did not close"
+wait_for 20 windows_named '^tesselink$' -eq 1 || fail "the message did not close"
 "$cli" info "$work/renamed.tln" | grep -q 'Frames: 16' || fail "the saved project is not whole"
 
 # Quit with "Exit": nothing is unsaved, so no question; the working folder goes.
