@@ -13,7 +13,7 @@ namespace tesselink::app {
 namespace {
 
 constexpr int kMargin = 16;
-constexpr QSize kNoticeSize{300, 128};
+constexpr int kNoticeWidth = 300;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ CountdownNotice::CountdownNotice()
   setObjectName(QStringLiteral("PopupNotifier1"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_StyledBackground);
-  setFixedSize(kNoticeSize);
+  setFixedWidth(kNoticeWidth);
   setStyleSheet(
       QStringLiteral("#PopupNotifier1 { background: white; border: 1px solid #c5ccd6; }"
                      "QLabel { background: transparent; color: #1f2a37; }"));
@@ -53,6 +53,7 @@ void CountdownNotice::ShowNotice(const std::string& title, const std::string& te
   QString lines = QString::fromStdString(text);
   lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   Text->setText(lines.trimmed());
+  adjustSize();
   if (!topLeft) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
