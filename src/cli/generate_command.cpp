@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -70,11 +71,22 @@ const std::string& Usage() {
   return usage;
 }
 
-// Ctrl-C during a run asks it to stop; a stopped run writes no file. The flag is the one
-// state a signal handler may touch.
+// Ctrl-C (or SIGTERM, SIGHUP) during a run asks it to stop at its next check, which every
+// stage makes, the sheet's encoding included; a stopped run writes no file. A second request
+// ends the tool at once: that too writes nothing, since the outputs have no names until all
+// are complete. The flag is the one state a signal handler may touch.
 volatile sig_atomic_t interruptRequested = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnStopSignal(int signal) {
+  if (interruptRequested != 0) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);  // delivered as the handler returns
+    return;
+  }
   interruptRequested = 1;
 }
 
@@ -83,12 +95,16 @@ class InterruptCatcher {
   InterruptCatcher() {
     interruptRequested = 0;
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    installed_ = sigaction(SIGINT, &action, &previous_) == 0;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      installed_[i] = sigaction(kStopSignals[i], &action, &previous_[i]) == 0;
+    }
   }
   ~InterruptCatcher() {
-    if (installed_) sigaction(SIGINT, &previous_, nullptr);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      if (installed_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
+    }
   }
   InterruptCatcher(const InterruptCatcher&) = delete;
   InterruptCatcher& operator=(const InterruptCatcher&) = delete;
@@ -96,8 +112,8 @@ class InterruptCatcher {
   bool Requested() const { return interruptRequested != 0; }
 
  private:
-  struct sigaction previous_ {};
-  bool installed_ = false;
+  struct sigaction previous_[std::size(kStopSignals)]{};
+  bool installed_[std::size(kStopSignals)] = {};
 };
 
 void OpenInBrowser(const std::filesystem::path& page) {
@@ -177,9 +193,17 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
   InputOptions inputOptions = ReadInputOptions(arguments, context);
   if (quiet) inputOptions.progressOut = nullptr;
 
+  // A page that cannot be one fails before the recording is read or a folder made.
+  CheckGenerationSettings(settings);
   LoadedRecording loaded = LoadRecording(input, inputOptions);
   if (loaded.recording.Empty()) throw InputError(input + ": the recording has no frames");
   settings.frameNames = loaded.frameNames;
+  const OutputPaths outputs =
+      DeriveOutputPaths(settings.page, SheetExtension(settings.sheetFormat));
+  for (const auto& output : {outputs.sheet, outputs.playerScript, outputs.animationScript,
+                             outputs.standalonePage, outputs.selfContainedPage}) {
+    loaded.inputs.CheckNotAnInput(output);
+  }
   CreateFolderOf(settings.page);
 
   InterruptCatcher interrupt;

@@ -10,8 +10,8 @@
 #include "generator/cursor_smoothing.hpp"
 #include "generator/reuse_pass.hpp"
 #include "generator/sheet_layout.hpp"
+#include "model/atomic_file.hpp"
 #include "model/cursor_overlay.hpp"
-#include "model/file_io.hpp"
 #include "model/frame_pictures.hpp"
 #include "model/png_codec.hpp"
 #include "model/webp_codec.hpp"
@@ -44,6 +44,15 @@ constexpr std::string_view kCaptionSheet = "Combining DIFF blocks in a big file,
 // Raised inside the run when the user asked to stop; never leaves GenerateAnimation.
 struct RunCancelled {};
 
+// The five outputs of a run, written without names until they are all complete.
+struct OutputFiles {
+  PendingFile& sheet;
+  PendingFile& playerScript;
+  PendingFile& animationScript;
+  PendingFile& standalonePage;
+  PendingFile& selfContainedPage;
+};
+
 // One run: the state that exists from the start of a generation to its end.
 class GenerationRun {
  public:
@@ -67,6 +76,16 @@ class GenerationRun {
     result_.paths = DeriveOutputPaths(settings_.page, SheetExtension(settings_.sheetFormat));
     result_.id = settings_.fixedId ? *settings_.fixedId : AnimationIdNow();
 
+    // Every output is opened now, so that one that cannot be written (a read-only file, a
+    // missing folder) fails before any work. None has a name until all five are complete;
+    // then they replace the older files together. A run that fails, is cancelled or killed
+    // before that leaves the previous animation exactly as it was.
+    PendingFileSet outputs;
+    const OutputFiles files{
+        outputs.Add(result_.paths.sheet), outputs.Add(result_.paths.playerScript),
+        outputs.Add(result_.paths.animationScript), outputs.Add(result_.paths.standalonePage),
+        outputs.Add(result_.paths.selfContainedPage)};
+
     runStart_ = clock_();
     stepStart_ = runStart_;
     step_ = kStepLaunch;
@@ -82,8 +101,8 @@ class GenerationRun {
       // pictures go before the sheet's encoder takes its share of memory.
       const WebAnimation animation = WebFiles();
       ReleaseBlockPictures();
-      const Bytes png = EncodeSheet(std::move(sheet));
-      WriteFiles(png, animation);
+      const Bytes png = EncodeSheet(std::move(sheet), files.sheet);
+      WriteFiles(png, animation, files, outputs);
     } catch (const RunCancelled&) {
       result_.status = GenerationStatus::kCancelled;
     } catch (...) {
@@ -109,8 +128,9 @@ class GenerationRun {
     Notify(hooks_.stepStarted, step_);
   }
 
+  bool CancelRequested() const { return hooks_.cancelRequested && hooks_.cancelRequested(); }
   void CheckCancel() const {
-    if (hooks_.cancelRequested && hooks_.cancelRequested()) throw RunCancelled{};
+    if (CancelRequested()) throw RunCancelled{};
   }
 
   void EndOfRun() {
@@ -258,20 +278,30 @@ class GenerationRun {
     return sheet;
   }
 
-  Bytes EncodeSheet(PixelImage sheet) {
+  // The encoding is most of a long run's time, so it stops as well when the user asks: the PNG
+  // encoder between its pieces, the WebP encoder as it reports its progress.
+  Bytes EncodeSheet(PixelImage sheet, PendingFile& file) {
     LogStep(kStepEncode);
     Bytes png;
     if (settings_.sheetFormat == SheetFormat::kWebp) {
       ReduceToFifteenBits(sheet);
-      png = EncodeWebpTileSheet(std::move(sheet), settings_.sheetCompression, threads_ > 1);
+      CheckCancel();
+      try {
+        png = EncodeWebpTileSheet(std::move(sheet), settings_.sheetCompression, threads_ > 1,
+                                  [this] { return CancelRequested(); });
+      } catch (const WebpEncodingStopped&) {
+        throw RunCancelled{};
+      }
     } else {
       SheetEncodeOptions options;
       options.compression = settings_.sheetCompression;
       options.threads = threads_;
+      options.betweenPieces = [this] { CheckCancel(); };
       png = EncodeTileSheet(sheet, options);
     }
     sheet = PixelImage();  // the sheet is large; release it before the pages are built
-    WriteFileBytes(result_.paths.sheet, png);
+    CheckCancel();
+    file.Write(png);
     result_.sheetBytes = png.size();
     Notify(hooks_.captionChanged, "");
     return png;
@@ -300,9 +330,19 @@ class GenerationRun {
     for (TBloc& block : blocks_) block.Pic = PixelImage();
   }
 
-  void WriteFiles(const Bytes& sheet, const WebAnimation& animation) {
+  void WriteFiles(const Bytes& sheet, const WebAnimation& animation, const OutputFiles& files,
+                  PendingFileSet& outputs) {
     LogStep(kStepWrite);
-    result_.embedTag = WriteWebAnimation(animation, sheet);
+    const WebAnimationFiles web = BuildWebAnimation(animation, sheet);
+    CheckCancel();
+    files.playerScript.Write(web.playerScript);
+    files.animationScript.Write(web.animationScript);
+    files.standalonePage.Write(web.standalonePage);
+    files.selfContainedPage.Write(web.selfContainedPage);
+    CheckCancel();
+    // The last moment a cancel is seen: from here on the files replace the older ones.
+    outputs.CommitAll();
+    result_.embedTag = web.embedTag;
   }
 
   std::span<const TScreenshot> frames_;

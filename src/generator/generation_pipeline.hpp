@@ -67,8 +67,12 @@ Rect BlockMarkerBounds(const Rect& block);
 
 // Turns the recording into the animation files next to settings.page. Frames whose picture is
 // not a PNG, or whose size differs from the first frame's, raise a GenerationError that names
-// the frame; files that cannot be written raise a FileError that names the file. A cancelled
-// run or an empty recording writes nothing. The step timings are added to `log`.
+// the frame; files that cannot be written raise a FileError that names the file (one that
+// cannot be replaced, such as a read-only file, before any work). The five files are written
+// without names and replace the older ones together, once all are complete: a run that fails,
+// is cancelled (every stage asks `cancelRequested`, the sheet's encoding included) or is
+// killed leaves the previous animation exactly as it was, and an empty recording writes
+// nothing. The step timings are added to `log`.
 // The frames must not change during the run: a run that goes on while the user can still edit
 // (on a worker thread, or while it pumps events) is given a snapshot of the recording. The
 // hooks are called on the thread that runs the generation.

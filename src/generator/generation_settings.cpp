@@ -1,6 +1,9 @@
 #include "generator/generation_settings.hpp"
 
 #include <algorithm>
+#include <system_error>
+
+#include "web/page_writer.hpp"
 
 namespace tesselink {
 namespace {
@@ -36,8 +39,34 @@ void CheckGenerationSettings(const GenerationSettings& settings) {
     throw GenerationError("The number of threads must be 1 or more (0 for one per core), not " +
                           std::to_string(settings.threads));
   }
-  if (settings.page.filename().empty()) {
-    throw GenerationError("No page file chosen for the animation");
+  CheckPagePath(settings.page);
+}
+
+void CheckPagePath(const std::filesystem::path& page) {
+  if (page.empty()) throw GenerationError("No page file chosen for the animation");
+  std::error_code error;
+  const auto status = std::filesystem::status(page, error);
+  // The files are named after the page without its extension: "DIR/." or "DIR/.html" would
+  // give hidden files and one named "-AllInOnePage.html" in DIR.
+  const std::string base = DeriveOutputPaths(page).base.filename().string();
+  const bool folderName = !page.has_filename() || page.filename() == "." ||
+                          page.filename() == ".." || std::filesystem::is_directory(status);
+  if (folderName || base.empty() || base == "." || base == "..") {
+    const std::filesystem::path example =
+        ((folderName ? page : page.parent_path()) / "animation.html").lexically_normal();
+    throw GenerationError("The page " + page.string() +
+                          " names a folder, not a file: choose a file name such as " +
+                          example.string());
+  }
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw GenerationError("The page " + page.string() +
+                          " is not a regular file (a device or a pipe): choose a file name for "
+                          "the animation's page");
+  }
+  // The animation script is named after the page, and the player script is "tesselink.js".
+  if (base == "tesselink") {
+    throw GenerationError("The page cannot be named " + page.filename().string() +
+                          ": its animation script would replace the player script tesselink.js");
   }
 }
 

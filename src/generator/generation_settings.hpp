@@ -58,7 +58,13 @@ std::string PageTitle(std::string_view title, const std::filesystem::path& page)
 
 // Raises a GenerationError that names the setting when the settings cannot be used: a speed
 // not in the list, smoothing outside 0..kMaxSmoothing, a bad fixed id, a negative number of
-// threads, no page file.
+// threads, a page that CheckPagePath refuses.
 void CheckGenerationSettings(const GenerationSettings& settings);
+
+// Raises a GenerationError when the page cannot name an animation: no page, a page whose name
+// without its extension is empty, "." or ".." ("DIR/.", "DIR/.html"), an existing folder,
+// something that exists but is not a regular file (a device such as /dev/null, a pipe), or a
+// page named "tesselink", whose script would replace the player script.
+void CheckPagePath(const std::filesystem::path& page);
 
 }  // namespace tesselink

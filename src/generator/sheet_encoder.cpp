@@ -392,9 +392,11 @@ void ReduceToFifteenBits(PixelImage& sheet) {
 }
 
 std::vector<std::uint8_t> EncodeWebpTileSheet(PixelImage reducedSheet, SheetCompression compression,
-                                              bool multithreaded) {
+                                              bool multithreaded,
+                                              const std::function<bool()>& stopRequested) {
   WebpLosslessSettings settings;
   settings.multithreaded = multithreaded;
+  settings.stopRequested = stopRequested;
   switch (compression) {
     case SheetCompression::kFast:
       settings.method = 1;

@@ -57,8 +57,10 @@ void ReduceToFifteenBits(PixelImage& sheet);
 // Encodes the sheet, already reduced, as a lossless WebP; `multithreaded` lets libwebp use more
 // threads (the bytes stay the same). A sheet wider or taller than a WebP picture can be raises
 // an ImageFormatError. A sheet moved in is released as soon as libwebp has its copy.
+// `stopRequested` is asked as the encoding goes on; when it answers true, the encoding stops
+// with a WebpEncodingStopped.
 std::vector<std::uint8_t> EncodeWebpTileSheet(
     PixelImage reducedSheet, SheetCompression compression = SheetCompression::kBest,
-    bool multithreaded = true);
+    bool multithreaded = true, const std::function<bool()>& stopRequested = {});
 
 }  // namespace tesselink

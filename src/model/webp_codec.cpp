@@ -49,6 +49,16 @@ std::string EncodingErrorText(WebPEncodingError error) {
   }
 }
 
+// libwebp's progress hook: 0 stops the encoding. It runs inside libwebp, so it must not raise.
+int KeepEncoding(int /*percent*/, const WebPPicture* picture) {
+  const auto* stopRequested = static_cast<const std::function<bool()>*>(picture->user_data);
+  try {
+    return (*stopRequested)() ? 0 : 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 bool LooksLikeWebp(std::span<const std::uint8_t> bytes) {
@@ -89,7 +99,12 @@ Bytes EncodeWebpLossless(PixelImage image, const WebpLosslessSettings& settings)
     }
   }
   image = PixelImage();
+  if (settings.stopRequested) {
+    p->progress_hook = KeepEncoding;
+    p->user_data = const_cast<std::function<bool()>*>(&settings.stopRequested);
+  }
   if (!WebPEncode(&config, p)) {
+    if (p->error_code == VP8_ENC_ERROR_USER_ABORT) throw WebpEncodingStopped();
     throw ImageFormatError("Cannot encode the picture as WebP: " +
                            EncodingErrorText(p->error_code));
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,15 @@ struct WebpLosslessSettings {
   int method = 4;
   float quality = 75;
   bool multithreaded = true;
+  // Asked as the encoding goes on (libwebp reports its progress); when it answers true, the
+  // encoding stops and raises WebpEncodingStopped.
+  std::function<bool()> stopRequested;
+};
+
+// The encoding was stopped because `stopRequested` said so.
+class WebpEncodingStopped : public ImageFormatError {
+ public:
+  WebpEncodingStopped() : ImageFormatError("The WebP encoding was stopped") {}
 };
 
 // Encodes the picture's red, green and blue as a lossless WebP, every pixel opaque. A picture

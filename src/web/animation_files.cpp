@@ -5,28 +5,26 @@
 
 namespace tesselink {
 
-std::string WriteWebAnimation(const WebAnimation& animation,
-                              std::span<const std::uint8_t> sheetBytes) {
-  const OutputPaths& paths = animation.paths;
+WebAnimationFiles BuildWebAnimation(const WebAnimation& animation,
+                                    std::span<const std::uint8_t> sheetBytes) {
+  WebAnimationFiles files;
   const std::vector<std::string> playerLines = SplitLines(PlayerScriptText());
-  WriteTextLines(paths.playerScript, playerLines);
+  files.playerScript = JoinLines(playerLines);
 
   // A page's script name is its file name without the extension, plus ".js".
-  const std::string baseName = paths.base.filename().string();
+  const std::string baseName = animation.paths.base.filename().string();
   const std::vector<std::string> scriptLines = BuildAnimationScript(
       animation.blocks, animation.durations, animation.chapters, animation.speedText, animation.id,
       baseName, SheetExtension(animation.sheetFormat));
-  WriteTextLines(paths.animationScript, scriptLines);
+  files.animationScript = JoinLines(scriptLines);
 
   const std::string scriptName = baseName + ".js";
-  WriteTextLines(paths.standalonePage,
-                 BuildStandalonePage(animation.title, animation.id, scriptName));
-  WriteTextLines(
-      paths.selfContainedPage,
-      BuildSelfContainedPage(animation.title, animation.applicationTitle, animation.id,
-                             baseName + "-AllInOnePage.js", playerLines, scriptLines,
-                             Base64Encode(sheetBytes), SheetMimeType(animation.sheetFormat)));
-  return EmbedTag(animation.id, scriptName);
+  files.standalonePage = JoinLines(BuildStandalonePage(animation.title, animation.id, scriptName));
+  files.selfContainedPage = JoinLines(BuildSelfContainedPage(
+      animation.title, animation.applicationTitle, animation.id, baseName + "-AllInOnePage.js",
+      playerLines, scriptLines, Base64Encode(sheetBytes), SheetMimeType(animation.sheetFormat)));
+  files.embedTag = EmbedTag(animation.id, scriptName);
+  return files;
 }
 
 }  // namespace tesselink

@@ -14,7 +14,7 @@ namespace tesselink {
 
 // What the web files of one animation are made of, besides the tile sheet itself.
 struct WebAnimation {
-  // Where the files go (the tile sheet is already at paths.sheet).
+  // Where the files go.
   OutputPaths paths;
   // The title the pages show, and the program's name for the self-contained page.
   std::string title;
@@ -30,12 +30,20 @@ struct WebAnimation {
   SheetFormat sheetFormat = SheetFormat::kPng;
 };
 
-// Writes, in this order, the player script "tesselink.js", the animation script, the
-// standalone page and the self-contained page, which carries the player, the script and
-// `sheetBytes` (a picture of the animation's sheet format) inline. Every file is written whole,
-// with CR LF line ends, replacing an older one; a file that cannot be written raises a FileError
-// that names it (files written before stay). Returns the embed tag for other web pages.
-std::string WriteWebAnimation(const WebAnimation& animation,
-                              std::span<const std::uint8_t> sheetBytes);
+// The contents of the web files, every line ended by CR LF, and the embed tag.
+struct WebAnimationFiles {
+  std::string playerScript;       // "tesselink.js"
+  std::string animationScript;    // base + ".js"
+  std::string standalonePage;     // base + ".html"
+  std::string selfContainedPage;  // base + "-AllInOnePage.html", with `sheetBytes` inline
+  std::string embedTag;           // for other web pages
+};
+
+// Builds the player script, the animation script, the standalone page and the self-contained
+// page, which carries the player, the script and `sheetBytes` (a picture of the animation's
+// sheet format) inline. Nothing is written: the caller writes them together with the sheet,
+// so that they take their places only together (PendingFileSet).
+WebAnimationFiles BuildWebAnimation(const WebAnimation& animation,
+                                    std::span<const std::uint8_t> sheetBytes);
 
 }  // namespace tesselink

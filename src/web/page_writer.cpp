@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "model/file_io.hpp"
 #include "web/build_settings.hpp"
 #include "web/escaping.hpp"
 
@@ -159,7 +158,7 @@ std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
   return lines;
 }
 
-void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+std::string JoinLines(const std::vector<std::string>& lines) {
   std::size_t size = 0;
   for (const std::string& line : lines) size += line.size() + 2;
   std::string text;
@@ -168,7 +167,7 @@ void WriteTextLines(const std::filesystem::path& path, const std::vector<std::st
     text += line;
     text += "\r\n";
   }
-  WriteFileText(path, text);
+  return text;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

@@ -38,10 +38,8 @@ std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
                                                 std::string_view sheetBase64,
                                                 std::string_view sheetMimeType = "image/png");
 
-// Writes lines, each ended by CR LF, as one UTF-8 file without byte-order mark, replacing it.
-// The whole text is built before the file is opened. Failure raises a FileError that names the
-// file and the reason.
-void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+// Lines as the text of a file: every line ended by CR LF, no byte-order mark.
+std::string JoinLines(const std::vector<std::string>& lines);
 
 // Splits text into lines at LF, CR LF or CR (no line ends kept; no empty last line).
 std::vector<std::string> SplitLines(std::string_view text);

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <string>
 
-#include "model/file_io.hpp"
 #include "support/test_support.hpp"
 #include "web/animation_script.hpp"
 #include "web/build_settings.hpp"
@@ -15,9 +14,6 @@
 
 namespace tesselink {
 namespace {
-
-using testing::ReadFileText;
-using testing::TempDir;
 
 constexpr const char* kEmbedTag =
     R"(<script id="Tesselink" data-ref="19540CB" data-js="MyProject.js" src="tesselink.js"></script>)";
@@ -214,27 +210,10 @@ TEST(SelfContainedPage, BuiltInPlayerJoinsIntoOneLine) {
   EXPECT_FALSE(page[34].empty());
 }
 
-TEST(WriteTextLines, EndsEveryLineWithCrLfWithoutByteOrderMark) {
-  TempDir dir;
-  const auto path = dir / "page.html";
-  WriteTextLines(path, {"<p>Été</p>", "", "last"});
-  EXPECT_EQ(ReadFileText(path), "<p>Été</p>\r\n\r\nlast\r\n");
-  WriteTextLines(path, {"second"});
-  EXPECT_EQ(ReadFileText(path), "second\r\n");
-}
-
-TEST(WriteTextLines, FailureNamesTheFileAndTheReason) {
-  TempDir dir;
-  const auto path = dir / "missing folder" / "page.html";
-  try {
-    WriteTextLines(path, {"x"});
-    FAIL() << "no error";
-  } catch (const FileError& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find(path.string()), std::string::npos) << message;
-    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
-  }
-  EXPECT_FALSE(std::filesystem::exists(path));
+TEST(JoinLines, EndsEveryLineWithCrLfWithoutByteOrderMark) {
+  EXPECT_EQ(JoinLines({"<p>Été</p>", "", "last"}), "<p>Été</p>\r\n\r\nlast\r\n");
+  EXPECT_EQ(JoinLines({"second"}), "second\r\n");
+  EXPECT_EQ(JoinLines({}), "");
 }
 
 TEST(SplitLines, SplitsAtEveryKindOfLineEnd) {
