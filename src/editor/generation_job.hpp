@@ -72,7 +72,8 @@ class GenerationJob {
   // meanwhile). The cancel request of an earlier run is cleared. Starting while a run is under
   // way raises std::logic_error.
   void Start(RecordingSnapshot recording, GenerationSettings settings);
-  // Asks the run to stop; it stops at its next check, before it writes any file.
+  // Asks the run to stop; it stops at its next check (the sheet's encoding checks as well) and
+  // leaves the files of an earlier animation as they were.
   void RequestCancel();
   // Asks the run to stop, waits for the worker and tells the listener at once (used when the
   // window closes). Does nothing when no run is under way.

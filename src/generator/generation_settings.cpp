@@ -46,27 +46,29 @@ void CheckPagePath(const std::filesystem::path& page) {
   if (page.empty()) throw GenerationError("No page file chosen for the animation");
   std::error_code error;
   const auto status = std::filesystem::status(page, error);
-  // The files are named after the page without its extension: "DIR/." or "DIR/.html" would
-  // give hidden files and one named "-AllInOnePage.html" in DIR.
-  const std::string base = DeriveOutputPaths(page).base.filename().string();
-  const bool folderName = !page.has_filename() || page.filename() == "." ||
-                          page.filename() == ".." || std::filesystem::is_directory(status);
-  if (folderName || base.empty() || base == "." || base == "..") {
-    const std::filesystem::path example =
-        ((folderName ? page : page.parent_path()) / "animation.html").lexically_normal();
+  if (!page.has_filename() || page.filename() == "." || page.filename() == ".." ||
+      std::filesystem::is_directory(status)) {
     throw GenerationError("The page " + page.string() +
-                          " names a folder, not a file: choose a file name such as " +
-                          example.string());
+                          " is a folder: choose a file in it, such as " +
+                          (page / "animation.html").lexically_normal().string());
+  }
+  // The files are named after the page without its extension: "DIR/.html" would give hidden
+  // files and one named "-AllInOnePage.html".
+  const std::string base = DeriveOutputPaths(page).base.filename().string();
+  if (base.empty() || base == "." || base == "..") {
+    throw GenerationError("The page " + page.string() +
+                          " has no name before its extension: choose a name such as " +
+                          (page.parent_path() / "animation.html").string());
   }
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     throw GenerationError("The page " + page.string() +
-                          " is not a regular file (a device or a pipe): choose a file name for "
-                          "the animation's page");
+                          " is not a regular file but a device or a pipe: choose a file name "
+                          "for the animation's page");
   }
   // The animation script is named after the page, and the player script is "tesselink.js".
   if (base == "tesselink") {
     throw GenerationError("The page cannot be named " + page.filename().string() +
-                          ": its animation script would replace the player script tesselink.js");
+                          ": its script would replace the player script tesselink.js");
   }
 }
 

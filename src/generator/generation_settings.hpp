@@ -61,10 +61,10 @@ std::string PageTitle(std::string_view title, const std::filesystem::path& page)
 // threads, a page that CheckPagePath refuses.
 void CheckGenerationSettings(const GenerationSettings& settings);
 
-// Raises a GenerationError when the page cannot name an animation: no page, a page whose name
-// without its extension is empty, "." or ".." ("DIR/.", "DIR/.html"), an existing folder,
-// something that exists but is not a regular file (a device such as /dev/null, a pipe), or a
-// page named "tesselink", whose script would replace the player script.
+// Raises a GenerationError when the page cannot name an animation: no page, a folder ("DIR/.",
+// an existing folder), a page with no name before its extension ("DIR/.html"), something that
+// exists but is not a regular file (a device such as /dev/null, a pipe), or a page named
+// "tesselink", whose script would replace the player script.
 void CheckPagePath(const std::filesystem::path& page);
 
 }  // namespace tesselink

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "generator/sheet_encoder.hpp"
 #include "model/png_codec.hpp"
 #include "support/cli_runner.hpp"
 #include "support/test_support.hpp"
@@ -199,6 +202,121 @@ TEST(CliGenerate, UnwritableFolderNamesItAndTheReason) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find((dir / "file").string()), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << result.err;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> FolderContents(
+    const std::filesystem::path& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    contents[entry.path().filename().string()] = ReadFileBytes(entry.path());
+  }
+  return contents;
+}
+
+TEST(CliGenerate, PagesThatCannotNameAnAnimationAreRefused) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  std::filesystem::create_directory(dir / "out");
+  const std::string example = (dir / "out" / "animation.html").string();
+  const struct {
+    std::filesystem::path page;
+    std::string error;
+  } cases[] = {
+      {dir / "out" / ".", "The page " + (dir / "out" / ".").string() +
+                              " is a folder: choose a file in it, such as " + example},
+      {dir / "out", "The page " + (dir / "out").string() + " is a folder"},
+      {dir / "out" / ".html", "The page " + (dir / "out" / ".html").string() +
+                                  " has no name before its extension: choose a name such as " +
+                                  example},
+      {"/dev/null", "The page /dev/null is not a regular file but a device or a pipe"},
+      {dir / "out" / "tesselink.html",
+       "The page cannot be named tesselink.html: its script would replace the player script "
+       "tesselink.js"},
+  };
+  for (const auto& c : cases) {
+    const auto result =
+        Generate(testing::QuotePath(dir / "rec") + " -o " + testing::QuotePath(c.page));
+    EXPECT_EQ(result.exitCode, 1) << c.page;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << c.page << ": " << result.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+// Compared by file identity: the same name, a name through a linked folder, a hard link.
+TEST(CliGenerate, OutputsThatAreInputsAreRefused) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  std::filesystem::create_directory_symlink(dir / "rec", dir / "link");
+  std::filesystem::create_directory(dir / "other");
+  std::filesystem::create_hard_link(dir / "rec" / "f2.png", dir / "other" / "copy.png");
+  const auto inputs = FolderContents(dir / "rec");
+  const struct {
+    std::filesystem::path page;
+    std::string error;
+  } cases[] = {
+      {dir / "rec" / "f0.html",
+       "Refusing to write " + (dir / "rec" / "f0.png").string() + ": it is an input of this run"},
+      {dir / "link" / "f1.html", "Refusing to write " + (dir / "link" / "f1.png").string() +
+                                     ": it is the input file " + (dir / "rec" / "f1.png").string()},
+      {dir / "other" / "copy.html", "Refusing to write " + (dir / "other" / "copy.png").string() +
+                                        ": it is the input file " +
+                                        (dir / "rec" / "f2.png").string()},
+  };
+  for (const auto& c : cases) {
+    const auto result =
+        Generate(testing::QuotePath(dir / "rec") + " -o " + testing::QuotePath(c.page));
+    EXPECT_EQ(result.exitCode, 1) << c.page;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << c.page << ": " << result.err;
+  }
+  EXPECT_TRUE(FolderContents(dir / "rec") == inputs);
+  EXPECT_EQ(FolderContents(dir / "other").size(), 1u);
+}
+
+// A stop signal while the sheet is encoded, the last and longest step, ends the run; the
+// animation generated before stays as it was, and nothing else is left.
+TEST(CliGenerate, StopSignalsLateInARunLeaveThePreviousAnimation) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  const std::string page = testing::QuotePath(dir / "site" / "demo.html");
+  ASSERT_EQ(Generate(testing::QuotePath(dir / "rec") + " -o " + page + " --quiet").exitCode, 0);
+  const auto previous = FolderContents(dir / "site");
+
+  // One frame of noise: read at once, but its sheet is compressed in two pieces at the highest
+  // effort. The run starts its second thread when the sheet's encoding begins.
+  std::mt19937 random(5);
+  const int height = static_cast<int>(kSheetPieceBytes * 3 / 2 / (1200 * 3));
+  PixelImage noise(1200, height);
+  for (Colour& c : noise.Pixels()) {
+    const auto v = static_cast<std::uint32_t>(random());
+    c = Opaque(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+               static_cast<std::uint8_t>(v >> 16));
+  }
+  std::filesystem::create_directory(dir / "big");
+  WriteFileBytes(dir / "big" / "noise.png", EncodePng(noise));
+
+  const std::string run = ShellQuote(TESSELINK_CLI_PATH) + " generate " +
+                          testing::QuotePath(dir / "big") + " -o " + page +
+                          " --effort max --threads 2";
+  const struct {
+    const char* signal;
+    int exitCode;
+    const char* message;
+  } cases[] = {{"INT", 130, "tesselink-cli generate: interrupted; no file was written"},
+               {"TERM", 130, "tesselink-cli generate: interrupted; no file was written"},
+               {"KILL", 128 + 9, ""}};
+  for (const auto& c : cases) {
+    const auto result =
+        RunCommand("{ " + run +
+                   " & pid=$!; for i in $(seq 1500); do "
+                   "[ \"$(ls /proc/$pid/task 2>/dev/null | wc -l)\" -ge 2 ] && break; "
+                   "grep -qs '^State:.*Z' /proc/$pid/status && break; sleep 0.02; done; "
+                   "kill -" +
+                   std::string(c.signal) + " $pid; wait $pid; echo \"exit $?\"; }");
+    EXPECT_EQ(result.out, "exit " + std::to_string(c.exitCode) + "\n") << c.signal << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.signal << ": " << result.err;
+    EXPECT_TRUE(FolderContents(dir / "site") == previous) << c.signal;
+  }
 }
 
 TEST(CliGenerate, OpenStartsTheDesktopsBrowserWithTheStandalonePage) {

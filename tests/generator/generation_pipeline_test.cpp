@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,36 +305,149 @@ TEST(GenerationPipelineTest, UnusableSettingsAreRefused) {
   EXPECT_TRUE(FilesIn(dir.Path()).empty());
 }
 
-// ---- cancel
+// ---- runs that do not complete
 
-// Asking to stop at any of the run's checks writes no file; one check later, the run is done.
-TEST(GenerationPipelineTest, CancelAtAnyCheckWritesNoFile) {
-  Recording recording = TwoFrameRecording();
-  recording.Append(Frame(SolidImage(640, 480, kDark)));
-  int checks = 0;
-  {
-    TempDir dir;
-    StepLog log;
-    GenerationHooks hooks;
-    hooks.cancelRequested = [&] {
-      ++checks;
-      return false;
-    };
-    GenerateAnimation(recording, SettingsFor(dir / "c.html"), log, hooks);
+// Every file of a folder with its bytes; a folder in it counts by its name.
+std::map<std::string, std::vector<std::uint8_t>> FolderContents(
+    const std::filesystem::path& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    contents[entry.path().filename().string()] = entry.is_directory()
+                                                     ? std::vector<std::uint8_t>{'/'}
+                                                     : testing::ReadFileBytes(entry.path());
   }
-  // 3 output frames + 3 blocks in the reuse pass + 3 in the layout + 1 after the drawing.
-  ASSERT_EQ(checks, 10);
-  for (int stopAt = 1; stopAt <= checks; ++stopAt) {
+  return contents;
+}
+
+// An animation generated before into the folder, from another recording and with another id:
+// no byte of it is what the run under test would write.
+void GeneratePreviousAnimation(GenerationSettings settings) {
+  StepLog log;
+  settings.fixedId = "7";
+  ASSERT_EQ(GenerateAnimation(TwoFrameRecording(), settings, log).status, GenerationStatus::kDone);
+}
+
+// Asking to stop at any of the run's checks, those of the sheet's encoding included, leaves the
+// previous animation as it was; one check later, the run is done.
+TEST(GenerationPipelineTest, CancelAtAnyCheckLeavesThePreviousAnimation) {
+  Recording recording;
+  recording.Append(Frame(SolidImage(200, 150, kWhite)));
+  recording.Append(Frame(WithRect(SolidImage(200, 150, kWhite), Rect{10, 20, 30, 40}, kDark)));
+  recording.Append(Frame(SolidImage(200, 150, kDark)));
+  const struct {
+    SheetFormat format;
+    // The run asks after the encoding, and for WebP also before it (after the colour
+    // reduction): more checks than these come from the encoder itself.
+    int checksAroundTheEncoder;
+  } cases[] = {{SheetFormat::kPng, 1}, {SheetFormat::kWebp, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(SheetExtension(c.format));
+    int checks = 0;
+    int checksWhileEncoding = 0;
+    {
+      TempDir dir;
+      StepLog log;
+      GenerationHooks hooks;
+      bool encoding = false;
+      hooks.stepStarted = [&](std::string_view step) { encoding = step == "13. Saving PNG file"; };
+      hooks.cancelRequested = [&] {
+        ++checks;
+        if (encoding) ++checksWhileEncoding;
+        return false;
+      };
+      GenerationSettings settings = SettingsFor(dir / "c.html");
+      settings.sheetFormat = c.format;
+      ASSERT_EQ(GenerateAnimation(recording, settings, log, hooks).status, GenerationStatus::kDone);
+    }
+    EXPECT_GT(checksWhileEncoding, c.checksAroundTheEncoder);
+    if (c.format == SheetFormat::kPng) {
+      // 3 output frames + 3 blocks in the reuse pass + 3 in the layout + 1 after the drawing,
+      // 1 between the sheet's pieces and 1 after them, 1 once the pages are built and 1 once
+      // they are written.
+      EXPECT_EQ(checks, 14);
+    }
+
     TempDir dir;
+    GenerationSettings settings = SettingsFor(dir / "c.html");
+    settings.sheetFormat = c.format;
+    GeneratePreviousAnimation(settings);
+    const auto previous = FolderContents(dir.Path());
+    ASSERT_EQ(previous.size(), 5u);
+    for (int stopAt = 1; stopAt <= checks; ++stopAt) {
+      StepLog log;
+      GenerationHooks hooks;
+      int seen = 0;
+      hooks.cancelRequested = [&] { return ++seen == stopAt; };
+      const GenerationResult result = GenerateAnimation(recording, settings, log, hooks);
+      EXPECT_EQ(result.status, GenerationStatus::kCancelled) << "stop at check " << stopAt;
+      EXPECT_TRUE(FolderContents(dir.Path()) == previous) << "stop at check " << stopAt;
+      EXPECT_EQ(log.Lines().front().rfind("TOTAL: ", 0), 0u);
+    }
+  }
+}
+
+// Limits the size of the files this process writes, as a full disk would; writing beyond it
+// fails with "File too large" instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    previousAction_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousAction_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousAction_)(int) = SIG_DFL;
+};
+
+// An output that cannot be written, found before the work or after it, leaves the previous
+// animation byte for byte and the error names the file.
+TEST(GenerationPipelineTest, FailingOutputLeavesThePreviousAnimation) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path& dir)> spoil;
+    bool diskFull;
+    std::string error;  // after the folder
+  } cases[] = {
+      {"a read-only script",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::permissions(dir / "d.js", std::filesystem::perms::owner_read);
+       },
+       false, "d.js: the file is read-only"},
+      {"a folder where the sheet goes",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::remove(dir / "d.png");
+         std::filesystem::create_directory(dir / "d.png");
+       },
+       false, "d.png: it is a folder"},
+      {"a disk that is full when the sheet is written", nullptr, true, "d.png: File too large"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const GenerationSettings settings = SettingsFor(dir / "d.html");
+    GeneratePreviousAnimation(settings);
+    if (c.spoil) c.spoil(dir.Path());
+    const auto previous = FolderContents(dir.Path());
     StepLog log;
-    GenerationHooks hooks;
-    int seen = 0;
-    hooks.cancelRequested = [&] { return ++seen == stopAt; };
-    const GenerationResult result =
-        GenerateAnimation(recording, SettingsFor(dir / "c.html"), log, hooks);
-    EXPECT_EQ(result.status, GenerationStatus::kCancelled) << "stop at check " << stopAt;
-    EXPECT_TRUE(FilesIn(dir.Path()).empty()) << "stop at check " << stopAt;
-    EXPECT_EQ(log.Lines().front().rfind("TOTAL: ", 0), 0u);
+    try {
+      std::optional<FileSizeLimit> limit;
+      if (c.diskFull) limit.emplace(100);
+      GenerateAnimation(TwoFrameRecording(), settings, log);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find((dir / c.error).string()), std::string::npos)
+          << c.what << ": " << e.what();
+    }
+    EXPECT_TRUE(FolderContents(dir.Path()) == previous) << c.what;
   }
 }
 

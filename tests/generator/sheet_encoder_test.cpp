@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/png_codec.hpp"
@@ -240,6 +241,31 @@ TEST(WebpSheetTest, DecodesToTheReducedOpaquePixelsAtEveryEffort) {
     EXPECT_EQ(DecodeWebp(webp), sheet);
     EXPECT_EQ(EncodeWebpTileSheet(sheet, effort, false), webp) << "threads change no byte";
   }
+}
+
+// The stop request is asked as the encoding goes on, on the calling thread; an answer of true
+// ends the encoding at once.
+TEST(WebpSheetTest, StopRequestEndsTheEncoding) {
+  PixelImage sheet = MixedSheet(300, 200);
+  ReduceToFifteenBits(sheet);
+  const std::thread::id caller = std::this_thread::get_id();
+  int asked = 0;
+  bool elsewhere = false;
+  const auto ask = [&](bool answer) {
+    return [&, answer] {
+      ++asked;
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+      return answer;
+    };
+  };
+  const std::vector<std::uint8_t> whole = EncodeWebpTileSheet(sheet, SheetCompression::kBest);
+  EXPECT_EQ(EncodeWebpTileSheet(sheet, SheetCompression::kBest, true, ask(false)), whole);
+  EXPECT_GT(asked, 1);
+  asked = 0;
+  EXPECT_THROW(EncodeWebpTileSheet(sheet, SheetCompression::kBest, true, ask(true)),
+               WebpEncodingStopped);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(elsewhere);
 }
 
 TEST(WebpSheetTest, PictureBeyondTheWebpLimitIsRefused) {
