@@ -93,11 +93,11 @@ int main(int argc, char** argv) {
   const char* manifests[] = {
       R"({"frames":[]})",
       R"({"frames":[{"image":"a.png"}]})",
-      R"({"frames":[{"image":"a.png","duration":160,"title":"Intro",)"
-      R"("cursor":{"x":412,"y":300,"type":"Undef","down":true,"picture":"cur.bmp"}},)"
-      R"({"image":"a.png","cursor":{"x":-5,"y":0,"type":"link"}},{"image":"b.png"}]})",
-      R"({"frames":[{"image":"a.png","duration":2147483647,)"
-      R"("cursor":{"x":2147483679,"y":-2147483616,"type":"None","down":false}}]})",
+      (R"({"frames":[{"image":"a.png","duration":160,"title":"Intro",)"
+       R"("cursor":{"x":412,"y":300,"type":"Undef","down":true,"picture":"cur.bmp"}},)"
+       R"({"image":"a.png","cursor":{"x":-5,"y":0,"type":"link"}},{"image":"b.png"}]})"),
+      (R"({"frames":[{"image":"a.png","duration":2147483647,)"
+       R"("cursor":{"x":2147483679,"y":-2147483616,"type":"None","down":false}}]})"),
   };
   int m = 0;
   for (const std::string_view text : manifests) {
