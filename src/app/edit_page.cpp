@@ -8,10 +8,16 @@
 #include <QVBoxLayout>
 
 #include "app/look.hpp"
+#include "app/picture_conversion.hpp"
 #include "app/widget_factory.hpp"
+#include "editor/strip_geometry.hpp"
+#include "model/cursor_overlay.hpp"
 
 namespace tesselink::app {
 namespace {
+
+// How often the window takes in the thumbnails that the workers have made.
+constexpr int kStripPollMs = 40;
 
 QLabel* GroupTitle(QWidget* group, const QString& text) {
   auto* title = MakeChild<QLabel>(group, text);
@@ -37,7 +43,8 @@ QFrame* Group(QWidget* parent, const char* name, int height) {
 
 }  // namespace
 
-EditPage::EditPage(RecordingState& state, QWidget* parent) : QWidget(parent), state_(state) {
+EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), state_(state), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Edit"));
 
   // Left panel.
@@ -138,7 +145,13 @@ EditPage::EditPage(RecordingState& state, QWidget* parent) : QWidget(parent), st
   ImCursor->hide();
   ImMouseDown = MakeChild<QLabel>(view);
   ImMouseDown->setFixedSize(24, 24);
+  ImMouseDown->setPixmap(PixmapOf(ClickMarkPicture()));
   ImMouseDown->hide();
+  Im1->setContextMenuPolicy(Qt::CustomContextMenu);
+  PopupMenu1 = MakeChild<QMenu>(this);
+  EditPictureWith = PopupMenu1->addAction(QStringLiteral("Edit picture with..."));
+  MenuItem1 = PopupMenu1->addAction(QStringLiteral("Duplicate frame"));
+  MenuItem2 = PopupMenu1->addAction(QStringLiteral("Delete every duplicate frame"));
   ScrollBox2->setWidget(view);
   auto* middle = MakeChild<QHBoxLayout>(PanMilieu);
   middle->setContentsMargins(0, 0, 0, 0);
@@ -154,17 +167,18 @@ EditPage::EditPage(RecordingState& state, QWidget* parent) : QWidget(parent), st
   LabelCreatingTiles =
       MakeChild<QLabel>(PanBas, QStringLiteral("Creating animation tiles, please wait..."));
   LabelCreatingTiles->setAlignment(Qt::AlignCenter);
+  LabelCreatingTiles->setFixedHeight(20);
   LabelCreatingTiles->hide();
   ProgressBar2 = MakeChild<QProgressBar>(PanBas);
   ProgressBar2->setFixedHeight(20);
   ProgressBar2->setTextVisible(false);
   ProgressBar2->hide();
   PanVignettes = MakeChild<QScrollArea>(PanBas);
+  PanVignettes->setObjectName(QStringLiteral("PanVignettes"));
   PanVignettes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   PanVignettes->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  PanVignettes->horizontalScrollBar()->setSingleStep(78);
-  StripContent = MakeChild<QWidget>(PanVignettes);
-  StripContent->setObjectName(QStringLiteral("StripContent"));
+  PanVignettes->horizontalScrollBar()->setSingleStep(kStripScrollStep);
+  StripContent = MakeChild<ThumbnailStripView>(PanVignettes, strip_);
   Shape1 = MakeChild<OutlineShape>(StripContent, QColor(0x34, 0x8b, 0xf5), 2, false);
   Shape1->hide();
   Shape2 = MakeChild<OutlineShape>(StripContent, QColor(0xfa, 0x97, 0x3d), 1, false);
@@ -177,9 +191,24 @@ EditPage::EditPage(RecordingState& state, QWidget* parent) : QWidget(parent), st
   auto* bottom = MakeChild<QVBoxLayout>(PanBas);
   bottom->setContentsMargins(0, 0, 0, 0);
   bottom->setSpacing(4);
-  bottom->addWidget(LabelCreatingTiles);
-  bottom->addWidget(ProgressBar2);
+  auto* progressRow = AddLayout<QHBoxLayout>(bottom);
+  progressRow->setSpacing(8);
+  progressRow->addWidget(LabelCreatingTiles);
+  progressRow->addWidget(ProgressBar2, 1);
   bottom->addWidget(PanVignettes, 1);
+
+  FormBatchEdit = MakeChild<TFormBatchEdit>(
+      this, [this](const std::string& what, const std::function<bool(Recording&)>& edit) {
+        Handle([&] {
+          RecordPageEdit(QString::fromStdString(what), [&] {
+            edit(state_.Frames);
+            return SelectedFrameIndex;
+          });
+        });
+      });
+  UndoStack = MakeChild<QUndoStack>(this);
+  stripPoll_ = MakeChild<QTimer>(this);
+  stripPoll_->setInterval(kStripPollMs);
 
   Timer2 = MakeChild<QTimer>(this);
   Timer2->setSingleShot(true);
@@ -194,47 +223,39 @@ EditPage::EditPage(RecordingState& state, QWidget* parent) : QWidget(parent), st
   page->addWidget(PanBas, 1, 0, 1, 2);
   page->setColumnStretch(1, 1);
   page->setRowStretch(0, 1);
+
+  ConnectHandlers();
 }
 
-void EditPage::RequestStrip() {
-  Timer2->start();
-}
-
-void EditPage::Timer2Timer() {
-  Timer2->stop();
-  CreerVignettes(StripSelection);
-}
-
-void EditPage::CreerVignettes(int) {
-  // The thumbnail strip is built by the frame editor.
-}
-
-void EditPage::BtnLeftClick() {
-  // Moving between frames belongs to the frame editor.
-}
-
-void EditPage::BtnRightClick() {
-  // Moving between frames belongs to the frame editor.
-}
-
-void EditPage::BtnDeleteClick() {
-  // Deleting frames belongs to the frame editor.
+EditPage::~EditPage() {
+  // The strip's workers stop before the controls that show their thumbnails go.
+  stripPoll_->stop();
+  strip_.Clear();
 }
 
 void EditPage::ClearViews() {
   PanGauche->hide();
-  Im1->clear();
-  Im1->adjustSize();
+  ClearFrameView();
   SelectedFrameIndex = -1;
-  ImCursor->clear();
+  // The recording is replaced: its thumbnails and its edits go with it.
+  stripPoll_->stop();
+  strip_.Clear();
+  StripContent->Refresh();
+  Shape1->hide();
+  Shape2->hide();
+  LabelCreatingTiles->hide();
+  ProgressBar2->hide();
+  UndoStack->clear();
 }
 
 void EditPage::DisposeThumbnail(std::size_t) {
-  // Thumbnails are made and disposed of by the thumbnail strip.
+  // The strip forgets every thumbnail at once when the views are cleared.
 }
 
 void EditPage::SetEditingEnabled(bool enabled) {
+  editingEnabled_ = enabled;
   PanGauche->setEnabled(enabled);
+  PopupMenu1->setEnabled(enabled);
 }
 
 bool EditPage::EditorFieldHasFocus() const {

@@ -28,7 +28,8 @@ class KeyPreview : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress) {
-      form_.FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+      const auto* key = static_cast<QKeyEvent*>(event);
+      form_.FormKeyDown(key->key(), key->modifiers());
     }
     return QObject::eventFilter(watched, event);
   }
@@ -41,7 +42,10 @@ namespace {
 
 constexpr QSize kClientSize{680, 536};
 
-ShortcutKey ShortcutKeyOf(int qtKey) {
+ShortcutKey ShortcutKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
+  if (qtKey == Qt::Key_Z && (modifiers & Qt::ControlModifier)) {
+    return (modifiers & Qt::ShiftModifier) ? ShortcutKey::kRedo : ShortcutKey::kUndo;
+  }
   switch (qtKey) {
     case Qt::Key_Left:
       return ShortcutKey::kLeft;
@@ -84,7 +88,8 @@ void TForm1::BuildWindow() {
   Panel3 = MakeChild<ProgressPanel>(this);
   PageControl1 = MakeChild<QStackedWidget>(this);
   TabCapture = MakeChild<CapturePage>(PageControl1);
-  TabEdit = MakeChild<EditPage>(PageControl1, State);
+  TabEdit = MakeChild<EditPage>(PageControl1, State, dialogs_);
+  TabEdit->SetFocusTarget(Panel2->BitBtn4);
   TabGenerate = MakeChild<GeneratePage>(PageControl1, State, dialogs_);
   TabOpenSave = MakeChild<OpenSavePage>(PageControl1);
   for (QWidget* page : {static_cast<QWidget*>(TabCapture), static_cast<QWidget*>(TabEdit),
@@ -178,10 +183,10 @@ void TForm1::BitBtn8Click() {
   close();
 }
 
-EditorShortcut TForm1::FormKeyDown(int qtKey) {
+EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
   const auto shown = static_cast<WindowPage>(PageControl1->currentIndex());
   const EditorShortcut shortcut =
-      EditorShortcutFor(shown, TabEdit->EditorFieldHasFocus(), ShortcutKeyOf(qtKey));
+      EditorShortcutFor(shown, TabEdit->EditorFieldHasFocus(), ShortcutKeyOf(qtKey, modifiers));
   // A frame command that fails here is dropped: the key still goes on to the focused control.
   try {
     switch (shortcut) {
@@ -193,6 +198,12 @@ EditorShortcut TForm1::FormKeyDown(int qtKey) {
         break;
       case EditorShortcut::kDeleteFrame:
         frameCommands_->BtnDeleteClick();
+        break;
+      case EditorShortcut::kUndo:
+        frameCommands_->UndoClick();
+        break;
+      case EditorShortcut::kRedo:
+        frameCommands_->RedoClick();
         break;
       case EditorShortcut::kNone:
         break;

@@ -63,7 +63,7 @@ class TForm1 : public QWidget, public WindowCommands {
   // "Exit": closes the window, which asks to save first.
   void BitBtn8Click();
   // The window sees key presses before the focused control; returns the frame command it ran.
-  EditorShortcut FormKeyDown(int qtKey);
+  EditorShortcut FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // Open and save project (the top bar's icon buttons and the OpenSave page's buttons).
   void OpenProjectClick();
   void SaveProjectClick();

@@ -1,6 +1,7 @@
 #include "app/qt_dialogs.hpp"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -23,6 +24,9 @@ std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, const FileCh
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
   dialog.setNameFilter(Text(DialogFilter(choice.filter)));
+  if (choice.programsOnly) {
+    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+  }
   dialog.setDefaultSuffix(Text(DialogSuffix(choice.defaultExtension)));
   dialog.setDirectory(QString::fromStdString(choice.startFolder.string()));
   if (!choice.proposedName.empty()) dialog.selectFile(Text(choice.proposedName));

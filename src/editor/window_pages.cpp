@@ -26,6 +26,10 @@ EditorShortcut EditorShortcutFor(WindowPage shown, bool editorFieldFocused, Shor
       return EditorShortcut::kNextFrame;
     case ShortcutKey::kDelete:
       return EditorShortcut::kDeleteFrame;
+    case ShortcutKey::kUndo:
+      return EditorShortcut::kUndo;
+    case ShortcutKey::kRedo:
+      return EditorShortcut::kRedo;
     case ShortcutKey::kOther:
       break;
   }

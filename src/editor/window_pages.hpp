@@ -21,12 +21,13 @@ struct PageChoice {
 PageChoice ChoosePage(int tag, int shownFrameIndex);
 
 // The keys that the Edit page turns into frame commands.
-enum class ShortcutKey { kOther, kLeft, kRight, kDelete };
-enum class EditorShortcut { kNone, kPreviousFrame, kNextFrame, kDeleteFrame };
+// Undo and redo are Ctrl+Z and Ctrl+Shift+Z.
+enum class ShortcutKey { kOther, kLeft, kRight, kDelete, kUndo, kRedo };
+enum class EditorShortcut { kNone, kPreviousFrame, kNextFrame, kDeleteFrame, kUndo, kRedo };
 
 // The window sees every key press before the focused control. Only on the Edit page, and only
-// while none of its four text fields has the focus, do the arrows and Delete act on frames;
-// the key still goes on to the focused control.
+// while none of its four text fields has the focus, do the arrows, Delete, undo and redo act on
+// frames (in a field they are the field's own); the key still goes on to the focused control.
 EditorShortcut EditorShortcutFor(WindowPage shown, bool editorFieldFocused, ShortcutKey key);
 
 // The "-demo" switch counts only as the first argument, spelled exactly so.

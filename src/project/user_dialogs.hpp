@@ -37,6 +37,9 @@ struct FileChoice {
   std::string defaultExtension;
   std::filesystem::path startFolder;
   std::string proposedName;
+  // Only programs are offered (executable files, and folders to look in); the filter's pattern
+  // then matches any name, since programs carry no extension of their own.
+  bool programsOnly = false;
 };
 
 // How a command asks the user something. The window answers with its modal dialogs and message

@@ -56,10 +56,22 @@ TEST(LookTest, PicturesOfThePages) {
   for (const auto& [button, name] : pages) {
     f.BitBtn3Click(button);
     QCoreApplication::processEvents();
+    // The Edit page builds its strip a moment after it is shown.
+    ASSERT_TRUE(testing::WaitUntil(
+        [&f] { return !f.TabEdit->Timer2->isActive() && !f.TabEdit->StripBuilding(); }));
     const QString file = QString::fromStdString(
         (testing::ArtifactFolder() / (std::string("offscreen-") + name + ".png")).string());
     EXPECT_TRUE(f.grab().save(file)) << file.toStdString();
   }
+  // The batch tiles editor, as a Shift-click on another thumbnail opens it.
+  f.BitBtn3Click(f.Panel2->BitBtn4);
+  f.TabEdit->FormBatchEdit->Prepare({0, 2}, {"Arrow", "Select"});
+  f.TabEdit->FormBatchEdit->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.TabEdit->FormBatchEdit));
+  const QString batch =
+      QString::fromStdString((testing::ArtifactFolder() / "offscreen-batch.png").string());
+  EXPECT_TRUE(f.TabEdit->FormBatchEdit->grab().save(batch));
+  f.TabEdit->FormBatchEdit->close();
 }
 
 }  // namespace

@@ -180,6 +180,8 @@ class FrameCommandRecorder : public FrameCommands {
     commands.push_back("delete");
     throw std::runtime_error("deleting failed");
   }
+  void UndoClick() override { commands.push_back("undo"); }
+  void RedoClick() override { commands.push_back("redo"); }
   std::vector<std::string> commands;
 };
 
@@ -195,6 +197,7 @@ TEST_F(MainWindowTest, ArrowsAndDeleteActOnFramesOnlyOnTheEditPageOutsideItsFiel
   for (QPushButton* page : {f.Panel2->BitBtn3, f.Panel2->BitBtn5}) {
     QTest::mouseClick(page, Qt::LeftButton);
     for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Delete}) QTest::keyClick(window, key);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
   }
   EXPECT_TRUE(recorder.commands.empty());
 
@@ -204,7 +207,11 @@ TEST_F(MainWindowTest, ArrowsAndDeleteActOnFramesOnlyOnTheEditPageOutsideItsFiel
   QTest::keyClick(window, Qt::Key_Left);
   QTest::keyClick(window, Qt::Key_Delete);  // fails inside; the failure is dropped
   QTest::keyClick(window, Qt::Key_A);
-  EXPECT_EQ(recorder.commands, (std::vector<std::string>{"next", "previous", "delete"}));
+  QTest::keyClick(window, Qt::Key_Z);  // without Ctrl: nothing
+  QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(recorder.commands,
+            (std::vector<std::string>{"next", "previous", "delete", "undo", "redo"}));
   EXPECT_TRUE(dialogs.errors.empty());
 
   // With one of the four fields focused the keys are the field's own.
@@ -221,6 +228,8 @@ TEST_F(MainWindowTest, ArrowsAndDeleteActOnFramesOnlyOnTheEditPageOutsideItsFiel
     QTest::keyClick(window, Qt::Key_Right);
     QTest::keyClick(window, Qt::Key_Left);
     EXPECT_EQ(field->text(), "23");
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);  // the field's own undo
+    EXPECT_EQ(field->text(), "123");
     EXPECT_TRUE(recorder.commands.empty());
   }
 }

@@ -31,10 +31,12 @@ TEST(ChoosePageTest, TagNamesThePageAndOnlyAnUnshownEditPageRequestsTheStrip) {
 }
 
 TEST(EditorShortcutTest, OnlyOnTheEditPageWithoutAFocusedField) {
-  const ShortcutKey keys[] = {ShortcutKey::kLeft, ShortcutKey::kRight, ShortcutKey::kDelete};
+  const ShortcutKey keys[] = {ShortcutKey::kLeft, ShortcutKey::kRight, ShortcutKey::kDelete,
+                              ShortcutKey::kUndo, ShortcutKey::kRedo};
   const EditorShortcut actions[] = {EditorShortcut::kPreviousFrame, EditorShortcut::kNextFrame,
-                                    EditorShortcut::kDeleteFrame};
-  for (int k = 0; k < 3; ++k) {
+                                    EditorShortcut::kDeleteFrame, EditorShortcut::kUndo,
+                                    EditorShortcut::kRedo};
+  for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(EditorShortcutFor(WindowPage::kEdit, false, keys[k]), actions[k]);
     EXPECT_EQ(EditorShortcutFor(WindowPage::kEdit, true, keys[k]), EditorShortcut::kNone);
     for (WindowPage other : {WindowPage::kCapture, WindowPage::kGenerate, WindowPage::kOpenSave}) {

@@ -1,0 +1,133 @@
+#include "app/batch_edit_form.hpp"
+
+#include <QFrame>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "app/look.hpp"
+#include "app/widget_factory.hpp"
+
+namespace tesselink::app {
+namespace {
+
+constexpr QSize kClientSize{460, 317};
+constexpr int kBorder = 16;
+
+QLabel* CentredLabel(QWidget* parent, const QString& text, QRect place) {
+  auto* label = MakeChild<QLabel>(parent, text);
+  label->setAlignment(Qt::AlignCenter);
+  label->setGeometry(place);
+  return label;
+}
+
+QLineEdit* DigitsField(QWidget* parent, QRect place) {
+  auto* field = MakeChild<QLineEdit>(parent);
+  field->setValidator(
+      MakeChild<QRegularExpressionValidator>(field, QRegularExpression(QStringLiteral("[0-9]*"))));
+  field->setGeometry(place);
+  return field;
+}
+
+QPushButton* ApplyButton(QWidget* parent, QRect place) {
+  auto* button = MakeChild<QPushButton>(parent, QStringLiteral("Apply"));
+  button->setIcon(PictureIcon(Picture::kApplySettings));
+  button->setGeometry(place);
+  return button;
+}
+
+std::string Text(const QLineEdit* field) {
+  return field->text().toStdString();
+}
+
+}  // namespace
+
+TFormBatchEdit::TFormBatchEdit(ApplyEdit apply, QWidget* parent)
+    : QDialog(parent), apply_(std::move(apply)) {
+  setObjectName(QStringLiteral("FormBatchEdit"));
+  setWindowTitle(QStringLiteral("FormBatchEdit"));
+  setModal(true);
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setFixedSize(kClientSize);
+
+  Label1 = MakeChild<QLabel>(this, QStringLiteral("Batch tiles editor"));
+  QFont heading = Label1->font();
+  heading.setPixelSize(16);
+  Label1->setFont(heading);
+  Label1->setAlignment(Qt::AlignCenter);
+  Label1->setFixedHeight(39);
+
+  // The controls sit at fixed places on the panel below the heading.
+  auto* panel = MakeChild<QFrame>(this);
+  CentredLabel(panel, QStringLiteral("Cursor position: "), {48, 48, 97, 23});
+  EdX = DigitsField(panel, {147, 48, 36, 23});
+  CentredLabel(panel, QStringLiteral(","), {184, 48, 10, 22});
+  EdY = DigitsField(panel, {197, 48, 36, 23});
+  BtnApply = ApplyButton(panel, {264, 48, 116, 23});
+  ComboBox5 = MakeChild<QComboBox>(panel);
+  ComboBox5->setGeometry(96, 85, 137, 23);
+  BtnApply1 = ApplyButton(panel, {264, 85, 116, 23});
+  CheckBox4 = MakeChild<QCheckBox>(panel, QStringLiteral("visible"));
+  CheckBox4->setGeometry(96, 125, 79, 26);
+  CheckBox3 = MakeChild<QCheckBox>(panel, QStringLiteral("clicked"));
+  CheckBox3->setGeometry(176, 125, 76, 26);
+  BtnApply2 = ApplyButton(panel, {264, 125, 116, 23});
+  CentredLabel(panel, QStringLiteral("Frame duration (ms): "), {48, 165, 127, 23});
+  EdDuration = DigitsField(panel, {184, 165, 50, 23});
+  BtnApply3 = ApplyButton(panel, {264, 165, 116, 23});
+
+  auto* layout = MakeChild<QVBoxLayout>(this);
+  layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+  layout->setSpacing(0);
+  layout->addWidget(Label1);
+  layout->addWidget(panel, 1);
+
+  connect(BtnApply, &QPushButton::clicked, this, [this] { BtnApplyClick(); });
+  connect(BtnApply1, &QPushButton::clicked, this, [this] { BtnApply1Click(); });
+  connect(BtnApply2, &QPushButton::clicked, this, [this] { BtnApply2Click(); });
+  connect(BtnApply3, &QPushButton::clicked, this, [this] { BtnApply3Click(); });
+}
+
+void TFormBatchEdit::Prepare(const BatchRange& range, const QStringList& cursorTypes) {
+  ComboBox5->clear();
+  ComboBox5->addItems(cursorTypes);
+  ComboBox5->setCurrentIndex(-1);
+  range_ = range;
+  Label1->setText(QString::fromStdString(BatchHeading(range)));
+}
+
+void TFormBatchEdit::ShowModal() {
+  // Centred on the main window.
+  if (const QWidget* owner = parentWidget()) {
+    const QRect frame = owner->window()->geometry();
+    move(frame.center() - QPoint(width() / 2, height() / 2));
+  }
+  exec();
+}
+
+void TFormBatchEdit::BtnApplyClick() {
+  const std::string x = Text(EdX);
+  const std::string y = Text(EdY);
+  apply_("Set cursor position", [&](Recording& r) { return ApplyBatchPosition(r, range_, x, y); });
+}
+
+void TFormBatchEdit::BtnApply1Click() {
+  const std::string type =
+      ComboBox5->currentIndex() < 0 ? "" : ComboBox5->currentText().toStdString();
+  apply_("Set cursor type", [&](Recording& r) { return ApplyBatchType(r, range_, type); });
+}
+
+void TFormBatchEdit::BtnApply2Click() {
+  const bool visible = CheckBox4->isChecked();
+  const bool clicked = CheckBox3->isChecked();
+  apply_("Set cursor visibility",
+         [&](Recording& r) { return ApplyBatchVisibleAndClicked(r, range_, visible, clicked); });
+}
+
+void TFormBatchEdit::BtnApply3Click() {
+  const std::string duration = Text(EdDuration);
+  apply_("Set frame durations",
+         [&](Recording& r) { return ApplyBatchDuration(r, range_, duration); });
+}
+
+}  // namespace tesselink::app

@@ -1,0 +1,254 @@
+// The Edit page's strip and frame view: building the thumbnail strip, showing a frame with its
+// cursor and settings, moving between frames, the selection and hover frames.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "app/edit_page.hpp"
+#include "app/failure_report.hpp"
+#include "app/picture_conversion.hpp"
+#include "editor/cursor_position.hpp"
+#include "editor/frame_edits.hpp"
+#include "editor/strip_geometry.hpp"
+#include "model/cursor_overlay.hpp"
+#include "model/cursor_types.hpp"
+#include "model/png_codec.hpp"
+
+namespace tesselink::app {
+namespace {
+
+QString Number(int value) {
+  return QString::number(value);
+}
+
+// The 64 x 64 cursor image of a frame: its click mark and cursor on a transparent picture.
+QPixmap CursorPixmap(const TScreenshot& frame) {
+  PixelImage surface(kCursorBoxSize, kCursorBoxSize);
+  DrawCursorOnCanvas(surface, frame, 0, 0);
+  return PixmapOf(surface);
+}
+
+}  // namespace
+
+void EditPage::ConnectHandlers() {
+  const auto on = [this](QPushButton* button, void (EditPage::*handler)()) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { Handle([&] { (this->*handler)(); }); });
+  };
+  on(BtnLeft, &EditPage::BtnLeftClick);
+  on(BtnRight, &EditPage::BtnRightClick);
+  on(BtnApply, &EditPage::BtnApplyClick);
+  on(BtnDelete, &EditPage::BtnDeleteClick);
+  connect(EdX, &QLineEdit::textChanged, this, [this] { Handle([this] { EdXChange(); }); });
+  connect(EdY, &QLineEdit::textChanged, this, [this] { Handle([this] { EdYChange(); }); });
+  connect(EditPictureWith, &QAction::triggered, this,
+          [this] { Handle([this] { EditPictureWithClick(); }); });
+  connect(MenuItem1, &QAction::triggered, this, [this] { Handle([this] { MenuItem1Click(); }); });
+  connect(MenuItem2, &QAction::triggered, this, [this] { Handle([this] { MenuItem2Click(); }); });
+  connect(Im1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu1->popup(Im1->mapToGlobal(at)); });
+  connect(Timer2, &QTimer::timeout, this, [this] { Handle([this] { Timer2Timer(); }); });
+  connect(stripPoll_, &QTimer::timeout, this, [this] { Handle([this] { CollectThumbnails(); }); });
+  StripContent->Clicked = [this](int frame, Qt::KeyboardModifiers modifiers) {
+    Handle([&] { SampleVignetteClick(frame, modifiers); });
+  };
+  StripContent->Entered = [this](int frame) { SampleVignetteMouseEnter(frame); };
+  StripContent->Left = [this](int frame) { SampleVignetteMouseLeave(frame); };
+  Im1->installEventFilter(this);
+  ImCursor->installEventFilter(this);
+}
+
+void EditPage::Handle(const std::function<void()>& handler) {
+  ReportFailures(dialogs_, state_.AppTitle, handler);
+}
+
+bool EditPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ImCursor) return CursorImageEvent(event);
+  if (watched == Im1 && event->type() == QEvent::MouseButtonRelease) {
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Im1Click();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void EditPage::RequestStrip() {
+  Timer2->start();
+}
+
+void EditPage::Timer2Timer() {
+  Timer2->stop();
+  CreerVignettes(StripSelection);
+}
+
+void EditPage::CreerVignettes(int selection) {
+  if (state_.Frames.Empty()) return;
+  StartStrip();
+  // The strip fills in while the user goes on: the frame is shown and the window fitted now.
+  SelectedFrameIndex = std::clamp(selection, 0, static_cast<int>(state_.Frames.Count()) - 1);
+  if (!window()->isMaximized() && !state_.DemoMode) FitWindowToFrames();
+  SampleVignetteClick(SelectedFrameIndex);
+}
+
+void EditPage::StartStrip() {
+  strip_.Build(state_.Frames.Snapshot());
+  failureReported_ = false;
+  StripContent->Refresh();
+  PanVignettes->show();
+  stripPoll_->start();
+  CollectThumbnails();
+}
+
+void EditPage::CollectThumbnails() {
+  const ThumbnailStrip::Arrivals arrivals = strip_.Collect();
+  StripContent->RefreshCells(arrivals.first, arrivals.count);
+  if (strip_.Building()) {
+    if (!ProgressBar2->isVisible()) {
+      LabelCreatingTiles->show();
+      ProgressBar2->show();
+      // The row above takes the room of the scroll bar until the strip is complete; the wheel
+      // and the arrow keys still scroll it.
+      PanVignettes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    ProgressBar2->setRange(0, static_cast<int>(strip_.Count()));
+    ProgressBar2->setValue(static_cast<int>(strip_.Made()));
+    return;
+  }
+  FinishStrip();
+}
+
+void EditPage::FinishStrip() {
+  stripPoll_->stop();
+  LabelCreatingTiles->hide();
+  ProgressBar2->hide();
+  PanVignettes->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  StripContent->Refresh();
+  if (strip_.Failure() && !failureReported_) {
+    failureReported_ = true;
+    dialogs_.ShowError(state_.AppTitle, strip_.Failure()->message);
+  }
+}
+
+void EditPage::FitWindowToFrames() {
+  // Every frame has the first frame's size; the last one whose header reads gives it, as when
+  // each picture is decoded in turn until one fails.
+  std::optional<PictureSize> size;
+  for (const TScreenshot& frame : state_.Frames.Frames()) {
+    try {
+      size = PngSize(frame.Im.Span());
+    } catch (const ImageFormatError&) {
+      break;
+    }
+  }
+  QWidget* form = window();
+  const QScreen* screen = form->screen();
+  if (!size || screen == nullptr) return;
+  const QRect desktop = screen->geometry();
+  WindowFitInput in;
+  in.screenWidth = desktop.width();
+  in.screenHeight = desktop.height();
+  in.windowWidth = form->width();
+  in.windowHeight = form->height();
+  in.pictureWidth = size->width;
+  in.pictureHeight = size->height;
+  in.panelWidth = PanGauche->width();
+  in.previousWidth = BtnLeft->width();
+  in.nextWidth = BtnRight->width();
+  in.heightAroundView = form->height() - ScrollBox2->viewport()->height();
+  const QRect fit = QRectOf(FitWindow(in)).translated(desktop.topLeft());
+  form->setGeometry(fit);
+}
+
+void EditPage::SampleVignetteClick(int index, Qt::KeyboardModifiers modifiers) {
+  if ((modifiers & Qt::ShiftModifier) && index != SelectedFrameIndex && editingEnabled_) {
+    if (const std::optional<BatchRange> range = BatchRangeFor(SelectedFrameIndex, index)) {
+      OpenBatchEditor(*range);
+      Im1Click();
+      return;
+    }
+  }
+  ShowFrame(index);
+}
+
+void EditPage::ShowFrame(int index) {
+  const TScreenshot& frame = state_.Frames[static_cast<std::size_t>(index)];
+  const QPixmap picture = DecodeFramePixmap(frame.Im);  // may fail: nothing has changed yet
+  Im1->setPixmap(picture);
+  Im1->resize(picture.size());
+  Im1->parentWidget()->resize(picture.size());
+  ImCursor->clear();
+  SelectedFrameIndex = index;
+  if (frame.CurType != kCursorNone) {
+    ImCursor->setPixmap(CursorPixmap(frame));
+    ImCursor->move(Im1->x() + frame.CurX, Im1->y() + frame.CurY);
+    EdX->setText(Number(HotSpotField(frame.CurX)));
+    EdY->setText(Number(HotSpotField(frame.CurY)));
+    CheckBox4->setChecked(true);
+    ImCursor->show();
+    ImCursor->raise();
+    ComboBox5->setCurrentIndex(ComboBox5->findText(QString::fromStdString(frame.CurType),
+                                                   Qt::MatchExactly | Qt::MatchCaseSensitive));
+  } else {
+    CheckBox4->setChecked(false);
+    ImCursor->hide();
+  }
+  CheckBox3->setChecked(frame.Down);
+  EdDuration->setText(Number(frame.Dur));
+  EdLinkTitle->setText(QString::fromStdString(frame.Title));
+  Label11->setText(QStringLiteral("Frame #") + Number(index));
+  HighlighterVignette(index);
+  PanGauche->show();
+  Im1Click();
+  ScrollBox2->update();
+  PanVignettes->update();
+}
+
+void EditPage::ClearFrameView() {
+  Im1->clear();
+  Im1->resize(0, 0);
+  ImCursor->clear();
+  ImCursor->hide();
+  Shape1->hide();
+}
+
+void EditPage::HighlighterVignette(int index) {
+  const auto frame = static_cast<std::size_t>(index);
+  Shape1->setGeometry(QRectOf(SelectionFrame(frame)));
+  Shape1->show();
+  Shape1->raise();
+  QScrollBar* bar = PanVignettes->horizontalScrollBar();
+  bar->setValue(ScrollToShow(frame, bar->value(), PanVignettes->viewport()->width()));
+}
+
+void EditPage::SampleVignetteMouseEnter(int index) {
+  Shape2->setGeometry(QRectOf(HoverFrame(ThumbnailCell(static_cast<std::size_t>(index)))));
+  Shape2->show();
+  Shape2->raise();
+}
+
+void EditPage::SampleVignetteMouseLeave(int) {
+  Shape2->hide();
+}
+
+void EditPage::BtnLeftClick() {
+  if (SelectedFrameIndex > 0) SampleVignetteClick(SelectedFrameIndex - 1);
+}
+
+void EditPage::BtnRightClick() {
+  if (SelectedFrameIndex + 1 < static_cast<int>(state_.Frames.Count())) {
+    SampleVignetteClick(SelectedFrameIndex + 1);
+  }
+}
+
+void EditPage::Im1Click() {
+  if (focusTarget_ != nullptr) focusTarget_->setFocus();
+}
+
+void EditPage::OpenBatchEditor(const BatchRange& range) {
+  QStringList cursorTypes;
+  for (int i = 0; i < ComboBox5->count(); ++i) cursorTypes << ComboBox5->itemText(i);
+  FormBatchEdit->Prepare(range, cursorTypes);
+  FormBatchEdit->ShowModal();
+}
+
+}  // namespace tesselink::app
