@@ -10,15 +10,18 @@
 // one is decoded; to keep the set-up short, only every tenth frame is drawn and encoded anew
 // (--distinct), and the frames after it hold copies of its bytes.
 //
-// usage: bench_thumbnail_bench [--frames N] [--distinct N] [--workers N]
+// usage: bench_thumbnail_bench [--frames N] [--distinct N] [--workers N] [--keep FILE.tln]
+// (--keep also writes the recording as a project file, to open it in the program.)
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -30,6 +33,7 @@
 #include "model/drawing.hpp"
 #include "model/png_codec.hpp"
 #include "model/recording.hpp"
+#include "project/project_file.hpp"
 
 namespace {
 
@@ -162,6 +166,13 @@ Recording BuildRecording(int frames, int distinct, std::uint64_t& pngBytes) {
   return recording;
 }
 
+std::string TextArgument(int argc, char** argv, const std::string& name) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (argv[i] == name) return argv[i + 1];
+  }
+  return {};
+}
+
 int Argument(int argc, char** argv, const std::string& name, int fallback) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (argv[i] == name) return std::atoi(argv[i + 1]);
@@ -184,6 +195,15 @@ int main(int argc, char** argv) {
   const Recording recording = BuildRecording(frames, distinct, pngBytes);
   std::printf("  recording made in %.1f s: %d distinct pictures, %.0f MB of PNG bytes\n",
               MillisecondsSince(made) / 1000.0, distinct, pngBytes / 1e6);
+
+  if (const std::string keep = TextArgument(argc, argv, "--keep"); !keep.empty()) {
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("tesselink-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work);
+    SaveProjectFile(recording, keep, work);
+    std::filesystem::remove_all(work);
+    std::printf("  kept as %s\n", keep.c_str());
+  }
 
   const RecordingSnapshot snapshot = recording.Snapshot();
   ::malloc_trim(0);  // what making the recording freed is not counted

@@ -46,8 +46,9 @@ TFormBatchEdit::TFormBatchEdit(ApplyEdit apply, QWidget* parent)
   setObjectName(QStringLiteral("FormBatchEdit"));
   setWindowTitle(QStringLiteral("FormBatchEdit"));
   setModal(true);
-  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  // A fixed dialog border: a title and a close button, nothing to resize, shrink or enlarge.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientSize);
 
   Label1 = MakeChild<QLabel>(this, QStringLiteral("Batch tiles editor"));

@@ -156,7 +156,10 @@ void EditPage::FitWindowToFrames() {
   in.nextWidth = BtnRight->width();
   in.heightAroundView = form->height() - ScrollBox2->viewport()->height();
   const QRect fit = QRectOf(FitWindow(in)).translated(desktop.topLeft());
-  form->setGeometry(fit);
+  // The place is the window's with its frame, as the task bar allowance assumes; the size is
+  // its inside.
+  form->resize(fit.size());
+  form->move(fit.topLeft());
 }
 
 void EditPage::SampleVignetteClick(int index, Qt::KeyboardModifiers modifiers) {
