@@ -32,6 +32,8 @@ QPushButton* ApplyButton(QWidget* parent, QRect place) {
   auto* button = MakeChild<QPushButton>(parent, QStringLiteral("Apply"));
   button->setIcon(PictureIcon(Picture::kApplySettings));
   button->setGeometry(place);
+  // Return in a field must not press the first "Apply" of the dialog, whatever row it is in.
+  button->setAutoDefault(false);
   return button;
 }
 

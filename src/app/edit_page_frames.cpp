@@ -198,6 +198,7 @@ void EditPage::ShowFrame(int index) {
   CheckBox3->setChecked(frame.Down);
   EdDuration->setText(Number(frame.Dur));
   EdLinkTitle->setText(QString::fromStdString(frame.Title));
+  EdLinkTitle->setCursorPosition(0);  // a long title shows its beginning in the narrow field
   Label11->setText(QStringLiteral("Frame #") + Number(index));
   HighlighterVignette(index);
   PanGauche->show();

@@ -1,12 +1,13 @@
 #include "app/qt_dialogs.hpp"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
 #include "app/dialog_texts.hpp"
+#include "app/program_file_filter.hpp"
+#include "app/widget_factory.hpp"
 
 namespace tesselink::app {
 namespace {
@@ -24,9 +25,7 @@ std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, const FileCh
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
   dialog.setNameFilter(Text(DialogFilter(choice.filter)));
-  if (choice.programsOnly) {
-    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-  }
+  if (choice.programsOnly) dialog.setProxyModel(MakeChild<ProgramFileFilter>(&dialog));
   dialog.setDefaultSuffix(Text(DialogSuffix(choice.defaultExtension)));
   dialog.setDirectory(QString::fromStdString(choice.startFolder.string()));
   if (!choice.proposedName.empty()) dialog.selectFile(Text(choice.proposedName));
