@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QFileSystemModel>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace tesselink::app {
 namespace {
