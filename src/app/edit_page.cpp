@@ -213,7 +213,6 @@ EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
   Timer2 = MakeChild<QTimer>(this);
   Timer2->setSingleShot(true);
   Timer2->setInterval(800);
-  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
 
   auto* page = MakeChild<QGridLayout>(this);
   page->setContentsMargins(8, 8, 8, 8);
