@@ -155,8 +155,9 @@ thumbnail_y=456
 
 click 42 39
 answer_file_dialog "Open a previously exported project" "$work/sample.tln"
+sleep 1
 click 251 39 # "Edit"
-sleep 2.5
+sleep 3
 shot 1-edit-page
 
 # Browse: thumbnail 1, then the arrow to frame 2; delete it, take it back, delete frame 3.
@@ -200,7 +201,7 @@ click 104 370
 xdotool key Right
 sleep 0.3
 context_menu 2
-sleep 1.5
+sleep 2
 shot 5-duplicated
 context_menu 3
 sleep 0.5
