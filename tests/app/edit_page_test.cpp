@@ -373,6 +373,63 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
   EXPECT_EQ(heading, "Batch tiles editor (7 to 9)");
 }
 
+// Every edit of the page is undone to the recording as it was, byte for byte, and redone to the
+// recording as the edit left it; both mark the recording modified and the strip follows.
+TEST_F(EditPageTest, EveryEditIsUndoneAndRedoneByteForByte) {
+  struct Case {
+    const char* name;
+    std::function<void(EditPage&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"apply settings",
+       [](EditPage& p) {
+         p.EdDuration->setText("900");
+         p.EdLinkTitle->setText("Title");
+         p.BtnApply->click();
+       }},
+      {"delete frame", [](EditPage& p) { p.BtnDelete->click(); }},
+      {"duplicate frame", [](EditPage& p) { p.MenuItem1->trigger(); }},
+      {"delete every duplicate frame", [](EditPage& p) { p.MenuItem2->trigger(); }},
+      {"edit picture with",
+       [this](EditPage& p) {
+         dialogs.openAnswers.push_back(kFakeEditor);
+         p.EditPictureWith->trigger();
+       }},
+      {"batch duration",
+       [](EditPage& p) {
+         p.FormBatchEdit->Prepare({1, 3}, {});
+         p.FormBatchEdit->EdDuration->setText("40");
+         p.FormBatchEdit->BtnApply3->click();
+       }},
+  };
+  Recording recording = MovingBandRecording(5);
+  recording.Append(recording[4]);  // a repeat, for the duplicates
+  OpenAndEdit(recording);
+  EditPage& p = page();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.SampleVignetteClick(2);
+    const std::vector<TScreenshot> before = Frames();
+    c.edit(p);
+    WaitForStrip();
+    const std::vector<TScreenshot> after = Frames();
+    ASSERT_NE(after, before);
+    form().State.Frames.SetModified(false);
+    p.UndoClick();
+    EXPECT_EQ(Frames(), before);
+    EXPECT_TRUE(frames().Modified());
+    EXPECT_EQ(p.Strip().Count(), before.size());
+    form().State.Frames.SetModified(false);
+    p.RedoClick();
+    EXPECT_EQ(Frames(), after);
+    EXPECT_TRUE(frames().Modified());
+    EXPECT_EQ(p.Strip().Count(), after.size());
+    p.UndoClick();  // the next case starts from the same recording
+    ASSERT_EQ(Frames(), before);
+  }
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST_F(EditPageTest, AnUndecodablePictureEndsTheStripAndIsReportedOnceItIsShown) {
   Recording recording = MovingBandRecording(5);
   OpenAndEdit(recording);
