@@ -135,6 +135,8 @@ EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
   ScrollBox2 = MakeChild<QScrollArea>(PanMilieu);
   ScrollBox2->setFrameShape(QFrame::StyledPanel);
   ScrollBox2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A quiet grey around the frame shows where the picture ends, light or dark as it may be.
+  ScrollBox2->viewport()->setBackgroundRole(QPalette::Mid);
   auto* view = MakeChild<QWidget>(ScrollBox2);
   view->setObjectName(QStringLiteral("FrameView"));
   Im1 = MakeChild<QLabel>(view);
