@@ -327,6 +327,30 @@ TEST_F(EditPageTest, ExternalEditorChangesThePictureAndAFailureLeavesIt) {
   EXPECT_EQ(Frames(), before);
 }
 
+// While the other program runs the window goes on painting and handling its timers, but takes
+// no input and does not close: the frame it waits for must still be there at the end.
+TEST_F(EditPageTest, TheWindowStaysPaintedButAsleepWhileTheOtherProgramRuns) {
+  OpenAndEdit(MovingBandRecording(2));
+  bool ticked = false;
+  bool enabledMeanwhile = true;
+  bool closedMeanwhile = true;
+  QTimer::singleShot(100, [&] {
+    ticked = true;
+    enabledMeanwhile = form().isEnabled();
+    closedMeanwhile = form().close();
+  });
+  ::setenv("TESSELINK_FAKE_EDITOR", "slow", 1);
+  dialogs.openAnswers.push_back(kFakeEditor);
+  page().EditPictureWith->trigger();
+  ::unsetenv("TESSELINK_FAKE_EDITOR");
+  EXPECT_TRUE(ticked);
+  EXPECT_FALSE(enabledMeanwhile);
+  EXPECT_FALSE(closedMeanwhile);
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_TRUE(form().isEnabled());
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone) {
   OpenAndEdit(MovingBandRecording(10));
   EditPage& p = page();
