@@ -197,11 +197,7 @@ int main(int argc, char** argv) {
               MillisecondsSince(made) / 1000.0, distinct, pngBytes / 1e6);
 
   if (const std::string keep = TextArgument(argc, argv, "--keep"); !keep.empty()) {
-    const std::filesystem::path work =
-        std::filesystem::temp_directory_path() / ("tesselink-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(work);
-    SaveProjectFile(recording, keep, work);
-    std::filesystem::remove_all(work);
+    SaveProjectFile(recording, keep);
     std::printf("  kept as %s\n", keep.c_str());
   }
 
