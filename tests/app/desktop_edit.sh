@@ -234,7 +234,8 @@ batch_type 225 231 250
 xdotool mousemove --window "$batch" 338 231 click 1
 sleep 0.3
 shot 7-batch-editor
-xdotool key Escape
+# Closed with the window's close command (Escape is the capture hotkey, grabbed by the program).
+xdotool key alt+F4
 wait_for 20 no_visible_window '^FormBatchEdit$' || fail "the batch tiles editor did not close"
 
 # Save under a new name; the message that says so is closed.
