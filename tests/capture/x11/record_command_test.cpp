@@ -6,9 +6,14 @@
 #include <X11/keysym.h>
 // clang-format on
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <thread>
 
 #include "capture/x11/x_input.hpp"
@@ -34,8 +39,16 @@ class RecordCommandTest : public ::testing::Test {
   CommandResult RecordWhileTapping(const std::string& arguments,
                                    const std::vector<unsigned long>& keys) {
     auto run = std::async(std::launch::async, [&] { return RunCli(arguments, Display()); });
-    // The tool records once it holds its keys: wait until they cannot be grabbed here.
-    EXPECT_TRUE(WaitUntil([&] { return HeldByAnotherClient(keys.back()); }, 20.0));
+    // The tool records once it holds its keys, which it grabs one after another: wait until
+    // none of them can be grabbed here, or a first press may come before its key is held.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          for (const unsigned long key : keys) {
+            if (!HeldByAnotherClient(key)) return false;
+          }
+          return true;
+        },
+        20.0));
     for (const unsigned long key : keys) {
       TapKey(session_->Display(), key);
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -109,9 +122,21 @@ TEST_F(RecordCommandTest, FrameHotKeyTakesFramesAndTheStopKeyEnds) {
 
 TEST_F(RecordCommandTest, CtrlCEndsTheRecordingAndKeepsTheFrames) {
   TempDir dir;
-  const CommandResult record = RunCommand(
-      Display() + " timeout --preserve-status -s INT 3 " + ShellQuote(TESSELINK_CLI_PATH) +
-      " record --interval 100 -o " + QuotePath(dir / "interrupted"));
+  const std::filesystem::path pidFile = dir / "record.pid";
+  // The shell writes the tool's process id and passes on its exit status. The interrupt is
+  // sent once the tool holds its stop key (it records from then on), so a slow start cannot
+  // make it come before the recording began.
+  auto run = std::async(std::launch::async, [&] {
+    return RunCommand("{ " + Display() + " " + ShellQuote(TESSELINK_CLI_PATH) +
+                      " record --interval 100 -o " + QuotePath(dir / "interrupted") +
+                      " & echo $! > " + QuotePath(pidFile) + "; wait $!; }");
+  });
+  ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_Escape); }, 20.0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const pid_t pid = std::stoi(ReadFileText(pidFile));
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  const CommandResult record = run.get();
   ASSERT_EQ(record.exitCode, 0) << record.err;
   const auto frames = Manifest(dir, "interrupted")["frames"];
   ASSERT_GE(frames.size(), 2u);
