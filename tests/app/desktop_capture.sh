@@ -11,42 +11,13 @@ cli=$2
 artifacts=$3
 mkdir -p "$artifacts"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+label="capture test"
+# shellcheck source=tests/app/desktop_helpers.sh
+source "$(dirname "$0")/desktop_helpers.sh"
 
-fail() {
-  echo "capture test: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
+fail_details() {
   xwininfo -root -tree 2>/dev/null | grep -E "^     [0-9]|^        0x" | head -20 >&2 || true
   [ -f "$work/xterm.log" ] && sed "s/^/  xterm: /" "$work/xterm.log" >&2
-  [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2
-  exit 1
-}
-
-# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds.
-wait_for() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-visible_window() { xdotool search --onlyvisible --name "$1" | head -1 | grep .; }
-no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-# windows_named NAME TEST N: the number of visible windows called NAME passes `test ... TEST N`.
-windows_named() { test "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" "$2" "$3"; }
-shot() {
-  import -window root "$artifacts/$1.png"
-  echo "capture test: ${SECONDS}s $1"
 }
 
 # A private X server with a window manager and a cursor theme whose cursors carry names.

@@ -16,39 +16,10 @@ fake_editor=$3
 artifacts=$4
 mkdir -p "$artifacts"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+label="desktop edit test"
+# shellcheck source=tests/app/desktop_helpers.sh
+source "$(dirname "$0")/desktop_helpers.sh"
 
-fail() {
-  echo "desktop edit test: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/failure.png" 2>/dev/null || true
-  [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2
-  exit 1
-}
-
-# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds.
-wait_for() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-visible_window() { xdotool search --onlyvisible --name "$1" | head -1 | grep .; }
-no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-shot() {
-  import -window root "$artifacts/$1.png"
-  echo "desktop edit test: ${SECONDS}s $1"
-}
 # click X Y [MODIFIER]: a click at client coordinates of the main window.
 click() {
   xdotool mousemove --window "$window" "$1" "$2"
@@ -75,15 +46,6 @@ context_menu() {
   for _ in $(seq "$1"); do xdotool key Down; done
   xdotool key Return
   sleep 0.3
-}
-# answer_file_dialog TITLE PATH: types the path into the file dialog and confirms.
-answer_file_dialog() {
-  wait_for 20 visible_window "^$1\$" || fail "the dialog \"$1\" did not appear"
-  sleep 0.3
-  xdotool key ctrl+a
-  xdotool type --delay 2 "$2"
-  xdotool key Return
-  wait_for 20 no_visible_window "^$1\$" || fail "the dialog \"$1\" did not close"
 }
 # frame_field MANIFEST INDEX EXPRESSION: a Python expression on frame INDEX (f) of a manifest.
 frame_field() {

@@ -152,11 +152,13 @@ TEST_F(CliProjectFile, AKilledPackLeavesNothingBehind) {
                            Q(dir_ / "old.tln");
   for (const char* delay : {"0.05", "0.3", "1", "2"}) {
     testing::WriteFileText(dir_ / "old.tln", "older project");
-    const auto run = RunCommand("{ " + pack + " & pid=$!; sleep " + std::string(delay) +
-                                "; kill -9 $pid; wait $pid; echo $?; }");
-    // A run that ended before the signal wrote the whole file; any other left the old one.
-    if (run.out.find("Wrote") == std::string::npos) {
-      EXPECT_EQ(testing::ReadFileText(dir_ / "old.tln"), "older project") << delay;
+    RunCommand("{ " + pack + " & pid=$!; sleep " + std::string(delay) +
+               "; kill -9 $pid; wait $pid; echo $?; }");
+    // The signal may come before or after the new file takes the old one's name (even between
+    // that and the "Wrote" line), so the file is either the old one or the whole new project,
+    // never a part of it.
+    if (testing::ReadFileText(dir_ / "old.tln") != "older project") {
+      EXPECT_EQ(Info(dir_ / "old.tln"), Info(dir_ / "sample")) << "after " << delay << " s";
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
       const std::string name = entry.path().filename().string();
