@@ -245,16 +245,32 @@ SystemCursorSet X11DesktopServices::LoadSystemCursors() {
   return set;
 }
 
-ScreenPoint X11DesktopServices::CursorPosition() {
-  Window rootReturn = 0;
-  Window child = 0;
+namespace {
+
+// The pointer as the core protocol reports it: its place on the root window and the state of
+// the buttons and modifiers.
+struct CorePointer {
   int rootX = 0;
   int rootY = 0;
+  unsigned mask = 0;
+};
+
+CorePointer QueryCorePointer(Display* display, Window root) {
+  Window rootReturn = 0;
+  Window child = 0;
   int x = 0;
   int y = 0;
-  unsigned mask = 0;
-  XQueryPointer(state_->display, state_->root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask);
-  return {rootX, rootY};
+  CorePointer pointer;
+  XQueryPointer(display, root, &rootReturn, &child, &pointer.rootX, &pointer.rootY, &x, &y,
+                &pointer.mask);
+  return pointer;
+}
+
+}  // namespace
+
+ScreenPoint X11DesktopServices::CursorPosition() {
+  const CorePointer pointer = QueryCorePointer(state_->display, state_->root);
+  return {pointer.rootX, pointer.rootY};
 }
 
 unsigned X11DesktopServices::MouseButtonsDown() {
@@ -288,14 +304,7 @@ unsigned X11DesktopServices::MouseButtonsDown() {
       }
     }
   }
-  Window rootReturn = 0;
-  Window child = 0;
-  int rootX = 0;
-  int rootY = 0;
-  int x = 0;
-  int y = 0;
-  unsigned mask = 0;
-  XQueryPointer(display, state_->root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask);
+  const unsigned mask = QueryCorePointer(display, state_->root).mask;
   unsigned result = 0;
   if (mask & Button1Mask) result |= kLeftButton;
   if (mask & Button3Mask) result |= kRightButton;
