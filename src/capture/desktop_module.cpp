@@ -32,9 +32,9 @@ const CaptureBackEnd& ChooseCaptureBackEnd(const CaptureEnvironment& environment
       if (backEnd.name == environment.backEnd) return backEnd;
       names += (names.empty() ? "" : ", ") + std::string(backEnd.name);
     }
-    throw CaptureUnavailableError(std::string(kCaptureBackEndVariable) + " is \"" +
-                                  environment.backEnd + "\", which is no screen capture back end; " +
-                                  "use one of " + names + ", or unset it");
+    throw CaptureUnavailableError(
+        std::string(kCaptureBackEndVariable) + " is \"" + environment.backEnd +
+        "\", which is no screen capture back end; " + "use one of " + names + ", or unset it");
   }
   for (const CaptureBackEnd& backEnd : kCaptureBackEnds) {
     if (backEnd.suits(environment)) return backEnd;

@@ -161,8 +161,9 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   DesktopServices& desktop = loaded.Services();
   const DesktopCapabilities capabilities = desktop.Capabilities();
   if (!capabilities.globalHotKeys && !frameKey.empty()) {
-    throw InputError("This desktop lets no program take keys from the others, so --frame-hotkey "
-                     "cannot work here; record with --interval instead");
+    throw InputError(
+        "This desktop lets no program take keys from the others, so --frame-hotkey "
+        "cannot work here; record with --interval instead");
   }
   if (!capabilities.globalHotKeys && !stopKey.empty()) {
     if (arguments.Value("--hotkey")) {
@@ -172,9 +173,9 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
     stopKey.clear();
   }
   // The desktop may ask the user which screen to share; that comes before the first frame.
-  const CaptureSource source =
-      area.kind == AreaChoice::Kind::kWindow ? CaptureSource::kActiveWindow
-                                             : CaptureSource::kEntireDesktop;
+  const CaptureSource source = area.kind == AreaChoice::Kind::kWindow
+                                   ? CaptureSource::kActiveWindow
+                                   : CaptureSource::kEntireDesktop;
   if (desktop.PrepareCapture(source, [&] { return !interrupt.Requested(); }) ==
       PrepareResult::kCancelled) {
     throw InputError("The screen was not shared; nothing was recorded");

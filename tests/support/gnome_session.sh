@@ -6,7 +6,8 @@
 #                                           none), wait until the screen-cast portal answers and
 #                                           write DIR/env: the variables a client of the session
 #                                           needs, one NAME=VALUE a line
-#   gnome_session.sh stop DIR               stop it and everything it started
+#   gnome_session.sh stop DIR               stop it and everything it started, and the
+#                                           programs whose ids the caller added to DIR/pids
 #
 # DIR is an empty folder of the caller; the session keeps its runtime folder, home and logs there.
 # Run as root (as CI does), the session runs as the unprivileged user nobody, as a desktop does;
@@ -23,7 +24,12 @@ if [ -z "$command" ] || [ -z "$dir" ]; then
 fi
 
 stop_session() {
-  local group
+  local group pid
+  if [ -f "$dir/pids" ]; then
+    while read -r pid; do
+      [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+    done <"$dir/pids"
+  fi
   group=$(cat "$dir/pgid" 2>/dev/null || true)
   if [ -n "$group" ]; then
     kill -TERM -- "-$group" 2>/dev/null || true
@@ -100,18 +106,20 @@ setsid "${as_user[@]}" "${session_env[@]}" bash -c '
   echo $$ >"$dir/pgid.tmp"
   dbus-daemon --config-file="$dir/bus.conf" --nofork >"$dir/log/dbus.log" 2>&1 &
   for _ in $(seq 100); do [ -S "$dir/run/bus" ] && break; sleep 0.05; done
+  export WAYLAND_DISPLAY=wayland-0
+  # Services the bus starts on demand (the portals) find the display even when asked early.
+  dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
+    GSETTINGS_BACKEND NO_AT_BRIDGE
   pipewire >"$dir/log/pipewire.log" 2>&1 &
   for _ in $(seq 100); do [ -S "$dir/run/pipewire-0" ] && break; sleep 0.05; done
   wireplumber >"$dir/log/wireplumber.log" 2>&1 &
   mutter --headless --wayland --no-x11 --wayland-display=wayland-0 "$@" \
     >"$dir/log/mutter.log" 2>&1 &
+  echo $! >"$dir/mutter.pid"
   for _ in $(seq 200); do
     busctl --user status org.gnome.Mutter.ScreenCast >/dev/null 2>&1 && break
     sleep 0.05
   done
-  export WAYLAND_DISPLAY=wayland-0
-  dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
-    GSETTINGS_BACKEND NO_AT_BRIDGE
   /usr/libexec/xdg-desktop-portal-gnome >"$dir/log/portal-gnome.log" 2>&1 &
   /usr/libexec/xdg-desktop-portal >"$dir/log/portal.log" 2>&1 &
   wait

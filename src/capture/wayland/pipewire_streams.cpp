@@ -20,6 +20,8 @@ namespace {
 // metadata at all when the largest size offered is below what they want to send).
 constexpr int kCursorMetaMax = 1024;
 constexpr int kCursorMetaDefault = 384;
+// How long the other streams may take to send their first picture once one has sent its own.
+constexpr auto kOtherPicturesGrace = std::chrono::seconds(1);
 
 constexpr std::size_t CursorMetaSize(int width, int height) {
   return sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) +
@@ -145,8 +147,8 @@ void OnParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
   if (!param || id != SPA_PARAM_Format) return;
   std::uint32_t mediaType = 0;
   std::uint32_t mediaSubtype = 0;
-  if (spa_format_parse(param, &mediaType, &mediaSubtype) < 0 ||
-      mediaType != SPA_MEDIA_TYPE_video || mediaSubtype != SPA_MEDIA_SUBTYPE_raw) {
+  if (spa_format_parse(param, &mediaType, &mediaSubtype) < 0 || mediaType != SPA_MEDIA_TYPE_video ||
+      mediaSubtype != SPA_MEDIA_SUBTYPE_raw) {
     return;
   }
   spa_format_video_raw_parse(param, &state.format);
@@ -213,8 +215,8 @@ void ReadCursor(StreamState& state, spa_buffer* buffer, int cropX, int cropY, St
 
 // The picture of a buffer, cropped; nothing for a buffer without picture data (a cursor-only
 // update) or in a format that is not 32-bit RGB.
-std::shared_ptr<StreamPicture> ReadPicture(const StreamState& state, spa_buffer* buffer,
-                                           int& cropX, int& cropY) {
+std::shared_ptr<StreamPicture> ReadPicture(const StreamState& state, spa_buffer* buffer, int& cropX,
+                                           int& cropY) {
   cropX = 0;
   cropY = 0;
   if (buffer->n_datas < 1) return nullptr;
@@ -259,10 +261,10 @@ std::shared_ptr<StreamPicture> ReadPicture(const StreamState& state, spa_buffer*
   picture->pixels.resize(static_cast<std::size_t>(width) * height * 4);
   const auto* source = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
   for (int y = 0; y < height; ++y) {
-    std::memcpy(picture->pixels.data() + static_cast<std::size_t>(y) * width * 4,
-                source + stride * static_cast<std::size_t>(cropY + y) +
-                    static_cast<std::size_t>(cropX) * 4,
-                static_cast<std::size_t>(width) * 4);
+    std::memcpy(
+        picture->pixels.data() + static_cast<std::size_t>(y) * width * 4,
+        source + stride * static_cast<std::size_t>(cropY + y) + static_cast<std::size_t>(cropX) * 4,
+        static_cast<std::size_t>(width) * 4);
   }
   return picture;
 }
@@ -316,7 +318,18 @@ struct PipeWireStreams::Impl {
   pw_context* context = nullptr;
   pw_core* core = nullptr;
   spa_hook coreListener{};
+  pw_registry* registry = nullptr;
+  spa_hook registryListener{};
   std::vector<std::unique_ptr<StreamState>> streams;
+
+  // A shared node that goes away (its compositor quit or crashed) leaves the stream merely
+  // paused; the registry says that it is gone for good.
+  static void OnGlobalRemoved(void* data, std::uint32_t id) {
+    auto* impl = static_cast<Impl*>(data);
+    for (const auto& stream : impl->streams) {
+      if (stream->node == id) Fail(*stream, "The desktop ended the screen-cast stream");
+    }
+  }
 
   static void OnCoreError(void* data, std::uint32_t id, int, int result, const char* message) {
     auto* impl = static_cast<Impl*>(data);
@@ -334,6 +347,10 @@ struct PipeWireStreams::Impl {
     if (loop) pw_thread_loop_stop(loop);
     for (auto& stream : streams) {
       if (stream->stream) pw_stream_destroy(stream->stream);
+    }
+    if (registry) {
+      spa_hook_remove(&registryListener);
+      pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
     }
     if (core) pw_core_disconnect(core);
     if (context) pw_context_destroy(context);
@@ -357,10 +374,10 @@ PipeWireStreams::PipeWireStreams(UniqueFd connection, const std::vector<std::uin
   } unlock{impl_->loop};
 
   // The core owns the descriptor once connected.
-  impl_->core = connection ? pw_context_connect_fd(impl_->context,
-                                                   fcntl(connection.Get(), F_DUPFD_CLOEXEC, 3),
-                                                   nullptr, 0)
-                           : pw_context_connect(impl_->context, nullptr, 0);
+  impl_->core = connection
+                    ? pw_context_connect_fd(impl_->context,
+                                            fcntl(connection.Get(), F_DUPFD_CLOEXEC, 3), nullptr, 0)
+                    : pw_context_connect(impl_->context, nullptr, 0);
   if (!impl_->core) {
     throw std::runtime_error(std::string("Cannot connect to PipeWire: ") + std::strerror(errno));
   }
@@ -371,15 +388,26 @@ PipeWireStreams::PipeWireStreams(UniqueFd connection, const std::vector<std::uin
     return events;
   }();
   pw_core_add_listener(impl_->core, &impl_->coreListener, &coreEvents, impl_.get());
+  impl_->registry = pw_core_get_registry(impl_->core, PW_VERSION_REGISTRY, 0);
+  if (impl_->registry) {
+    static const pw_registry_events registryEvents = [] {
+      pw_registry_events events{};
+      events.version = PW_VERSION_REGISTRY_EVENTS;
+      events.global_remove = &Impl::OnGlobalRemoved;
+      return events;
+    }();
+    pw_registry_add_listener(impl_->registry, &impl_->registryListener, &registryEvents,
+                             impl_.get());
+  }
 
   for (const std::uint32_t node : nodes) {
     auto state = std::make_unique<StreamState>();
     state->shared = &impl_->shared;
     state->node = node;
-    state->stream = pw_stream_new(
-        impl_->core, "tesselink screen capture",
-        pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
-                          PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+    state->stream =
+        pw_stream_new(impl_->core, "tesselink screen capture",
+                      pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                        "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     if (!state->stream) throw std::runtime_error("Cannot make a PipeWire stream");
     pw_stream_add_listener(state->stream, &state->listener, &kStreamEvents, state.get());
 
@@ -397,9 +425,8 @@ PipeWireStreams::PipeWireStreams(UniqueFd connection, const std::vector<std::uin
         SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
         SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
         SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx,
-                               SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx,
-                               SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
-                               SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR,
+                               SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA,
+                               SPA_VIDEO_FORMAT_xRGB, SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR,
                                SPA_VIDEO_FORMAT_ABGR),
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &minSize, &maxSize),
         SPA_FORMAT_VIDEO_framerate,
@@ -422,12 +449,18 @@ std::size_t PipeWireStreams::Count() const {
 bool PipeWireStreams::WaitForPictures(std::chrono::milliseconds timeout,
                                       const std::function<bool()>& keepWaiting) {
   const auto end = std::chrono::steady_clock::now() + timeout;
+  std::optional<std::chrono::steady_clock::time_point> firstPicture;
   std::unique_lock lock(impl_->shared.mutex);
   for (;;) {
-    const bool all = std::all_of(impl_->streams.begin(), impl_->streams.end(),
-                                 [](const auto& stream) { return stream->picture != nullptr; });
-    if (all) return true;
-    if (impl_->shared.failure || std::chrono::steady_clock::now() >= end) return false;
+    const auto now = std::chrono::steady_clock::now();
+    const auto shown = std::count_if(impl_->streams.begin(), impl_->streams.end(),
+                                     [](const auto& stream) { return stream->picture != nullptr; });
+    if (shown == static_cast<std::ptrdiff_t>(impl_->streams.size())) return true;
+    if (impl_->shared.failure) return false;
+    if (shown > 0 && !firstPicture) firstPicture = now;
+    // A monitor where nothing changes may send nothing for a while: it is black until it does.
+    if (firstPicture && now >= *firstPicture + kOtherPicturesGrace) return true;
+    if (now >= end) return false;
     if (keepWaiting) {
       lock.unlock();
       const bool go = keepWaiting();

@@ -32,7 +32,7 @@ struct StreamPicture {
 // The cursor as the stream's metadata last told it: where it is on the stream's picture, and
 // its picture with hot spot (an empty picture while it is hidden).
 struct StreamCursor {
-  bool known = false;   // some buffer carried cursor metadata
+  bool known = false;     // some buffer carried cursor metadata
   bool onStream = false;  // the cursor is over this stream's area
   int x = 0;
   int y = 0;
@@ -57,7 +57,8 @@ class PipeWireStreams {
 
   std::size_t Count() const;
   // Waits until every stream has delivered a picture, or a stream failed, or `timeout` passed,
-  // or `keepWaiting` returned false. True when every stream has a picture.
+  // or `keepWaiting` returned false. True when every stream has a picture, or when one has had
+  // its own for a second (the others show black until their first picture).
   bool WaitForPictures(std::chrono::milliseconds timeout, const std::function<bool()>& keepWaiting);
   // The stream's latest picture; none before its first.
   std::shared_ptr<const StreamPicture> Picture(std::size_t stream) const;

@@ -30,7 +30,8 @@ std::filesystem::path UserConfigFolder() {
   const char* home = std::getenv("HOME");
   std::string homeFolder = home && *home ? home : "";
   if (homeFolder.empty()) {
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) homeFolder = entry->pw_dir;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+      homeFolder = entry->pw_dir;
   }
   return std::filesystem::path(homeFolder.empty() ? "/" : homeFolder) / ".config" / "tesselink";
 }

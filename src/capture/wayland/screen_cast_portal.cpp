@@ -21,9 +21,9 @@ constexpr std::uint32_t kResponseCancelled = 1;
 // Calls `onValue(key, message, signature)` for each entry of an a{sv} at the message's position,
 // with the message inside the variant; an entry the callee does not read (returns false) is
 // skipped.
-void ForEachOption(sd_bus_message* message,
-                   const std::function<bool(const std::string&, sd_bus_message*, const char*)>&
-                       onValue) {
+void ForEachOption(
+    sd_bus_message* message,
+    const std::function<bool(const std::string&, sd_bus_message*, const char*)>& onValue) {
   CheckBus(sd_bus_message_enter_container(message, 'a', "{sv}"), "Reading portal results");
   for (;;) {
     const int entered = sd_bus_message_enter_container(message, 'e', "sv");
@@ -144,8 +144,7 @@ std::optional<BusMessagePointer> ScreenCastPortal::CallWithResponse(
   // Listen before calling, so that an answer that comes at once is not missed.
   sd_bus_slot* slot = nullptr;
   CheckBus(sd_bus_match_signal(bus_.get(), &slot, kPortalService, requestPath.c_str(),
-                               "org.freedesktop.portal.Request", "Response", onResponse,
-                               &response),
+                               "org.freedesktop.portal.Request", "Response", onResponse, &response),
            std::string("Waiting for the portal's answer to ") + method);
   const BusSlotPointer match(slot);
 
@@ -172,13 +171,14 @@ std::optional<BusMessagePointer> ScreenCastPortal::CallWithResponse(
   BusSlotPointer otherMatch;
   if (handle && requestPath != handle) {
     sd_bus_slot* other = nullptr;
-    CheckBus(sd_bus_match_signal(bus_.get(), &other, kPortalService, handle,
-                                 "org.freedesktop.portal.Request", "Response", onResponse,
-                                 &response),
-             std::string("Waiting for the portal's answer to ") + method);
+    CheckBus(
+        sd_bus_match_signal(bus_.get(), &other, kPortalService, handle,
+                            "org.freedesktop.portal.Request", "Response", onResponse, &response),
+        std::string("Waiting for the portal's answer to ") + method);
     otherMatch.reset(other);
   }
-  if (!WaitOnBus(bus_.get(), [&] { return response.received; }, keepWaiting)) {
+  if (!WaitOnBus(
+          bus_.get(), [&] { return response.received; }, keepWaiting)) {
     if (!response.received && handle) {
       // Withdraw the question: the desktop closes its dialog.
       sd_bus_call_method(bus_.get(), kPortalService, handle, "org.freedesktop.portal.Request",
@@ -202,9 +202,9 @@ std::optional<ScreenCastGrant> ScreenCastPortal::Start(const Request& request,
       "CreateSession",
       [&](sd_bus_message* m) {
         CheckBus(sd_bus_message_open_container(m, 'a', "{sv}"), "Calling CreateSession");
-        CheckBus(sd_bus_message_append(m, "{sv}", "session_handle_token", "s",
-                                       sessionToken.c_str()),
-                 "Calling CreateSession");
+        CheckBus(
+            sd_bus_message_append(m, "{sv}", "session_handle_token", "s", sessionToken.c_str()),
+            "Calling CreateSession");
       },
       keepWaiting);
   if (!created) return std::nullopt;
@@ -288,9 +288,9 @@ std::optional<ScreenCastGrant> ScreenCastPortal::Start(const Request& request,
 
   BusError error;
   sd_bus_message* reply = nullptr;
-  const int opened = sd_bus_call_method(bus_.get(), kPortalService, kPortalPath, kScreenCast,
-                                        "OpenPipeWireRemote", error.Get(), &reply, "oa{sv}",
-                                        session_.c_str(), 0);
+  const int opened =
+      sd_bus_call_method(bus_.get(), kPortalService, kPortalPath, kScreenCast, "OpenPipeWireRemote",
+                         error.Get(), &reply, "oa{sv}", session_.c_str(), 0);
   const BusMessagePointer replyOwner(reply);
   if (opened < 0) {
     throw std::runtime_error("Cannot open the screen-cast stream: " + error.Text(opened));
@@ -312,8 +312,8 @@ void ScreenCastPortal::Close() {
   if (session_.empty() || closed_) return;
   closed_ = true;
   closedSlot_.reset();
-  sd_bus_call_method(bus_.get(), kPortalService, session_.c_str(),
-                     "org.freedesktop.portal.Session", "Close", nullptr, nullptr, "");
+  sd_bus_call_method(bus_.get(), kPortalService, session_.c_str(), "org.freedesktop.portal.Session",
+                     "Close", nullptr, nullptr, "");
 }
 
 }  // namespace tesselink

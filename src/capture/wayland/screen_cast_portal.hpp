@@ -57,9 +57,9 @@ class ScreenCastPortal {
   const ScreenCastOffer& Offer() const { return offer_; }
 
   struct Request {
-    bool window = false;             // a window source rather than monitors
-    bool cursorMetadata = false;     // the cursor as data beside the picture, not in it
-    std::string restoreToken;        // from an earlier grant; empty asks the user
+    bool window = false;          // a window source rather than monitors
+    bool cursorMetadata = false;  // the cursor as data beside the picture, not in it
+    std::string restoreToken;     // from an earlier grant; empty asks the user
   };
   // Creates the session, selects the sources and starts it: the desktop shows its dialog unless
   // the token still holds. Nothing when the user cancelled or `keepWaiting` gave up; raises

@@ -29,15 +29,14 @@ capture::SystemCursorSet LoadThemeCursors(const CursorThemeChoice& choice) {
   for (const auto& names : capture::ThemeNamesOfStandardCursors()) {
     std::vector<capture::CursorImage>& pictures = set.emplace_back();
     for (const std::string_view name : names) {
-      XcursorImages* images = XcursorLibraryLoadImages(std::string(name).c_str(), theme,
-                                                       std::max(1, choice.size));
+      XcursorImages* images =
+          XcursorLibraryLoadImages(std::string(name).c_str(), theme, std::max(1, choice.size));
       if (!images) continue;
       for (int i = 0; i < images->nimage; ++i) {
         const XcursorImage& image = *images->images[i];
-        capture::CursorImage picture{std::string(name), static_cast<int>(image.xhot),
-                                     static_cast<int>(image.yhot),
-                                     PixelImage(static_cast<int>(image.width),
-                                                static_cast<int>(image.height))};
+        capture::CursorImage picture{
+            std::string(name), static_cast<int>(image.xhot), static_cast<int>(image.yhot),
+            PixelImage(static_cast<int>(image.width), static_cast<int>(image.height))};
         auto out = picture.image.Pixels();
         for (std::size_t p = 0; p < out.size(); ++p) out[p] = StraightColour(image.pixels[p]);
         // Aliases that are links to one file give the same picture once.

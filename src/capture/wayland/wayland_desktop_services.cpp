@@ -28,8 +28,9 @@ constexpr const char* kIdleMonitorPath = "/org/gnome/Mutter/IdleMonitor/Core";
 std::optional<std::int64_t> GnomeIdleTime(sd_bus* bus) {
   BusError error;
   sd_bus_message* reply = nullptr;
-  const int result = sd_bus_call_method(bus, kIdleMonitorService, kIdleMonitorPath,
-                                        kIdleMonitorService, "GetIdletime", error.Get(), &reply, "");
+  const int result =
+      sd_bus_call_method(bus, kIdleMonitorService, kIdleMonitorPath, kIdleMonitorService,
+                         "GetIdletime", error.Get(), &reply, "");
   const BusMessagePointer owner(reply);
   std::uint64_t idle = 0;
   if (result < 0 || sd_bus_message_read(reply, "t", &idle) < 0) return std::nullopt;
@@ -287,9 +288,10 @@ Rect WaylandDesktopServices::VirtualScreen() {
       }
     }
     if (place.Width() <= 0 || place.Height() <= 0) continue;
-    bounds = first ? place
-                   : Rect{std::min(bounds.left, place.left), std::min(bounds.top, place.top),
-                          std::max(bounds.right, place.right), std::max(bounds.bottom, place.bottom)};
+    bounds = first
+                 ? place
+                 : Rect{std::min(bounds.left, place.left), std::min(bounds.top, place.top),
+                        std::max(bounds.right, place.right), std::max(bounds.bottom, place.bottom)};
     first = false;
   }
   return bounds;
