@@ -52,7 +52,7 @@ monitors=("$@")
 ((${#monitors[@]})) || monitors=(1280x720)
 
 for program in dbus-daemon pipewire wireplumber mutter /usr/libexec/xdg-desktop-portal \
-  /usr/libexec/xdg-desktop-portal-gnome busctl; do
+  /usr/libexec/xdg-desktop-portal-gnome dbus-send dbus-update-activation-environment; do
   command -v "$program" >/dev/null || {
     echo "$0: $program is missing (bash scripts/setup.sh installs it)" >&2
     exit 3
@@ -117,7 +117,9 @@ setsid "${as_user[@]}" "${session_env[@]}" bash -c '
     >"$dir/log/mutter.log" 2>&1 &
   echo $! >"$dir/mutter.pid"
   for _ in $(seq 200); do
-    busctl --user status org.gnome.Mutter.ScreenCast >/dev/null 2>&1 && break
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.NameHasOwner string:org.gnome.Mutter.ScreenCast 2>/dev/null |
+      grep -q "boolean true" && break
     sleep 0.05
   done
   /usr/libexec/xdg-desktop-portal-gnome >"$dir/log/portal-gnome.log" 2>&1 &
@@ -135,8 +137,10 @@ setsid bash -c 'while kill -0 "$1" 2>/dev/null && [ -f "$2/pgid" ]; do sleep 0.5
 # Ready when the portal reports its screen-cast version.
 ready=0
 for _ in $(seq 300); do
-  if DBUS_SESSION_BUS_ADDRESS=$bus busctl --user get-property org.freedesktop.portal.Desktop \
-    /org/freedesktop/portal/desktop org.freedesktop.portal.ScreenCast version >/dev/null 2>&1; then
+  if DBUS_SESSION_BUS_ADDRESS=$bus dbus-send --session --print-reply \
+    --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.portal.ScreenCast \
+    string:version >/dev/null 2>&1; then
     ready=1
     break
   fi
