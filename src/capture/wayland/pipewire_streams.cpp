@@ -21,7 +21,7 @@ namespace {
 constexpr int kCursorMetaMax = 1024;
 constexpr int kCursorMetaDefault = 384;
 // How long the other streams may take to send their first picture once one has sent its own.
-constexpr auto kOtherPicturesGrace = std::chrono::seconds(1);
+constexpr auto kOtherPicturesGrace = std::chrono::seconds(3);
 
 constexpr std::size_t CursorMetaSize(int width, int height) {
   return sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) +

@@ -174,9 +174,12 @@ capture::PrepareResult WaylandDesktopServices::PrepareCapture(
   try {
     state_->portal = std::make_unique<ScreenCastPortal>(OpenSessionBus());
     state_->offer = state_->portal->Offer();
-    grant = state_->portal->Start(request, keepWaiting);
-    if (!grant && !request.restoreToken.empty() && !(keepWaiting && !keepWaiting())) {
-      // A revoked or stale token may be refused rather than ignored: ask the user instead.
+    try {
+      grant = state_->portal->Start(request, keepWaiting);
+    } catch (const std::runtime_error&) {
+      if (request.restoreToken.empty()) throw;
+      // A desktop may refuse a revoked or stale token rather than ignore it: ask the user
+      // instead. (A dialog the user cancels is an answer, and is not asked again.)
       state_->tokens.Save(kind, {});
       request.restoreToken.clear();
       state_->portal = std::make_unique<ScreenCastPortal>(OpenSessionBus());

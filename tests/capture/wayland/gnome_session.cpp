@@ -5,9 +5,12 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -20,6 +23,33 @@ constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
 // The left button, as Linux input names it.
 constexpr int kLeftButton = 0x110;
+
+using namespace std::chrono_literals;
+
+// GNOME's "Screen Share" dialog, centred on a 1280 x 720 monitor: its buttons, the rows of its
+// monitor list, where a ticked row shows its tick, and a point of its plain background.
+constexpr int kDialogCancelX = 430;
+constexpr int kDialogShareX = 852;
+constexpr int kDialogButtonsY = 232;
+constexpr int kDialogFirstRowY = 385;
+constexpr int kDialogRowHeight = 55;
+constexpr int kDialogTickX = 846;
+constexpr int kDialogBackgroundX = 640;
+constexpr int kDialogBackgroundY = 470;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+Colour PixelOf(const StreamPicture& picture, int x, int y) {
+  const std::uint8_t* p = picture.At(x, y);
+  return Opaque(p[picture.redOffset], p[picture.greenOffset], p[picture.blueOffset]);
+}
 
 void Check(int result, const BusError& error, const std::string& what) {
   if (result < 0) throw std::runtime_error(what + ": " + error.Text(result));
@@ -227,6 +257,82 @@ void GnomeSession::PressKey(unsigned keysym) {
 
 std::shared_ptr<const StreamPicture> GnomeSession::MonitorPicture(int monitor) {
   return pictures_->Picture(static_cast<std::size_t>(monitor));
+}
+
+PixelImage GnomeSession::MonitorImage(int monitor) {
+  const auto picture = MonitorPicture(monitor);
+  PixelImage image(picture->width, picture->height);
+  for (int y = 0; y < picture->height; ++y) {
+    for (int x = 0; x < picture->width; ++x) image.Row(y)[x] = PixelOf(*picture, x, y);
+  }
+  return image;
+}
+
+bool GnomeSession::ShareDialogShown() {
+  const auto picture = MonitorPicture();
+  return picture && PixelOf(*picture, kDialogBackgroundX, kDialogBackgroundY).r > 200;
+}
+
+bool GnomeSession::RowTicked(int rowY) {
+  const auto picture = MonitorPicture();
+  for (int y = rowY - 6; y <= rowY + 6; ++y) {
+    for (int x = kDialogTickX - 8; x <= kDialogTickX + 8; ++x) {
+      if (PixelOf(*picture, x, y).r < 100) return true;
+    }
+  }
+  return false;
+}
+
+void GnomeSession::ClickAt(int x, int y) {
+  MovePointer(x, y);
+  std::this_thread::sleep_for(150ms);
+  Click();
+  std::this_thread::sleep_for(150ms);
+}
+
+capture::PrepareResult GnomeSession::PrepareAnswering(capture::DesktopServices& services,
+                                                      DialogAnswer answer, int monitors) {
+  std::atomic<bool> giveUp = false;
+  auto prepared = std::async(std::launch::async, [&] {
+    return services.PrepareCapture(capture::CaptureSource::kEntireDesktop,
+                                   [&] { return !giveUp.load(); });
+  });
+  // Whatever goes wrong, the preparation is told to give up before this returns.
+  struct GiveUp {
+    std::atomic<bool>& flag;
+    ~GiveUp() { flag = true; }
+  } giveUpOnExit{giveUp};
+  if (answer != DialogAnswer::kNone) {
+    if (!WaitFor([&] { return ShareDialogShown(); }, 20s)) {
+      throw std::runtime_error("The desktop showed no dialog");
+    }
+    // A busy machine draws the dialog before it takes input: give it a moment.
+    std::this_thread::sleep_for(1s);
+    if (answer == DialogAnswer::kShare) {
+      // Each monitor's row until it shows its tick: a click the dialog missed is made again.
+      for (int row = 0; row < monitors; ++row) {
+        const int y = kDialogFirstRowY + row * kDialogRowHeight;
+        for (int attempt = 0; attempt < 5 && !RowTicked(y); ++attempt) {
+          ClickAt(640, y);
+          WaitFor([&] { return RowTicked(y); }, 2s);
+        }
+        if (!RowTicked(y)) {
+          throw std::runtime_error("Row " + std::to_string(row) + " of the dialog took no tick");
+        }
+      }
+    }
+    const int buttonX = answer == DialogAnswer::kShare ? kDialogShareX : kDialogCancelX;
+    ClickAt(buttonX, kDialogButtonsY);
+    for (int retry = 0; retry < 5 && !WaitFor([&] { return !ShareDialogShown(); }, 3s); ++retry) {
+      ClickAt(buttonX, kDialogButtonsY);
+    }
+  }
+  if (prepared.wait_for(20s) != std::future_status::ready) {
+    giveUp = true;
+    prepared.wait();
+    throw std::runtime_error("The capture was not ready 20 s after the dialog");
+  }
+  return prepared.get();
 }
 
 void GnomeSession::Launch(const std::string& commandLine) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/desktop_services.hpp"
 #include "capture/wayland/pipewire_streams.hpp"
 #include "capture/wayland/session_bus.hpp"
 
@@ -43,9 +44,20 @@ class GnomeSession {
   void Click(int monitor = 0);
   // Presses and releases a key, by X keysym.
   void PressKey(unsigned keysym);
-  // Mutter's own picture of the monitor now, without the cursor; waits for its next picture
-  // when `fresh`.
+  // Mutter's own picture of the monitor now, without the cursor.
   std::shared_ptr<const StreamPicture> MonitorPicture(int monitor = 0);
+  // The same as a frame stores it.
+  PixelImage MonitorImage(int monitor = 0);
+
+  // Whether GNOME's "Screen Share" dialog is on the first monitor (which must be 1280 x 720).
+  bool ShareDialogShown();
+  enum class DialogAnswer { kNone, kShare, kCancel };
+  // Prepares a capture of the desktop on another thread while answering the desktop's dialog
+  // as a person would: ticking the first `monitors` rows of its list, then "Share" (or
+  // "Cancel"); kNone expects no dialog. Raises std::runtime_error when the dialog does not come
+  // or does not take the answer, or when the capture is not ready in 20 seconds.
+  capture::PrepareResult PrepareAnswering(capture::DesktopServices& services, DialogAnswer answer,
+                                          int monitors = 1);
   // Runs a program in the session as the session's user, in the background.
   void Launch(const std::string& commandLine);
   // Stops mutter, as a crashing compositor would go.
@@ -53,6 +65,8 @@ class GnomeSession {
 
  private:
   void StartRemoteDesktop(std::size_t monitors);
+  void ClickAt(int x, int y);
+  bool RowTicked(int rowY);
 
   std::filesystem::path folder_;
   std::filesystem::path script_;

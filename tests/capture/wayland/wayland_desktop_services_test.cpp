@@ -38,87 +38,7 @@ Colour PixelOf(const StreamPicture& picture, int x, int y) {
   return Opaque(p[picture.redOffset], p[picture.greenOffset], p[picture.blueOffset]);
 }
 
-// Mutter's picture of a monitor without the cursor, as a frame stores it.
-PixelImage MonitorImage(GnomeSession& session, int monitor = 0) {
-  const auto picture = session.MonitorPicture(monitor);
-  PixelImage image(picture->width, picture->height);
-  for (int y = 0; y < picture->height; ++y) {
-    for (int x = 0; x < picture->width; ++x) image.Row(y)[x] = PixelOf(*picture, x, y);
-  }
-  return image;
-}
-
-// GNOME's "Screen Share" dialog, centred on the first 1280 x 720 monitor: its buttons, the rows
-// of its monitor list and a point of its plain background.
-constexpr int kDialogCancelX = 430;
-constexpr int kDialogShareX = 852;
-constexpr int kDialogButtonsY = 232;
-constexpr int kDialogFirstRowY = 385;
-constexpr int kDialogRowHeight = 55;
-constexpr int kDialogTickX = 846;
-
-bool DialogShown(GnomeSession& session) {
-  const auto picture = session.MonitorPicture();
-  return picture && PixelOf(*picture, 640, 470).r > 200;
-}
-
-// A selected monitor's row shows a dark tick at its right end.
-bool RowTicked(GnomeSession& session, int rowY) {
-  const auto picture = session.MonitorPicture();
-  for (int y = rowY - 6; y <= rowY + 6; ++y) {
-    for (int x = kDialogTickX - 8; x <= kDialogTickX + 8; ++x) {
-      if (PixelOf(*picture, x, y).r < 100) return true;
-    }
-  }
-  return false;
-}
-
-void ClickAt(GnomeSession& session, int x, int y) {
-  session.MovePointer(x, y);
-  std::this_thread::sleep_for(150ms);
-  session.Click();
-  std::this_thread::sleep_for(150ms);
-}
-
-enum class Answer { kNone, kShare, kCancel };
-
-// Prepares a capture of the desktop while answering the desktop's dialog as a person would:
-// ticking the monitors of the list, then "Share" (or "Cancel"). kNone expects no dialog.
-PrepareResult PrepareAnswering(GnomeSession& session, capture::DesktopServices& services,
-                               Answer answer, int monitors = 1) {
-  std::atomic<bool> giveUp = false;
-  auto prepared = std::async(std::launch::async, [&] {
-    return services.PrepareCapture(CaptureSource::kEntireDesktop, [&] { return !giveUp.load(); });
-  });
-  if (answer != Answer::kNone) {
-    EXPECT_TRUE(WaitFor([&] { return DialogShown(session); }, 20s)) << "no dialog came";
-    // A busy machine draws the dialog before it takes input: give it a moment.
-    std::this_thread::sleep_for(1s);
-    if (answer == Answer::kShare) {
-      // Each monitor's row until it shows its tick: a click the dialog missed is made again,
-      // as a person would.
-      for (int row = 0; row < monitors; ++row) {
-        const int y = kDialogFirstRowY + row * kDialogRowHeight;
-        for (int attempt = 0; attempt < 5 && !RowTicked(session, y); ++attempt) {
-          ClickAt(session, 640, y);
-          WaitFor([&] { return RowTicked(session, y); }, 2s);
-        }
-        EXPECT_TRUE(RowTicked(session, y)) << "row " << row << " could not be ticked";
-      }
-    }
-    const int buttonX = answer == Answer::kShare ? kDialogShareX : kDialogCancelX;
-    ClickAt(session, buttonX, kDialogButtonsY);
-    // A click the dialog missed is made again, as a person would.
-    for (int retry = 0; retry < 5 && !WaitFor([&] { return !DialogShown(session); }, 3s); ++retry) {
-      ClickAt(session, buttonX, kDialogButtonsY);
-    }
-  }
-  if (prepared.wait_for(20s) != std::future_status::ready) {
-    giveUp = true;
-    ADD_FAILURE() << "the capture was not ready in 20 s";
-  }
-  return prepared.get();
-}
+using Answer = GnomeSession::DialogAnswer;
 
 // The frame's picture, decoded.
 PixelImage FramePicture(const Recording& frames, std::size_t index) {
@@ -138,8 +58,8 @@ class WaylandCaptureTest : public ::testing::Test {
   // A capture that is ready: shared through the dialog when no earlier test kept the token.
   static void PrepareShared(capture::DesktopServices& services) {
     ASSERT_EQ(
-        PrepareAnswering(*session_, services,
-                         RestoreTokens().Load("monitor").empty() ? Answer::kShare : Answer::kNone),
+        session_->PrepareAnswering(
+            services, RestoreTokens().Load("monitor").empty() ? Answer::kShare : Answer::kNone),
         PrepareResult::kReady);
   }
 
@@ -167,17 +87,18 @@ TEST_F(WaylandCaptureTest, TheFirstCaptureAsksTheNextDoesNotAndCancelRecordsNoth
   const RestoreTokens tokens;
   const std::filesystem::path token = tokens.Folder() / "screen-cast-monitor.token";
   ASSERT_EQ(tokens.Folder(), session_->ConfigFolder() / "tesselink");
-  std::filesystem::remove(token);
+  // A token the desktop does not know (revoked, or from another session) asks again.
+  tokens.Save("monitor", "stale-0f3c9a");
   WaylandDesktopServices services;
 
-  EXPECT_EQ(PrepareAnswering(*session_, services, Answer::kCancel), PrepareResult::kCancelled);
-  EXPECT_FALSE(std::filesystem::exists(token));
+  EXPECT_EQ(session_->PrepareAnswering(services, Answer::kCancel), PrepareResult::kCancelled);
   EXPECT_EQ(services.CaptureEnded(), std::nullopt);
 
-  ASSERT_EQ(PrepareAnswering(*session_, services, Answer::kShare), PrepareResult::kReady);
+  ASSERT_EQ(session_->PrepareAnswering(services, Answer::kShare), PrepareResult::kReady);
   EXPECT_EQ(services.VirtualScreen(), (Rect{0, 0, 1280, 720}));
   EXPECT_TRUE(services.Capabilities().cursorAsData);
-  ASSERT_TRUE(std::filesystem::exists(token));
+  EXPECT_NE(tokens.Load("monitor"), "");
+  EXPECT_NE(tokens.Load("monitor"), "stale-0f3c9a");
   struct stat status {};
   ASSERT_EQ(stat(token.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);  // a grant to record the screen is the user's secret
@@ -185,8 +106,8 @@ TEST_F(WaylandCaptureTest, TheFirstCaptureAsksTheNextDoesNotAndCancelRecordsNoth
 
   // The remembered choice: ready without a dialog, in a new program as in this one.
   WaylandDesktopServices later;
-  EXPECT_EQ(PrepareAnswering(*session_, later, Answer::kNone), PrepareResult::kReady);
-  EXPECT_FALSE(DialogShown(*session_));
+  EXPECT_EQ(session_->PrepareAnswering(later, Answer::kNone), PrepareResult::kReady);
+  EXPECT_FALSE(session_->ShareDialogShown());
   EXPECT_EQ(later.VirtualScreen(), (Rect{0, 0, 1280, 720}));
 }
 
@@ -203,7 +124,7 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   // Over the bare desktop: the arrow, and the compositor's own picture of that moment.
   PointTo(services, shapes, 200, 150, "Arrow");
   ASSERT_TRUE(grabber.Timer1Timer(frames, desktop, false, capture::GrabSender::kFrameHotKey));
-  const PixelImage compositor = MonitorImage(*session_);
+  const PixelImage compositor = session_->MonitorImage();
   grabber.WaitForPictures(frames);
   EXPECT_EQ(frames[0].CurX, 200 - 32);
   EXPECT_EQ(frames[0].CurY, 150 - 32);
@@ -251,7 +172,7 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
     total += frames[i].Dur;
   }
   EXPECT_LE(total, lastGrab);
-  EXPECT_TRUE(FramePicture(frames, frames.Count() - 1) == MonitorImage(*session_));
+  EXPECT_TRUE(FramePicture(frames, frames.Count() - 1) == session_->MonitorImage());
 }
 
 TEST_F(WaylandCaptureTest, RecordCommandRecordsTheWaylandDesktop) {
@@ -284,22 +205,31 @@ class WaylandTwoMonitorTest : public WaylandCaptureTest {
 
 TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsTheFrames) {
   WaylandDesktopServices services;
-  ASSERT_EQ(PrepareAnswering(*session_, services, Answer::kShare, 2), PrepareResult::kReady);
+  ASSERT_EQ(session_->PrepareAnswering(services, Answer::kShare, 2), PrepareResult::kReady);
   const Rect desktop = services.VirtualScreen();
   ASSERT_EQ(desktop, (Rect{0, 0, 1920, 720}));
-  const capture::ScreenPicture both = services.GrabScreen(desktop);
-  const PixelImage left = MonitorImage(*session_, 0);
-  const PixelImage right = MonitorImage(*session_, 1);
+  const PixelImage left = session_->MonitorImage(0);
+  const PixelImage right = session_->MonitorImage(1);
+  // Each monitor at its place in one picture: the first at 0,0, the second to its right. (A
+  // monitor is black until its stream's first picture, which a busy compositor may send late.)
+  const std::vector<std::pair<int, int>> leftPoints = {{5, 5}, {640, 360}, {1279, 719}};
+  const std::vector<std::pair<int, int>> rightPoints = {{0, 0}, {320, 240}, {639, 479}};
+  capture::ScreenPicture both;
   auto at = [&](int x, int y) {
     const std::uint8_t* p = both.rgb.data() + (static_cast<std::size_t>(y) * both.width + x) * 3;
     return Opaque(p[0], p[1], p[2]);
   };
-  for (const auto& [x, y] : {std::pair{5, 5}, {640, 360}, {1279, 719}}) {
-    EXPECT_EQ(at(x, y), left.Pixel(x, y)) << x << "," << y;
-  }
-  for (const auto& [x, y] : {std::pair{0, 0}, {320, 240}, {639, 479}}) {
-    EXPECT_EQ(at(1280 + x, y), right.Pixel(x, y)) << x << "," << y;
-  }
+  auto placed = [&] {
+    both = services.GrabScreen(desktop);
+    for (const auto& [x, y] : leftPoints) {
+      if (at(x, y) != left.Pixel(x, y)) return false;
+    }
+    for (const auto& [x, y] : rightPoints) {
+      if (at(1280 + x, y) != right.Pixel(x, y)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(WaitFor(placed, 10s));
   EXPECT_EQ(at(1600, 600), Opaque(0, 0, 0));  // below the smaller monitor: nothing
   services.EndCapture();
 
