@@ -208,10 +208,9 @@ TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsT
   ASSERT_EQ(session_->PrepareAnswering(services, Answer::kShare, 2), PrepareResult::kReady);
   const Rect desktop = services.VirtualScreen();
   ASSERT_EQ(desktop, (Rect{0, 0, 1920, 720}));
-  const PixelImage left = session_->MonitorImage(0);
-  const PixelImage right = session_->MonitorImage(1);
   // Each monitor at its place in one picture: the first at 0,0, the second to its right. (A
-  // monitor is black until its stream's first picture, which a busy compositor may send late.)
+  // monitor is black until its stream's first picture, which a busy compositor may send late,
+  // and the dialog fades out meanwhile: compared until both views agree.)
   const std::vector<std::pair<int, int>> leftPoints = {{5, 5}, {640, 360}, {1279, 719}};
   const std::vector<std::pair<int, int>> rightPoints = {{0, 0}, {320, 240}, {639, 479}};
   capture::ScreenPicture both;
@@ -220,6 +219,8 @@ TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsT
     return Opaque(p[0], p[1], p[2]);
   };
   auto placed = [&] {
+    const PixelImage left = session_->MonitorImage(0);
+    const PixelImage right = session_->MonitorImage(1);
     both = services.GrabScreen(desktop);
     for (const auto& [x, y] : leftPoints) {
       if (at(x, y) != left.Pixel(x, y)) return false;
