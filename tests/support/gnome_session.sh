@@ -7,7 +7,8 @@
 #                                           write DIR/env: the variables a client of the session
 #                                           needs, one NAME=VALUE a line
 #   gnome_session.sh stop DIR               stop it and everything it started, and the
-#                                           programs whose ids the caller added to DIR/pids
+#                                           programs (started with setsid) whose ids the
+#                                           caller added to DIR/pids
 #
 # DIR is an empty folder of the caller; the session keeps its runtime folder, home and logs there.
 # Run as root (as CI does), the session runs as the unprivileged user nobody, as a desktop does;
@@ -26,8 +27,13 @@ fi
 stop_session() {
   local group pid
   if [ -f "$dir/pids" ]; then
+    # Each program was started as the leader of a session of its own: ended with all it started,
+    # and only while that id still leads its session (an id the system gave to another program
+    # since is left alone).
     while read -r pid; do
-      [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+      if [ -n "$pid" ] && [ "$(ps -o sid= -p "$pid" 2>/dev/null | tr -d ' ')" = "$pid" ]; then
+        kill -KILL -- "-$pid" 2>/dev/null || true
+      fi
     done <"$dir/pids"
   fi
   group=$(cat "$dir/pgid" 2>/dev/null || true)
