@@ -535,6 +535,17 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   // The changed rectangle (10, 20, 30, 40): columns 10..29, rows 20..39.
   EXPECT_EQ(markers, (std::vector<Rect>{{9, 19, 33, 43}}));
   EXPECT_GE(pumps, 2);  // at least once per captured frame
+
+  // A progress line shows what a step does in plain words, never its internal name.
+  std::vector<std::string> described;
+  for (const std::string& step : steps) {
+    const std::string_view description = StepDescription(step);
+    if (described.empty() || described.back() != description) described.emplace_back(description);
+  }
+  EXPECT_EQ(described,
+            (std::vector<std::string>{"starting", "comparing frames", "finding blocks that repeat",
+                                      "laying out the tile sheet", "drawing the tile sheet",
+                                      "compressing the tile sheet", "writing the files", "done"}));
 }
 
 TEST(GenerationPipelineTest, TimingLogAddsUpOverRuns) {
