@@ -303,7 +303,7 @@ TEST(CliOutput, AFailedWriteToStandardOutputIsReported) {
   TempDir dir;
   WritePng(dir / "a.png", 8, 8, 1);
   WriteFileText(dir / "manifest.json", R"({"frames":[{"image":"a.png"}]})");
-  for (const std::string arguments :
+  for (const std::string& arguments :
        {"info --json " + QuotePath(dir.Path()), "info " + QuotePath(dir.Path()),
         "pack " + QuotePath(dir.Path()) + " -o " + QuotePath(dir / "p.tln")}) {
     const auto result = RunCli(arguments + " > /dev/full");

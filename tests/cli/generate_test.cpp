@@ -318,8 +318,10 @@ TEST(CliGenerate, StopSignalsLateInARunLeaveThePreviousAnimation) {
   std::filesystem::create_directory(dir / "big");
   WriteFileBytes(dir / "big" / "noise.png", EncodePng(noise));
 
-  const std::string run = ShellQuote(TESSELINK_CLI_PATH) + " generate " +
-                          testing::QuotePath(dir / "big") + " -o " + page +
+  // A shell starts a background job with Ctrl-C ignored, which the tool leaves ignored; env
+  // gives it back, as a job in the terminal's foreground has it.
+  const std::string run = "env --default-signal=INT " + ShellQuote(TESSELINK_CLI_PATH) +
+                          " generate " + testing::QuotePath(dir / "big") + " -o " + page +
                           " --effort max --threads 2";
   const struct {
     const char* signal;
@@ -344,7 +346,7 @@ TEST(CliGenerate, StopSignalsLateInARunLeaveThePreviousAnimation) {
     EXPECT_TRUE(FolderContents(dir / "site") == previous) << c.signal;
   }
   // A run started under nohup (SIGHUP ignored) keeps the hangup ignored, and finishes.
-  const auto nohup = signalled("trap '' HUP; " + run + " --effort fast", "HUP");
+  const auto nohup = signalled("trap '' HUP; " + run + " --effort fast --quiet", "HUP");
   EXPECT_EQ(nohup.out, "exit 0\n") << nohup.err;
   EXPECT_FALSE(FolderContents(dir / "site") == previous);
 }

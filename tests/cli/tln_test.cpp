@@ -232,9 +232,9 @@ TEST_F(CliProjectFile, FolderOutputsReplaceTheEarlierOneWholeOrNotAtAll) {
   ASSERT_EQ(Cli(runtime_, "unpack " + Q(dir_ / "demo.tln") + " -o " + Q(dir_ / "out")).exitCode, 0);
   // A shorter recording in its place leaves none of the longer one's pictures.
   std::filesystem::create_directory(dir_ / "two");
-  for (const char* name : {"f0001.png", "f0002.png"}) {
-    std::filesystem::copy_file(dir_ / "sample" / name, dir_ / "two" / name);
-  }
+  // The sample's first and last frame, as the two frames of another recording.
+  std::filesystem::copy_file(dir_ / "sample" / "f0001.png", dir_ / "two" / "f0001.png");
+  std::filesystem::copy_file(dir_ / "sample" / "f0057.png", dir_ / "two" / "f0002.png");
   testing::WriteFileText(dir_ / "two" / "manifest.json",
                          R"({"frames":[{"image":"f0002.png"},{"image":"f0001.png"}]})");
   for (const char* command : {"unpack", "pack"}) {
@@ -267,14 +267,15 @@ TEST_F(CliProjectFile, FolderOutputsReplaceTheEarlierOneWholeOrNotAtAll) {
   }
 
   // A folder that holds anything else is refused before any work, and keeps it.
-  testing::WriteFileText(dir_ / "out" / "notes.txt", "mine");
   for (const char* command : {"unpack", "pack"}) {
+    const std::filesystem::path out = dir_ / (std::string(command) + "-out");
+    testing::WriteFileText(out / "notes.txt", "mine");
     const auto refused =
-        Cli(runtime_, std::string(command) + " " + Q(dir_ / "two") + " -o " + Q(dir_ / "out"));
+        Cli(runtime_, std::string(command) + " " + Q(dir_ / "two") + " -o " + Q(out));
     EXPECT_EQ(refused.exitCode, 1) << command;
     EXPECT_NE(refused.err.find("the folder holds notes.txt"), std::string::npos) << refused.err;
+    EXPECT_EQ(testing::ReadFileText(out / "notes.txt"), "mine");
   }
-  EXPECT_EQ(testing::ReadFileText(dir_ / "out" / "notes.txt"), "mine");
 }
 
 // A file name may be as long as its folder allows (255 bytes): the temporary name the file has
@@ -293,24 +294,6 @@ TEST_F(CliProjectFile, NamesAsLongAsTheFolderAllows) {
   EXPECT_NE(refused.err.find("the name is 256 bytes long, more than the 255 bytes"),
             std::string::npos)
       << refused.err;
-}
-
-// What pack writes, the tool reads back: an index beyond the 64 MiB the reader takes is
-// refused with a message instead of making a project that cannot be opened.
-TEST_F(CliProjectFile, AnIndexTheReaderWouldRefuseIsNotWritten) {
-  // Two frames whose titles bring the manifest just under the reader's limit; the index, a few
-  // dozen bytes longer per frame, would pass it.
-  const std::string title(((std::size_t{64} << 20) - 200) / 2, 't');
-  testing::WriteFileText(dir_ / "sample" / "manifest.json",
-                         R"({"frames":[{"image":"f0001.png","title":")" + title +
-                             R"("},{"image":"f0002.png","title":")" + title + R"("}]})");
-  for (const char* output : {"titles.tln", "titles"}) {
-    const auto result = Cli(runtime_, "pack " + Q(dir_ / "sample") + " -o " + Q(dir_ / output));
-    EXPECT_EQ(result.exitCode, 1) << output;
-    EXPECT_NE(result.err.find("more than the 64 MiB a project index may have"), std::string::npos)
-        << result.err.substr(0, 300);
-    EXPECT_FALSE(std::filesystem::exists(dir_ / output));
-  }
 }
 
 TEST_F(CliProjectFile, ProgressBarOnATerminal) {

@@ -371,7 +371,7 @@ TEST(GenerationPipelineTest, CancelAtAnyCheckLeavesThePreviousAnimation) {
     GenerationSettings settings = SettingsFor(dir / "c.html");
     settings.sheetFormat = c.format;
     GeneratePreviousAnimation(settings);
-    const auto previous = FolderContents(dir.Path());
+    auto previous = FolderContents(dir.Path());
     ASSERT_EQ(previous.size(), 5u);
     for (int stopAt = 1; stopAt <= checks; ++stopAt) {
       StepLog log;
@@ -379,6 +379,13 @@ TEST(GenerationPipelineTest, CancelAtAnyCheckLeavesThePreviousAnimation) {
       int seen = 0;
       hooks.cancelRequested = [&] { return ++seen == stopAt; };
       const GenerationResult result = GenerateAnimation(recording, settings, log, hooks);
+      if (seen < stopAt) {
+        // The WebP encoder asks as long as it works, so a run may ask less often than the one
+        // that counted; it finished, and is the previous animation for the next stop.
+        EXPECT_EQ(result.status, GenerationStatus::kDone);
+        previous = FolderContents(dir.Path());
+        continue;
+      }
       EXPECT_EQ(result.status, GenerationStatus::kCancelled) << "stop at check " << stopAt;
       EXPECT_TRUE(FolderContents(dir.Path()) == previous) << "stop at check " << stopAt;
       EXPECT_EQ(log.Lines().front().rfind("TOTAL: ", 0), 0u);

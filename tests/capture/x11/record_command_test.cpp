@@ -128,8 +128,11 @@ std::future<CommandResult> StartInBackground(const std::string& environment,
                                              const std::string& arguments,
                                              const std::filesystem::path& pidFile) {
   return std::async(std::launch::async, [=] {
-    return RunCommand("{ " + environment + " " + ShellQuote(TESSELINK_CLI_PATH) + " " + arguments +
-                      " & echo $! > " + QuotePath(pidFile) + "; wait $!; }");
+    // A shell starts a background job with Ctrl-C ignored, which the tool leaves ignored; env
+    // gives it back, as a job in the terminal's foreground has it.
+    return RunCommand("{ " + environment + " env --default-signal=INT " +
+                      ShellQuote(TESSELINK_CLI_PATH) + " " + arguments + " & echo $! > " +
+                      QuotePath(pidFile) + "; wait $!; }");
   });
 }
 
