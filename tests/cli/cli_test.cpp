@@ -306,7 +306,8 @@ TEST(CliOutput, AFailedWriteToStandardOutputIsReported) {
   for (const std::string& arguments :
        {"info --json " + QuotePath(dir.Path()), "info " + QuotePath(dir.Path()),
         "pack " + QuotePath(dir.Path()) + " -o " + QuotePath(dir / "p.tln")}) {
-    const auto result = RunCli(arguments + " > /dev/full");
+    const auto result = testing::RunCommand("{ " + testing::ShellQuote(TESSELINK_CLI_PATH) + " " +
+                                            arguments + " > /dev/full; }");
     EXPECT_EQ(result.exitCode, 1) << arguments;
     EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos)
         << arguments << ": " << result.err;
