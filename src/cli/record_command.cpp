@@ -124,9 +124,9 @@ struct RecordOptions {
   int interval = 160;
   int seconds = 0;  // 0: no limit
   int delay = 0;
-  std::string stopKey;   // empty: none
+  std::string stopKey;         // empty: none
   bool stopKeyChosen = false;  // --hotkey was given, rather than the default
-  std::string frameKey;  // empty: frames by the interval
+  std::string frameKey;        // empty: frames by the interval
   bool skipIdle = false;
 };
 
