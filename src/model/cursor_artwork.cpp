@@ -18,28 +18,28 @@ constexpr double kOutline = 1.0;
 
 // The hot spot pixel (32, 32): the tip of a pointer lies on its top-left corner, the centre of a
 // symmetric cursor on its middle.
-constexpr Point kTip{32.0, 32.0};
-constexpr Point kCentre{32.5, 32.5};
+constexpr ShapePoint kTip{32.0, 32.0};
+constexpr ShapePoint kCentre{32.5, 32.5};
 
 void Outlined(PixelImage& picture, const Region& region) {
   FillOutlinedRegion(picture, region, kBody, kInk, kOutline);
 }
 
-Region Shifted(const std::vector<Point>& corners, Point by) {
-  std::vector<Point> moved;
+Region Shifted(const std::vector<ShapePoint>& corners, ShapePoint by) {
+  std::vector<ShapePoint> moved;
   moved.reserve(corners.size());
-  for (const Point& p : corners) moved.push_back({p.x + by.x, p.y + by.y});
+  for (const ShapePoint& p : corners) moved.push_back({p.x + by.x, p.y + by.y});
   return Region::Polygon(std::move(moved));
 }
 
 // The classic pointer, its tip at `tip`.
-Region ArrowPointer(Point tip) {
+Region ArrowPointer(ShapePoint tip) {
   return Shifted(
       {{0, 0}, {0, 18}, {4.3, 14.1}, {7.4, 21.3}, {10.6, 19.9}, {7.6, 13.0}, {13.0, 13.0}}, tip);
 }
 
 // A straight arrow with a head at both ends along the x axis, centred on `centre`.
-Region DoubleArrow(Point centre, double halfLength, double headHalfWidth = 5.0) {
+Region DoubleArrow(ShapePoint centre, double halfLength, double headHalfWidth = 5.0) {
   constexpr double kHeadLength = 5.5;
   constexpr double kShaftHalfWidth = 1.6;
   const double kHeadHalfWidth = headHalfWidth;
@@ -59,9 +59,9 @@ Region DoubleArrow(Point centre, double halfLength, double headHalfWidth = 5.0) 
 }
 
 // An hourglass centred on `centre`, `scale` 1 being about 14 x 22 pixels.
-void DrawHourglass(PixelImage& picture, Point centre, double scale) {
+void DrawHourglass(PixelImage& picture, ShapePoint centre, double scale) {
   const auto at = [&](double x, double y) {
-    return Point{centre.x + x * scale, centre.y + y * scale};
+    return ShapePoint{centre.x + x * scale, centre.y + y * scale};
   };
   const Region frame =
       Region::Rectangle(at(-7, -11), at(7, -8))
@@ -123,8 +123,8 @@ void DrawNotAllowed(PixelImage& picture) {
 
 // A pointing hand, the tip of the index finger on the hot spot.
 void DrawHand(PixelImage& picture) {
-  const Point top{kCentre.x, kTip.y};
-  const auto at = [&](double x, double y) { return Point{top.x + x, top.y + y}; };
+  const ShapePoint top{kCentre.x, kTip.y};
+  const auto at = [&](double x, double y) { return ShapePoint{top.x + x, top.y + y}; };
   const Region hand = Region::Capsule(at(0, 2.7), at(0, 13), 2.7)                   // index finger
                           .Union(Region::Capsule(at(5.2, 10.6), at(5.2, 16), 2.5))  // middle finger
                           .Union(Region::Capsule(at(10.0, 11.6), at(10.0, 17), 2.4))
@@ -139,10 +139,10 @@ void DrawHand(PixelImage& picture) {
   }
 }
 
-void DrawQuestionMark(PixelImage& picture, Point centre) {
+void DrawQuestionMark(PixelImage& picture, ShapePoint centre) {
   constexpr double kStroke = 1.9;
   // The hook: an arc of about 270 degrees, then the stem.
-  std::vector<Point> path;
+  std::vector<ShapePoint> path;
   constexpr double kPi = 3.14159265358979323846;
   for (int step = 0; step <= 12; ++step) {
     const double angle = kPi * (1.0 - step * 1.4 / 12.0);

@@ -40,7 +40,7 @@ SampleMask SampleRegion(const Region& region, int targetWidth, int targetHeight)
   mask.inside.resize(static_cast<std::size_t>(mask.width) * mask.height);
   for (int sy = 0; sy < mask.height; ++sy) {
     for (int sx = 0; sx < mask.width; ++sx) {
-      const Point p{mask.left + (sx + 0.5) / kSamples, mask.top + (sy + 0.5) / kSamples};
+      const ShapePoint p{mask.left + (sx + 0.5) / kSamples, mask.top + (sy + 0.5) / kSamples};
       mask.inside[static_cast<std::size_t>(sy) * mask.width + sx] = region.Contains(p) ? 1 : 0;
     }
   }
@@ -145,19 +145,19 @@ void BlendSampleClasses(PixelImage& target, const SampleMask& mask,
 
 }  // namespace
 
-Region Region::Polygon(std::vector<Point> corners) {
+Region Region::Polygon(std::vector<ShapePoint> corners) {
   Bounds box{1e300, 1e300, -1e300, -1e300};
-  for (const Point& c : corners) {
+  for (const ShapePoint& c : corners) {
     box = {std::min(box.left, c.x), std::min(box.top, c.y), std::max(box.right, c.x),
            std::max(box.bottom, c.y)};
   }
   if (corners.empty()) box = {};
   return Region(
-      [corners = std::move(corners)](Point p) {
+      [corners = std::move(corners)](ShapePoint p) {
         bool inside = false;
         for (std::size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
-          const Point& a = corners[i];
-          const Point& b = corners[j];
+          const ShapePoint& a = corners[i];
+          const ShapePoint& b = corners[j];
           if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
             inside = !inside;
           }
@@ -167,9 +167,9 @@ Region Region::Polygon(std::vector<Point> corners) {
       box);
 }
 
-Region Region::Disc(Point centre, double radius) {
+Region Region::Disc(ShapePoint centre, double radius) {
   return Region(
-      [=](Point p) {
+      [=](ShapePoint p) {
         const double dx = p.x - centre.x;
         const double dy = p.y - centre.y;
         return dx * dx + dy * dy <= radius * radius;
@@ -177,9 +177,9 @@ Region Region::Disc(Point centre, double radius) {
       {centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius});
 }
 
-Region Region::Capsule(Point a, Point b, double radius) {
+Region Region::Capsule(ShapePoint a, ShapePoint b, double radius) {
   return Region(
-      [=](Point p) {
+      [=](ShapePoint p) {
         const double vx = b.x - a.x;
         const double vy = b.y - a.y;
         const double lengthSquared = vx * vx + vy * vy;
@@ -193,9 +193,9 @@ Region Region::Capsule(Point a, Point b, double radius) {
        std::max(a.y, b.y) + radius});
 }
 
-Region Region::Rectangle(Point topLeft, Point bottomRight) {
+Region Region::Rectangle(ShapePoint topLeft, ShapePoint bottomRight) {
   return Region(
-      [=](Point p) {
+      [=](ShapePoint p) {
         return p.x >= topLeft.x && p.x < bottomRight.x && p.y >= topLeft.y && p.y < bottomRight.y;
       },
       {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
@@ -204,25 +204,25 @@ Region Region::Rectangle(Point topLeft, Point bottomRight) {
 Region Region::Union(const Region& other) const {
   const Bounds& x = bounds_;
   const Bounds& y = other.bounds_;
-  return Region([a = *this, b = other](Point p) { return a.Contains(p) || b.Contains(p); },
+  return Region([a = *this, b = other](ShapePoint p) { return a.Contains(p) || b.Contains(p); },
                 {std::min(x.left, y.left), std::min(x.top, y.top), std::max(x.right, y.right),
                  std::max(x.bottom, y.bottom)});
 }
 
 Region Region::Minus(const Region& other) const {
-  return Region([a = *this, b = other](Point p) { return a.Contains(p) && !b.Contains(p); },
+  return Region([a = *this, b = other](ShapePoint p) { return a.Contains(p) && !b.Contains(p); },
                 bounds_);
 }
 
-Region Region::Rotated(double degrees, Point centre) const {
+Region Region::Rotated(double degrees, ShapePoint centre) const {
   const double radians = degrees * std::numbers::pi / 180.0;
   const double c = std::cos(radians);
   const double s = std::sin(radians);
   // The box of the turned corners of the box.
   Bounds box{1e300, 1e300, -1e300, -1e300};
-  for (const Point corner :
-       {Point{bounds_.left, bounds_.top}, Point{bounds_.right, bounds_.top},
-        Point{bounds_.left, bounds_.bottom}, Point{bounds_.right, bounds_.bottom}}) {
+  for (const ShapePoint corner :
+       {ShapePoint{bounds_.left, bounds_.top}, ShapePoint{bounds_.right, bounds_.top},
+        ShapePoint{bounds_.left, bounds_.bottom}, ShapePoint{bounds_.right, bounds_.bottom}}) {
     const double dx = corner.x - centre.x;
     const double dy = corner.y - centre.y;
     const double x = centre.x + c * dx - s * dy;
@@ -232,7 +232,7 @@ Region Region::Rotated(double degrees, Point centre) const {
   }
   // Test the point turned back by the same angle.
   return Region(
-      [a = *this, c, s, centre](Point p) {
+      [a = *this, c, s, centre](ShapePoint p) {
         const double dx = p.x - centre.x;
         const double dy = p.y - centre.y;
         return a.Contains({centre.x + c * dx + s * dy, centre.y - s * dx + c * dy});

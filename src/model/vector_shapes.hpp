@@ -8,7 +8,7 @@
 namespace tesselink {
 
 // A point of the drawing plane in pixel units; pixel (x, y) covers [x, x + 1) x [y, y + 1).
-struct Point {
+struct ShapePoint {
   double x = 0;
   double y = 0;
 };
@@ -25,29 +25,29 @@ struct Bounds {
 // vector drawings (the cursor pictures) are built from these and rasterised with anti-aliasing.
 class Region {
  public:
-  Region(std::function<bool(Point)> contains, Bounds bounds)
+  Region(std::function<bool(ShapePoint)> contains, Bounds bounds)
       : contains_(std::move(contains)), bounds_(bounds) {}
 
-  bool Contains(Point p) const {
+  bool Contains(ShapePoint p) const {
     return p.x >= bounds_.left && p.x <= bounds_.right && p.y >= bounds_.top &&
            p.y <= bounds_.bottom && contains_(p);
   }
   const Bounds& Box() const { return bounds_; }
 
   // A polygon given by its corners in order (even-odd rule).
-  static Region Polygon(std::vector<Point> corners);
-  static Region Disc(Point centre, double radius);
+  static Region Polygon(std::vector<ShapePoint> corners);
+  static Region Disc(ShapePoint centre, double radius);
   // Every point within `radius` of the segment a-b: a stroke with round ends.
-  static Region Capsule(Point a, Point b, double radius);
-  static Region Rectangle(Point topLeft, Point bottomRight);
+  static Region Capsule(ShapePoint a, ShapePoint b, double radius);
+  static Region Rectangle(ShapePoint topLeft, ShapePoint bottomRight);
 
   Region Union(const Region& other) const;
   Region Minus(const Region& other) const;
   // Turned clockwise (on screen, y pointing down) by `degrees` around `centre`.
-  Region Rotated(double degrees, Point centre) const;
+  Region Rotated(double degrees, ShapePoint centre) const;
 
  private:
-  std::function<bool(Point)> contains_;
+  std::function<bool(ShapePoint)> contains_;
   Bounds bounds_;
 };
 
