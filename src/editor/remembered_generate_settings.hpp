@@ -1,0 +1,15 @@
+#pragma once
+
+#include "generator/generation_settings.hpp"
+#include "model/settings_store.hpp"
+
+namespace tesselink {
+
+// The Generate page's choices that belong to the user rather than to one recording (speed,
+// cursor smoothing, chapter buttons, tile sheet format), as left last time. They are read into
+// `settings`; what is missing or cannot be used keeps the value `settings` has. The title
+// belongs to the project and is not kept here.
+void LoadGenerateChoices(const SettingsStore& store, GenerationSettings& settings);
+void SaveGenerateChoices(SettingsStore& store, const GenerationSettings& settings);
+
+}  // namespace tesselink
