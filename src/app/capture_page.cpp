@@ -46,7 +46,7 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   CheckBox2 = MakeChild<QCheckBox>(this, QStringLiteral("Do not capture shadows around window"));
   CheckBox2->setChecked(true);
   CheckBox5 = MakeChild<QCheckBox>(
-      this, QStringLiteral("Do not capture frame when no keyboard/mouse input occured"));
+      this, QStringLiteral("Do not capture frame when no keyboard/mouse input occurred"));
 
   GroupBox1 = MakeChild<QGroupBox>(this);
   RadioButton1 = MakeChild<QRadioButton>(GroupBox1, QStringLiteral("Capture each frame using"));

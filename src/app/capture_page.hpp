@@ -26,7 +26,7 @@ class CapturePage : public QWidget {
   QComboBox* ComboBox1;        // start/stop hotkey, "Escape" by default
   QCheckBox* CheckBox1;        // "Disable Aero effects during capture (lower animation size)"
   QCheckBox* CheckBox2;        // "Do not capture shadows around window"
-  QCheckBox* CheckBox5;        // "Do not capture frame when no keyboard/mouse input occured"
+  QCheckBox* CheckBox5;        // "Do not capture frame when no keyboard/mouse input occurred"
   QGroupBox* GroupBox1;        // the frame trigger
   QRadioButton* RadioButton1;  // "Capture each frame using" ... "hotkey"
   QComboBox* ComboBox3;        // frame hotkey, "F9" by default

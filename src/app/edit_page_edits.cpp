@@ -181,19 +181,22 @@ void EditPage::MenuItem2Click() {
   const auto setTitle = [form](const std::string& text) {
     form->setWindowTitle(QString::fromStdString(text));
   };
-  // Whatever happens, the strip and the view follow what is left, frame 0 shown.
+  // Whatever happens, the strip and the view follow what is left, the same frame shown.
   struct ShowWhatIsLeft {
     EditPage& page;
+    int selection;
     ~ShowWhatIsLeft() {
       page.Handle([this] {
-        page.ShowAfterHistoryStep(page.state_.Frames.Empty() ? -1 : 0);
+        const int last = static_cast<int>(page.state_.Frames.Count()) - 1;
+        page.ShowAfterHistoryStep(std::min(std::max(selection, 0), last));
         page.Im1Click();
       });
     }
-  } showWhatIsLeft{*this};
+  } showWhatIsLeft{*this, SelectedFrameIndex};
   RecordPageEdit(QStringLiteral("Delete every duplicate frame"), [&] {
-    DeleteEveryDuplicateFrame(state_.Frames, setTitle, title);
-    return state_.Frames.Empty() ? -1 : 0;
+    showWhatIsLeft.selection =
+        DeleteEveryDuplicateFrame(state_.Frames, SelectedFrameIndex, setTitle, title).selection;
+    return showWhatIsLeft.selection;
   });
 }
 

@@ -147,8 +147,8 @@ void EditPage::FitWindowToFrames() {
   WindowFitInput in;
   in.screenWidth = desktop.width();
   in.screenHeight = desktop.height();
-  in.windowWidth = form->width();
-  in.windowHeight = form->height();
+  in.minimumWidth = form->minimumWidth();
+  in.minimumHeight = form->minimumHeight();
   in.pictureWidth = size->width;
   in.pictureHeight = size->height;
   in.panelWidth = PanGauche->width();

@@ -298,7 +298,7 @@ void GeneratePage::FinishRun(const GenerationOutcome& outcome) {
     Label21->show();
     Edit2->show();
     if (!dialogs_.OpenDocument(result.paths.standalonePage)) {
-      error = "Cannot open " + result.paths.standalonePage.string() + " in the web browser";
+      error = BrowserFailureText(result.paths.standalonePage);
     }
   }
   EndOfRun();

@@ -205,6 +205,8 @@ EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
       case EditorShortcut::kRedo:
         frameCommands_->RedoClick();
         break;
+      case EditorShortcut::kFirstFrame:
+      case EditorShortcut::kLastFrame:
       case EditorShortcut::kNone:
         break;
     }

@@ -20,7 +20,7 @@ struct CaptureSettings {
   bool disableComposition = true;
   // "Do not capture shadows around window"
   bool noWindowShadows = true;
-  // "Do not capture frame when no keyboard/mouse input occured"
+  // "Do not capture frame when no keyboard/mouse input occurred"
   bool skipIdle = false;
   // "Capture each frame using" (hotkey mode) rather than "Capture each frame every".
   bool hotKeyMode = false;

@@ -5,6 +5,7 @@
 
 #include "editor/field_values.hpp"
 #include "model/cursor_types.hpp"
+#include "model/frame_numbering.hpp"
 #include "model/screenshot.hpp"
 
 namespace tesselink {
@@ -43,9 +44,9 @@ bool DuplicateSelectedFrame(Recording& recording, int selected) {
   return true;
 }
 
-std::size_t DeleteEveryDuplicateFrame(Recording& recording,
-                                      const std::function<void(const std::string&)>& setTitle,
-                                      const std::string& title) {
+DuplicateRemoval DeleteEveryDuplicateFrame(Recording& recording, int selected,
+                                           const std::function<void(const std::string&)>& setTitle,
+                                           const std::string& title) {
   struct TitleRestorer {
     const std::function<void(const std::string&)>& set;
     const std::string& title;
@@ -57,9 +58,17 @@ std::size_t DeleteEveryDuplicateFrame(Recording& recording,
       }
     }
   } restorer{setTitle, title};
-  return recording.DeleteDuplicateFrames([&](std::size_t index) {
-    if (setTitle) setTitle("Deleting duplicate frame #" + std::to_string(index));
+  DuplicateRemoval removal;
+  removal.selection = NamesFrame(recording, selected) ? selected : -1;
+  removal.removed = recording.DeleteDuplicateFrames([&](std::size_t index) {
+    if (setTitle) setTitle("Deleting duplicate frame #" + std::to_string(FrameNumber(index)));
+    // Frames go from the last one down: each one at or before the selection moves it one
+    // place down, onto the frame that is kept in its place when it was the selected one.
+    if (removal.selection >= 0 && index <= static_cast<std::size_t>(removal.selection)) {
+      --removal.selection;
+    }
   });
+  return removal;
 }
 
 std::optional<BatchRange> BatchRangeFor(int selected, int clicked) {
@@ -70,8 +79,8 @@ std::optional<BatchRange> BatchRangeFor(int selected, int clicked) {
 }
 
 std::string BatchHeading(const BatchRange& range) {
-  return "Batch tiles editor (" + std::to_string(range.first) + " to " +
-         std::to_string(range.last) + ")";
+  return "Batch tiles editor (" + std::to_string(FrameNumber(range.first)) + " to " +
+         std::to_string(FrameNumber(range.last)) + ")";
 }
 
 bool ApplyBatchPosition(Recording& recording, const BatchRange& range, std::string_view hotSpotX,

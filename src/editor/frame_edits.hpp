@@ -45,12 +45,19 @@ int DeleteSelectedFrame(Recording& recording, int selected);
 bool DuplicateSelectedFrame(Recording& recording, int selected);
 
 // "Delete every duplicate frame": removes each frame that repeats the frame before it (same
-// picture bytes, cursor type, click and cursor position). The window title reads "Deleting
-// duplicate frame #" and the frame's index while that frame goes, and gets its old text back
-// at the end, also when the loop stops on an error. Returns how many frames went.
-std::size_t DeleteEveryDuplicateFrame(Recording& recording,
-                                      const std::function<void(const std::string&)>& setTitle,
-                                      const std::string& title);
+// picture bytes, cursor type, click and cursor position); the frame kept shows its picture as
+// long as the repeats did, so the recording plays as long as before. The window title reads
+// "Deleting duplicate frame #" and the frame's number while that frame goes, and gets its old
+// text back at the end, also when the loop stops on an error. `selected` is the frame on view:
+// the result says how many frames went and where that frame is now (the frame kept in place of
+// it when it was a repeat; -1 when none was selected).
+struct DuplicateRemoval {
+  std::size_t removed = 0;
+  int selection = -1;
+};
+DuplicateRemoval DeleteEveryDuplicateFrame(Recording& recording, int selected,
+                                           const std::function<void(const std::string&)>& setTitle,
+                                           const std::string& title);
 
 // The range of the batch tiles editor: from the smaller to the larger of the selected frame
 // and the Shift-clicked one. Nothing when they are the same frame, or no frame is selected:
@@ -61,7 +68,7 @@ struct BatchRange {
   bool operator==(const BatchRange&) const = default;
 };
 std::optional<BatchRange> BatchRangeFor(int selected, int clicked);
-// "Batch tiles editor (2 to 7)".
+// "Batch tiles editor (3 to 8)" for the frames at indexes 2 to 7.
 std::string BatchHeading(const BatchRange& range);
 
 // The four "Apply" buttons of the batch tiles editor, each on every frame of the range. A field

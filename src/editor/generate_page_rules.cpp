@@ -35,4 +35,10 @@ const SheetCodec& SheetCodecAt(int position) {
   return codecs[static_cast<std::size_t>(position)];
 }
 
+std::string BrowserFailureText(const std::filesystem::path& page) {
+  return "The animation is ready, but no web browser could be started to show it. Open its "
+         "page yourself:\n" +
+         page.string();
+}
+
 }  // namespace tesselink

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ int DefaultSpeedPosition();
 // The tile sheet format at a position of the page's list (SheetCodecs(), whose captions it
 // shows); a position outside the list raises std::out_of_range.
 const SheetCodec& SheetCodecAt(int position);
+
+// What the window says when no web browser could be started to show the finished animation:
+// the animation is there, and where to find its page.
+std::string BrowserFailureText(const std::filesystem::path& page);
 
 }  // namespace tesselink

@@ -69,12 +69,13 @@ int ScrollToShow(std::size_t index, int position, int page) {
 }
 
 Rect FitWindow(const WindowFitInput& in) {
-  const int width =
-      std::min(in.screenWidth, std::max(in.windowWidth, in.pictureWidth + in.panelWidth +
-                                                            in.previousWidth + in.nextWidth + 86));
+  const bool picture = in.pictureWidth > 0 && in.pictureHeight > 0;
+  const int neededWidth =
+      picture ? in.pictureWidth + in.panelWidth + in.previousWidth + in.nextWidth + 86 : 0;
+  const int neededHeight = picture ? in.pictureHeight + in.heightAroundView + 16 : 0;
+  const int width = std::min(in.screenWidth, std::max(in.minimumWidth, neededWidth));
   const int height =
-      std::min(in.screenHeight - kTaskBarAllowance,
-               std::max(in.windowHeight, in.pictureHeight + in.heightAroundView + 16));
+      std::min(in.screenHeight - kTaskBarAllowance, std::max(in.minimumHeight, neededHeight));
   const int left = (in.screenWidth - width) / 2;
   const int top = (in.screenHeight - height - kTaskBarAllowance) / 2;
   return {left, top, left + width, top + height};

@@ -45,14 +45,17 @@ int StripPage(int stripWidth);
 // 8 pixels to spare, one right of it at the right; a frame in view changes nothing.
 int ScrollToShow(std::size_t index, int position, int page);
 
-// The main window's place and size after the strip is built, so that a frame of the recording
-// fits beside the left panel and the previous and next buttons. Nothing is kept inside the
-// strip; every size is in pixels.
+// The main window's place and size for what it shows: on the Edit page, room for a frame of the
+// recording beside the left panel and the previous and next buttons; elsewhere, or without a
+// picture (0 x 0), its smallest size. The window grows and shrinks with the recording, never
+// below its smallest size nor beyond the screen less the task bar, and is centred there. Every
+// size is in pixels.
 struct WindowFitInput {
   int screenWidth = 0;
   int screenHeight = 0;
-  int windowWidth = 0;
-  int windowHeight = 0;
+  // The smallest window that holds every page.
+  int minimumWidth = 0;
+  int minimumHeight = 0;
   int pictureWidth = 0;
   int pictureHeight = 0;
   // Widths of the left panel and of the previous and next buttons.

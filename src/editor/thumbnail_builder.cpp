@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "editor/strip_geometry.hpp"
+#include "model/frame_numbering.hpp"
 #include "model/png_codec.hpp"
 
 namespace tesselink {
@@ -61,7 +62,8 @@ void ThumbnailBuilder::Work() {
     } catch (const std::exception& e) {
       const std::lock_guard lock(mutex_);
       if (!failed_ || frame < failed_->frame) {
-        failed_ = ThumbnailFailure{frame, "Frame " + std::to_string(frame) + ": " + e.what()};
+        failed_ = ThumbnailFailure{frame,
+                                   "Frame " + std::to_string(FrameNumber(frame)) + ": " + e.what()};
       }
     }
   }

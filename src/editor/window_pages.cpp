@@ -24,6 +24,10 @@ EditorShortcut EditorShortcutFor(WindowPage shown, bool editorFieldFocused, Shor
       return EditorShortcut::kPreviousFrame;
     case ShortcutKey::kRight:
       return EditorShortcut::kNextFrame;
+    case ShortcutKey::kHome:
+      return EditorShortcut::kFirstFrame;
+    case ShortcutKey::kEnd:
+      return EditorShortcut::kLastFrame;
     case ShortcutKey::kDelete:
       return EditorShortcut::kDeleteFrame;
     case ShortcutKey::kUndo:

@@ -22,12 +22,22 @@ PageChoice ChoosePage(int tag, int shownFrameIndex);
 
 // The keys that the Edit page turns into frame commands.
 // Undo and redo are Ctrl+Z and Ctrl+Shift+Z.
-enum class ShortcutKey { kOther, kLeft, kRight, kDelete, kUndo, kRedo };
-enum class EditorShortcut { kNone, kPreviousFrame, kNextFrame, kDeleteFrame, kUndo, kRedo };
+enum class ShortcutKey { kOther, kLeft, kRight, kHome, kEnd, kDelete, kUndo, kRedo };
+enum class EditorShortcut {
+  kNone,
+  kPreviousFrame,
+  kNextFrame,
+  kFirstFrame,
+  kLastFrame,
+  kDeleteFrame,
+  kUndo,
+  kRedo
+};
 
 // The window sees every key press before the focused control. Only on the Edit page, and only
-// while none of its four text fields has the focus, do the arrows, Delete, undo and redo act on
-// frames (in a field they are the field's own); the key still goes on to the focused control.
+// while none of its four text fields has the focus, do the arrows, Home, End, Delete, undo and
+// redo act on frames (in a field they are the field's own). A key that acts on frames stops
+// there: at either end of the recording an arrow would otherwise move the focus into a field.
 EditorShortcut EditorShortcutFor(WindowPage shown, bool editorFieldFocused, ShortcutKey key);
 
 // The "-demo" switch counts only as the first argument, spelled exactly so.

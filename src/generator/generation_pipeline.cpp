@@ -13,6 +13,7 @@
 #include "generator/sheet_layout.hpp"
 #include "model/atomic_file.hpp"
 #include "model/cursor_overlay.hpp"
+#include "model/frame_numbering.hpp"
 #include "model/frame_pictures.hpp"
 #include "model/png_codec.hpp"
 #include "web/animation_files.hpp"
@@ -172,7 +173,7 @@ class GenerationRun {
   }
 
   std::string FrameName(std::size_t i) const {
-    std::string name = "Frame " + std::to_string(i + 1);
+    std::string name = "Frame " + std::to_string(FrameNumber(i));
     const auto& names = settings_.frameNames;
     if (i < names.size() && !names[i].empty()) name += " (" + names[i] + ")";
     return name;

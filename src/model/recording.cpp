@@ -1,5 +1,7 @@
 #include "model/recording.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "model/cursor_types.hpp"
@@ -12,6 +14,12 @@ void CheckIndex(std::size_t index, std::size_t count) {
     throw std::out_of_range("Frame index " + std::to_string(index) + " is out of range (" +
                             std::to_string(count) + " frames)");
   }
+}
+
+// Durations add up to at most the largest one a frame can hold.
+std::int32_t SaturatedSum(std::int32_t a, std::int32_t b) {
+  const std::int64_t sum = std::int64_t{a} + b;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -100,6 +108,7 @@ void Recording::DeleteFrame(std::size_t index) {
 void Recording::DuplicateFrame(std::size_t index) {
   TScreenshot copy = At(index);
   frames_.insert(frames_.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(copy));
+  modified_ = true;
 }
 
 std::size_t Recording::DeleteDuplicateFrames(
@@ -113,7 +122,11 @@ std::size_t Recording::DeleteDuplicateFrames(
                            frame.CurY == previous.CurY;
     if (!duplicate) continue;
     if (beforeDeleting) beforeDeleting(i);
+    TScreenshot& kept = frames_[i - 1];
+    kept.Dur = SaturatedSum(kept.Dur, frame.Dur);
+    if (kept.Title.empty()) kept.Title = frame.Title;
     frames_.erase(frames_.begin() + static_cast<std::ptrdiff_t>(i));
+    modified_ = true;
     ++deleted;
   }
   return deleted;
@@ -121,11 +134,13 @@ std::size_t Recording::DeleteDuplicateFrames(
 
 void Recording::ReplacePicture(std::size_t index, PictureBytes png) {
   At(index).Im = std::move(png);
+  modified_ = true;
 }
 
 void Recording::SetCursorPositions(std::size_t first, std::size_t last, std::int32_t curX,
                                    std::int32_t curY) {
   CheckRange(first, last);
+  modified_ = true;
   for (std::size_t i = first; i <= last; ++i) {
     frames_[i].CurX = curX;
     frames_[i].CurY = curY;
@@ -134,12 +149,14 @@ void Recording::SetCursorPositions(std::size_t first, std::size_t last, std::int
 
 void Recording::SetCursorTypes(std::size_t first, std::size_t last, std::string_view curType) {
   CheckRange(first, last);
+  modified_ = true;
   for (std::size_t i = first; i <= last; ++i) frames_[i].CurType = std::string(curType);
 }
 
 void Recording::SetVisibleAndClicked(std::size_t first, std::size_t last, bool visible,
                                      bool clicked) {
   CheckRange(first, last);
+  modified_ = true;
   for (std::size_t i = first; i <= last; ++i) {
     if (!visible) frames_[i].CurType = std::string(kCursorNone);
     frames_[i].Down = clicked;
@@ -148,6 +165,7 @@ void Recording::SetVisibleAndClicked(std::size_t first, std::size_t last, bool v
 
 void Recording::SetDurations(std::size_t first, std::size_t last, std::int32_t milliseconds) {
   CheckRange(first, last);
+  modified_ = true;
   for (std::size_t i = first; i <= last; ++i) frames_[i].Dur = milliseconds;
 }
 

@@ -99,19 +99,21 @@ class Recording {
   // "Delete frame": the later frames move one place down. Modified: set.
   void DeleteFrame(std::size_t index);
   // "Duplicate frame": inserts an equal copy after the frame; the copy shares the picture
-  // bytes and the cursor picture, which never change. Modified: unchanged.
+  // bytes and the cursor picture, which never change. Modified: set.
   void DuplicateFrame(std::size_t index);
   // "Delete every duplicate frame": from the last frame down to frame 1, deletes each frame
-  // whose picture bytes, CurType, Down, CurX and CurY equal those of the frame before it (its
-  // duration and title are lost). `beforeDeleting` is called with the frame's index just
-  // before it goes; an exception from it stops the loop, and frames deleted so far stay
-  // deleted. Returns how many were deleted. Modified: unchanged.
+  // whose picture bytes, CurType, Down, CurX and CurY equal those of the frame before it. The
+  // frame before it shows the picture that much longer (it gets the deleted frame's duration,
+  // so the recording plays as long as before) and takes its title when it has none.
+  // `beforeDeleting` is called with the frame's index just before it goes; an exception from
+  // it stops the loop, and frames deleted so far stay deleted. Returns how many were deleted.
+  // Modified: set when a frame went.
   std::size_t DeleteDuplicateFrames(
       const std::function<void(std::size_t index)>& beforeDeleting = {});
-  // "Edit picture with...": the frame gets a new picture. Modified: unchanged.
+  // "Edit picture with...": the frame gets a new picture. Modified: set.
   void ReplacePicture(std::size_t index, PictureBytes png);
 
-  // --- Batch tiles editor, on the frames first..last. Modified: unchanged.
+  // --- Batch tiles editor, on the frames first..last. Modified: set.
   void SetCursorPositions(std::size_t first, std::size_t last, std::int32_t curX,
                           std::int32_t curY);
   void SetCursorTypes(std::size_t first, std::size_t last, std::string_view curType);

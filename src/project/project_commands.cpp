@@ -67,9 +67,7 @@ void ProjectCommands::ExportProject() {
   }
   recording_.StoreCursorsAsArrow(report.cursorsStoredAsArrow);
   recording_.SetModified(false);
-  std::string text = "\"";
-  text += chosen->filename().string();
-  text += " has been successfully saved!";
+  const std::string text = "\"" + chosen->filename().string() + "\" has been successfully saved!";
   dialogs_.Tell({text, settings_.appTitle, Severity::kInformation, false});
 }
 

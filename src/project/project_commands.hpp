@@ -34,8 +34,8 @@ struct ProjectCommandSettings {
 
 // The texts and names the project commands use.
 inline constexpr const char* kProductCaption = "Tesselink";
-inline constexpr const char* kExportErrorText = "Sorry, an error occured during project export.";
-inline constexpr const char* kImportErrorText = "Sorry, an error occured during project import:";
+inline constexpr const char* kExportErrorText = "Sorry, an error occurred during project export.";
+inline constexpr const char* kImportErrorText = "Sorry, an error occurred during project import:";
 inline constexpr const char* kSaveQuestionText =
     "Do you want to save your project before continuing?";
 

@@ -268,16 +268,17 @@ TEST_F(EditPageTest, DuplicateRebuildsTheStripAndDedupeRemovesRepeats) {
   WaitForStrip();
   EXPECT_EQ(p.SelectedFrameIndex, 3);
   EXPECT_EQ(p.Strip().Count(), 6u);
-  EXPECT_FALSE(frames().Modified());
+  EXPECT_TRUE(frames().Modified());
 
+  form().State.Frames.SetModified(false);
   const QString title = form().windowTitle();
   p.MenuItem2->trigger();
   ASSERT_EQ(frames().Count(), 3u);
   EXPECT_TRUE(frames()[2].Down);
-  EXPECT_EQ(p.SelectedFrameIndex, 0);
+  EXPECT_EQ(p.SelectedFrameIndex, 1) << "frame 3 repeated frame 1, which stays on view";
   EXPECT_EQ(form().windowTitle(), title);
   EXPECT_EQ(p.Strip().Count(), 3u);
-  EXPECT_FALSE(frames().Modified());
+  EXPECT_TRUE(frames().Modified());
 
   p.UndoClick();
   EXPECT_EQ(frames().Count(), 6u);
@@ -312,7 +313,7 @@ TEST_F(EditPageTest, ExternalEditorChangesThePictureAndAFailureLeavesIt) {
   const PixelImage edited = DecodePng(frames()[1].Im.Span());
   EXPECT_EQ(edited.Pixel(0, 0).r, 255 - original.Pixel(0, 0).r);
   EXPECT_EQ(frames()[0], before[0]);
-  EXPECT_FALSE(frames().Modified());
+  EXPECT_TRUE(frames().Modified());
   EXPECT_TRUE(std::filesystem::exists(form().State.WorkFolder / "tesselink_Image.png"));
   ASSERT_NE(p.Strip().Thumbnail(1), nullptr);
   EXPECT_EQ(p.Strip().Thumbnail(1)->Pixel(0, 0).r, 255 - original.Pixel(0, 0).r);
@@ -372,7 +373,7 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
     batch.close();
   });
   QTest::mouseClick(p.StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(2));
-  EXPECT_EQ(heading, "Batch tiles editor (2 to 7)");
+  EXPECT_EQ(heading, "Batch tiles editor (3 to 8)");
   EXPECT_EQ(p.SelectedFrameIndex, 7) << "the selection stays";
   for (std::size_t i = 0; i < 10; ++i) {
     const bool inRange = i >= 2 && i <= 7;
@@ -381,7 +382,7 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
     EXPECT_EQ(frames()[i].Dur, inRange ? 250 : before[i].Dur) << i;
     EXPECT_EQ(frames()[i].CurType, "Arrow") << i;
   }
-  EXPECT_FALSE(frames().Modified());
+  EXPECT_TRUE(frames().Modified());
   EXPECT_EQ(p.UndoStack->count(), 2);
   p.UndoClick();
   p.UndoClick();
@@ -394,7 +395,7 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
     p.FormBatchEdit->close();
   });
   QTest::mouseClick(p.StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(9));
-  EXPECT_EQ(heading, "Batch tiles editor (7 to 9)");
+  EXPECT_EQ(heading, "Batch tiles editor (8 to 10)");
 }
 
 // Every edit of the page is undone to the recording as it was, byte for byte, and redone to the

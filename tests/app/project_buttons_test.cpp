@@ -69,7 +69,7 @@ TEST_F(ProjectButtonsTest, SaveWritesTheProjectAndSaysSo) {
   EXPECT_FALSE(f.Panel3->isVisible());
 
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].text, "\"renamed.tln has been successfully saved!");
+  EXPECT_EQ(dialogs.messages[0].text, "\"renamed.tln\" has been successfully saved!");
   EXPECT_EQ(dialogs.messages[0].caption, "tesselink");
   EXPECT_EQ(dialogs.messages[0].severity, Severity::kInformation);
   EXPECT_FALSE(f.State.Frames.Modified());
@@ -106,7 +106,7 @@ TEST_F(ProjectButtonsTest, DamagedOrUnreadableFilesAreReportedAndChangeNothing) 
   tesselink::testing::WriteFileText(folder / "cut.tln", std::string("\x5d\x00\x00\x80", 4));
   OpenProject(folder / "cut.tln");
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].text.rfind("Sorry, an error occured during project import:\r", 0),
+  EXPECT_EQ(dialogs.messages[0].text.rfind("Sorry, an error occurred during project import:\r", 0),
             0u)
       << dialogs.messages[0].text;
   EXPECT_EQ(dialogs.messages[0].caption, "tesselink");

@@ -20,7 +20,7 @@ TScreenshot Frame(std::uint8_t picture, std::string type = "Arrow", int x = 0, i
   return frame;
 }
 
-Recording FramesWithPictures(std::initializer_list<std::uint8_t> pictures) {
+Recording FramesWithPictures(const std::vector<std::uint8_t>& pictures) {
   Recording recording;
   for (const std::uint8_t p : pictures) recording.Append(Frame(p));
   return recording;
@@ -87,19 +87,19 @@ TEST(DeleteFrame, SelectsTheSameIndexOrTheNewLastFrameAndMarksModified) {
   EXPECT_TRUE(untouched.Modified());
 }
 
-TEST(DuplicateFrame, InsertsAnEqualCopyWithoutMarkingModified) {
+TEST(DuplicateFrame, InsertsAnEqualCopyAndMarksModified) {
   Recording recording = FramesWithPictures({0, 1, 2, 3, 4});
   ASSERT_TRUE(DuplicateSelectedFrame(recording, 3));
   EXPECT_EQ(recording.Count(), 6u);
   EXPECT_EQ(recording[3], recording[4]);
   EXPECT_EQ(Titles(recording), (std::vector<std::string>{"t0", "t1", "t2", "t3", "t3", "t4"}));
-  EXPECT_FALSE(recording.Modified());
+  EXPECT_TRUE(recording.Modified());
   EXPECT_FALSE(DuplicateSelectedFrame(recording, -1));
   EXPECT_FALSE(DuplicateSelectedFrame(recording, 6));
   EXPECT_EQ(recording.Count(), 6u);
 }
 
-TEST(DeleteDuplicates, KeepsFramesThatDifferInPictureOrCursorAndRestoresTheTitle) {
+TEST(DeleteDuplicates, KeepsTheLengthTheSelectedFrameAndTheWindowTitle) {
   Recording recording;
   for (int i = 0; i < 5; ++i) {
     TScreenshot same = Frame(7);
@@ -116,24 +116,43 @@ TEST(DeleteDuplicates, KeepsFramesThatDifferInPictureOrCursorAndRestoresTheTitle
   recording.Append(Frame(8, "Busy", 1, 0));   // goes
 
   std::vector<std::string> titles;
-  const std::size_t deleted = DeleteEveryDuplicateFrame(
-      recording, [&](const std::string& t) { titles.push_back(t); }, "Tesselink");
-  EXPECT_EQ(deleted, 5u);
+  const DuplicateRemoval removal = DeleteEveryDuplicateFrame(
+      recording, 3, [&](const std::string& t) { titles.push_back(t); }, "Tesselink");
+  EXPECT_EQ(removal.removed, 5u);
   ASSERT_EQ(recording.Count(), 5u);
-  EXPECT_EQ(recording[0].Title, "same 0") << "the frame before keeps its own duration and title";
-  EXPECT_EQ(recording[0].Dur, 100);
+  EXPECT_EQ(recording[0].Title, "same 0");
+  EXPECT_EQ(recording[0].Dur, 100 + 101 + 102 + 103 + 104) << "the repeats' time goes to it";
+  EXPECT_EQ(recording[4].Dur, 720);
+  EXPECT_EQ(removal.selection, 0) << "frame 3 was a repeat of frame 0";
   EXPECT_TRUE(recording[1].Down);
-  EXPECT_FALSE(recording.Modified());
+  EXPECT_TRUE(recording.Modified());
   EXPECT_EQ(titles,
-            (std::vector<std::string>{"Deleting duplicate frame #9", "Deleting duplicate frame #4",
-                                      "Deleting duplicate frame #3", "Deleting duplicate frame #2",
-                                      "Deleting duplicate frame #1", "Tesselink"}));
+            (std::vector<std::string>{"Deleting duplicate frame #10", "Deleting duplicate frame #5",
+                                      "Deleting duplicate frame #4", "Deleting duplicate frame #3",
+                                      "Deleting duplicate frame #2", "Tesselink"}));
+
+  // The selection follows its frame down; nothing selected stays so.
+  const struct {
+    std::vector<std::uint8_t> pictures;
+    int selected;
+    int selection;
+  } cases[] = {
+      {{1, 1, 2, 3}, 3, 2},
+      {{1, 2, 2, 2}, 3, 1},
+      {{1, 2, 3}, 1, 1},
+      {{1, 1}, -1, -1},
+  };
+  for (const auto& c : cases) {
+    Recording frames = FramesWithPictures(c.pictures);
+    EXPECT_EQ(DeleteEveryDuplicateFrame(frames, c.selected, {}, "").selection, c.selection)
+        << c.selected;
+  }
 
   // An error stops the loop; frames deleted so far stay deleted and the title comes back.
   Recording three = FramesWithPictures({5, 5, 5});
   titles.clear();
   EXPECT_THROW(DeleteEveryDuplicateFrame(
-                   three,
+                   three, 0,
                    [&](const std::string& t) {
                      titles.push_back(t);
                      if (titles.size() == 2) throw std::runtime_error("stop");
@@ -149,7 +168,7 @@ TEST(BatchEditor, RangeRunsFromTheSmallerToTheLargerFrame) {
   EXPECT_EQ(BatchRangeFor(7, 9), (BatchRange{7, 9}));
   EXPECT_EQ(BatchRangeFor(7, 7), std::nullopt) << "the selected frame itself is just shown";
   EXPECT_EQ(BatchRangeFor(-1, 3), std::nullopt);
-  EXPECT_EQ(BatchHeading({2, 7}), "Batch tiles editor (2 to 7)");
+  EXPECT_EQ(BatchHeading({2, 7}), "Batch tiles editor (3 to 8)") << "frames count from 1";
 }
 
 TEST(BatchEditor, EachButtonWritesItsValueIntoEveryFrameOfTheRange) {
@@ -184,7 +203,7 @@ TEST(BatchEditor, EachButtonWritesItsValueIntoEveryFrameOfTheRange) {
   EXPECT_EQ(recording[2].CurType, "None");
   EXPECT_TRUE(recording[3].Down);
   EXPECT_EQ(recording[4].CurType, "Link");
-  EXPECT_FALSE(recording.Modified()) << "no batch button marks the recording modified";
+  EXPECT_TRUE(recording.Modified());
 }
 
 }  // namespace

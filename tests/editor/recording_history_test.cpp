@@ -52,7 +52,7 @@ TEST(RecordingHistory, EveryEditIsUndoneAndRedoneByteForByte) {
       {"delete first", [](Recording& r) { DeleteSelectedFrame(r, 0); }},
       {"delete last", [](Recording& r) { DeleteSelectedFrame(r, 5); }},
       {"duplicate", [](Recording& r) { DuplicateSelectedFrame(r, 1); }},
-      {"delete duplicates", [](Recording& r) { DeleteEveryDuplicateFrame(r, {}, ""); }},
+      {"delete duplicates", [](Recording& r) { DeleteEveryDuplicateFrame(r, 0, {}, ""); }},
       {"external edit",
        [](Recording& r) {
          r.ReplacePicture(4, PictureBytes(EncodePng(testing::SolidImage(8, 6, Opaque(1, 2, 3)))));
@@ -152,7 +152,7 @@ TEST(RecordingHistory, AnEditThatFailsPartWayStillGivesWhatItChanged) {
                    recording,
                    [&] {
                      DeleteEveryDuplicateFrame(
-                         recording,
+                         recording, 0,
                          [&](const std::string&) {
                            if (++calls == 3) throw std::runtime_error("stop");
                          },

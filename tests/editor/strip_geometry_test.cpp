@@ -52,12 +52,12 @@ TEST(StripGeometry, SelectionScrollsIntoViewWith8PixelsToSpare) {
   }
 }
 
-TEST(StripGeometry, WindowFitMakesRoomForTheFrameWithinTheScreen) {
+TEST(StripGeometry, TheWindowGrowsAndShrinksWithTheFrameWithinTheScreen) {
   WindowFitInput in;
   in.screenWidth = 1920;
   in.screenHeight = 1080;
-  in.windowWidth = 712;
-  in.windowHeight = 568;
+  in.minimumWidth = 712;
+  in.minimumHeight = 568;
   in.pictureWidth = 800;
   in.pictureHeight = 600;
   in.panelWidth = 160;
@@ -71,9 +71,12 @@ TEST(StripGeometry, WindowFitMakesRoomForTheFrameWithinTheScreen) {
   in.pictureHeight = 2160;
   EXPECT_EQ(FitWindow(in), (Rect{0, 0, 1920, 1000}));
 
-  in.pictureWidth = 100;  // a small frame: the window keeps its size
+  in.pictureWidth = 100;  // a smaller recording: back to the smallest window
   in.pictureHeight = 50;
   in.screenWidth = 1921;  // odd sizes round toward zero
+  EXPECT_EQ(FitWindow(in), (Rect{604, 216, 604 + 712, 216 + 568}));
+  in.pictureWidth = 0;  // another page, or no frame: the smallest window too
+  in.pictureHeight = 0;
   EXPECT_EQ(FitWindow(in), (Rect{604, 216, 604 + 712, 216 + 568}));
 }
 

@@ -80,8 +80,8 @@ TEST(Thumbnails, AnUndecodablePictureStopsTheStripAtItsFrame) {
   strip.Build(Frames(pictures));
   WaitUntilBuilt(strip);
   ASSERT_TRUE(strip.Failure().has_value());
-  EXPECT_EQ(strip.Failure()->frame, 5u);
-  EXPECT_NE(strip.Failure()->message.find("Frame 5: Bad PNG data"), std::string::npos)
+  EXPECT_EQ(strip.Failure()->frame, 5u) << "index 5, the sixth frame";
+  EXPECT_NE(strip.Failure()->message.find("Frame 6: Bad PNG data"), std::string::npos)
       << strip.Failure()->message;
   EXPECT_EQ(strip.Made(), 5u);
   for (std::size_t i = 0; i < 12; ++i) {

@@ -31,12 +31,14 @@ TEST(ChoosePageTest, TagNamesThePageAndOnlyAnUnshownEditPageRequestsTheStrip) {
 }
 
 TEST(EditorShortcutTest, OnlyOnTheEditPageWithoutAFocusedField) {
-  const ShortcutKey keys[] = {ShortcutKey::kLeft, ShortcutKey::kRight, ShortcutKey::kDelete,
-                              ShortcutKey::kUndo, ShortcutKey::kRedo};
+  const ShortcutKey keys[] = {ShortcutKey::kLeft, ShortcutKey::kRight,  ShortcutKey::kHome,
+                              ShortcutKey::kEnd,  ShortcutKey::kDelete, ShortcutKey::kUndo,
+                              ShortcutKey::kRedo};
   const EditorShortcut actions[] = {EditorShortcut::kPreviousFrame, EditorShortcut::kNextFrame,
-                                    EditorShortcut::kDeleteFrame, EditorShortcut::kUndo,
+                                    EditorShortcut::kFirstFrame,    EditorShortcut::kLastFrame,
+                                    EditorShortcut::kDeleteFrame,   EditorShortcut::kUndo,
                                     EditorShortcut::kRedo};
-  for (int k = 0; k < 5; ++k) {
+  for (int k = 0; k < 7; ++k) {
     EXPECT_EQ(EditorShortcutFor(WindowPage::kEdit, false, keys[k]), actions[k]);
     EXPECT_EQ(EditorShortcutFor(WindowPage::kEdit, true, keys[k]), EditorShortcut::kNone);
     for (WindowPage other : {WindowPage::kCapture, WindowPage::kGenerate, WindowPage::kOpenSave}) {

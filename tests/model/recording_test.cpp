@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -58,7 +59,7 @@ TEST(Recording, NewFrameStartsEmptyWithDuration360) {
 }
 
 // What each change does to Modified, starting from false and from true.
-TEST(Recording, EachChangeSetsModifiedOnlyWhereTheEditorSaysSo) {
+TEST(Recording, EveryEditOfTheFramesSetsModifiedButCaptureAndExportDoNot) {
   FrameSettings settings;
   settings.CurType = "Link";
   const struct {
@@ -70,17 +71,24 @@ TEST(Recording, EachChangeSetsModifiedOnlyWhereTheEditorSaysSo) {
       {"capture duration", [](Recording& r) { r.SetFrameDuration(4, 123); }, false},
       {"apply settings", [&](Recording& r) { r.ApplyFrameSettings(2, settings); }, true},
       {"delete frame", [](Recording& r) { r.DeleteFrame(0); }, true},
-      {"duplicate frame", [](Recording& r) { r.DuplicateFrame(3); }, false},
-      {"delete duplicates", [](Recording& r) { r.DeleteDuplicateFrames(); }, false},
+      {"duplicate frame", [](Recording& r) { r.DuplicateFrame(3); }, true},
+      {"delete no duplicate", [](Recording& r) { r.DeleteDuplicateFrames(); }, false},
+      {"delete duplicates",
+       [](Recording& r) {
+         r.DuplicateFrame(0);
+         r.SetModified(false);
+         r.DeleteDuplicateFrames();
+       },
+       true},
       {"external editor",
        [](Recording& r) {
          r.ReplacePicture(1, PictureBytes({7, 7}));
        },
-       false},
-      {"batch position", [](Recording& r) { r.SetCursorPositions(0, 4, 68, 18); }, false},
-      {"batch type", [](Recording& r) { r.SetCursorTypes(1, 2, "Busy"); }, false},
-      {"batch visible", [](Recording& r) { r.SetVisibleAndClicked(0, 0, false, true); }, false},
-      {"batch duration", [](Recording& r) { r.SetDurations(2, 3, 250); }, false},
+       true},
+      {"batch position", [](Recording& r) { r.SetCursorPositions(0, 4, 68, 18); }, true},
+      {"batch type", [](Recording& r) { r.SetCursorTypes(1, 2, "Busy"); }, true},
+      {"batch visible", [](Recording& r) { r.SetVisibleAndClicked(0, 0, false, true); }, true},
+      {"batch duration", [](Recording& r) { r.SetDurations(2, 3, 250); }, true},
       {"export fallback", [](Recording& r) { r.StoreCursorsAsArrow(std::vector<std::size_t>{1}); },
        false},
       {"undo", [](Recording& r) { r.RestoreFrames(FiveFrames().Snapshot()); }, true},
@@ -157,7 +165,7 @@ TEST(Recording, IndicesAndRangesOutsideTheRecordingChangeNothing) {
   EXPECT_FALSE(recording.Modified());
 }
 
-TEST(Recording, DeleteDuplicatesComparesPictureAndCursorButNotDurationOrTitle) {
+TEST(Recording, DeleteDuplicatesComparesPictureAndCursorAndKeepsTheLength) {
   Recording recording;
   const std::vector<std::uint8_t> a = {1, 2, 3};
   for (int i = 0; i < 5; ++i) recording.Append(Frame(a, "Arrow", 5, 5, "t" + std::to_string(i)));
@@ -167,13 +175,31 @@ TEST(Recording, DeleteDuplicatesComparesPictureAndCursorButNotDurationOrTitle) {
   recording.Append(Frame(a, "Link", 5, 5, "link"));  // differs in type: stays
   recording.Append(Frame({4}, "Link", 5, 5, "other picture"));
   recording.SetFrameDuration(1, 99);
+  recording.SetFrameDuration(2, 1);
+  const auto length = [](const Recording& r) {
+    std::int64_t sum = 0;
+    for (const TScreenshot& frame : r.Frames()) sum += frame.Dur;
+    return sum;
+  };
+  const std::int64_t before = length(recording);
 
   std::vector<std::size_t> deleted;
   EXPECT_EQ(recording.DeleteDuplicateFrames([&](std::size_t i) { deleted.push_back(i); }), 4u);
   EXPECT_EQ(deleted, (std::vector<std::size_t>{4, 3, 2, 1}));
   EXPECT_EQ(Titles(recording),
             (std::vector<std::string>{"t0", "clicked", "link", "other picture"}));
-  EXPECT_EQ(recording[0].Dur, 360) << "the frame before a duplicate keeps its own duration";
+  EXPECT_EQ(recording[0].Dur, 360 + 99 + 1 + 360 + 360) << "it shows the picture as long";
+  EXPECT_EQ(length(recording), before);
+
+  // A frame without a title takes the title of the repeat that goes; sums stop at the largest
+  // duration a frame holds.
+  Recording titled;
+  titled.Append(Frame(a, "Arrow", 0, 0, ""));
+  titled.Append(Frame(a, "Arrow", 0, 0, "chapter"));
+  titled.SetFrameDuration(0, INT32_MAX - 5);
+  titled.DeleteDuplicateFrames();
+  EXPECT_EQ(Titles(titled), (std::vector<std::string>{"chapter"}));
+  EXPECT_EQ(titled[0].Dur, INT32_MAX);
 
   // An error from the window stops the loop; what was deleted stays deleted.
   Recording stopped;

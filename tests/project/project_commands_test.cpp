@@ -109,7 +109,7 @@ TEST_F(ProjectCommandsTest, ExportProposesTheTitleAndRenamesTheSampleTitle) {
   EXPECT_EQ(window_.title, "demo");
   EXPECT_FALSE(recording_.Modified());
   ASSERT_EQ(window_.messages.size(), 1u);
-  EXPECT_EQ(window_.messages[0].text, "\"demo.tln has been successfully saved!");
+  EXPECT_EQ(window_.messages[0].text, "\"demo.tln\" has been successfully saved!");
   EXPECT_EQ(window_.messages[0].caption, "tesselink");
   EXPECT_EQ(window_.messages[0].severity, Severity::kInformation);
   EXPECT_FALSE(window_.messages[0].stayOnTop);
@@ -162,7 +162,7 @@ TEST_F(ProjectCommandsTest, FailedExportReportsAndKeepsModified) {
   window_.saveAnswers.push_back(files_ / "keep.tln");
   commands_.ExportProject();
   ASSERT_EQ(window_.messages.size(), 1u);
-  EXPECT_EQ(window_.messages[0].text, "Sorry, an error occured during project export.");
+  EXPECT_EQ(window_.messages[0].text, "Sorry, an error occurred during project export.");
   EXPECT_EQ(window_.messages[0].caption, "tesselink");
   EXPECT_TRUE(recording_.Modified());
   EXPECT_EQ(testing::ReadFileText(files_ / "keep.tln"), "older project");
@@ -215,7 +215,7 @@ TEST_F(ProjectCommandsTest, FailedImportLeavesTheRecordingAsItWas) {
 
   ASSERT_EQ(window_.messages.size(), 1u);
   EXPECT_EQ(window_.messages[0].text,
-            "Sorry, an error occured during project import:\rStream read error");
+            "Sorry, an error occurred during project import:\rStream read error");
   EXPECT_EQ(window_.messages[0].caption, "tesselink");
   EXPECT_EQ(window_.messages[0].severity, Severity::kInformation);
   EXPECT_EQ(recording_.Frames(), before);
