@@ -32,7 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace tesselink;
-using namespace tesselink::capture;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -101,12 +100,12 @@ int main(int argc, char** argv) {
     if (option == "--threads") threads = std::atoi(argv[i + 1]);
     if (option == "--keep") keep = argv[i + 1];
   }
-  tesselink::testing::XSession session({1920, 1080, false});
+  tesselink::XSession session({1920, 1080, false});
   const pid_t drawer = fork();
   if (drawer == 0) DrawChangingScreen(session.Name());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  auto desktop = x11::OpenX11Desktop(session.Name());
+  auto desktop = OpenX11Desktop(session.Name());
   SystemSteadyClock clock;
   FrameGrabber grabber(*desktop, clock, threads);
   grabber.SetSystemCursors(desktop->LoadSystemCursors());

@@ -7,7 +7,7 @@
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 constexpr QSize kClientSize{460, 317};
@@ -133,4 +133,4 @@ void TFormBatchEdit::BtnApply3Click() {
          [&](Recording& r) { return ApplyBatchDuration(r, range_, duration); });
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

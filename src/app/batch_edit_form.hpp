@@ -12,7 +12,7 @@
 
 #include "editor/frame_edits.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The batch tiles editor: sets the cursor position, the cursor type, the visible and clicked
 // state or the duration on a range of frames at once. Created once at start-up; opened, modal,
@@ -56,4 +56,4 @@ class TFormBatchEdit : public QDialog {
   BatchRange range_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

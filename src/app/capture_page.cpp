@@ -9,7 +9,7 @@
 #include "app/widget_factory.hpp"
 #include "capture/virtual_keys.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QComboBox* DropDownList(QWidget* parent, const QStringList& items, const QString& chosen) {
@@ -24,7 +24,7 @@ QComboBox* DropDownList(QWidget* parent, const QStringList& items, const QString
 const QStringList& CapturePage::HotkeyNames() {
   static const QStringList names = [] {
     QStringList list;
-    for (const std::string_view name : capture::kHotKeyNames) {
+    for (const std::string_view name : kHotKeyNames) {
       list.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     }
     return list;
@@ -104,10 +104,10 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   trigger->setColumnStretch(3, 1);
 }
 
-capture::CaptureSettings CapturePage::Settings() const {
-  capture::CaptureSettings settings;
-  settings.area = ComboBox2->currentIndex() == 1 ? capture::CaptureSettings::Area::kEntireDesktop
-                                                 : capture::CaptureSettings::Area::kActiveWindow;
+CaptureSettings CapturePage::Settings() const {
+  CaptureSettings settings;
+  settings.area = ComboBox2->currentIndex() == 1 ? CaptureSettings::Area::kEntireDesktop
+                                                 : CaptureSettings::Area::kActiveWindow;
   settings.startStopKey = ComboBox1->currentText().toStdString();
   settings.disableComposition = CheckBox1->isChecked();
   settings.noWindowShadows = CheckBox2->isChecked();
@@ -124,4 +124,4 @@ void CapturePage::SetStartStopKey(std::string_view keyName) {
       QString::fromLatin1(keyName.data(), static_cast<qsizetype>(keyName.size())));
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -12,7 +12,7 @@
 
 #include "capture/capture_session.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The "Capture" page: capture settings and the start/stop button. The main window connects the
 // button and the two lists to the capture session, which reads the controls through Settings().
@@ -37,7 +37,7 @@ class CapturePage : public QWidget {
   QPushButton* BitBtn2;        // "Start Capture"; its caption tells the session's state
 
   // The controls as the capture session reads them.
-  capture::CaptureSettings Settings() const;
+  CaptureSettings Settings() const;
   // Shows another start/stop key, as the program's own choice: the list's change handler does
   // not run.
   void SetStartStopKey(std::string_view keyName);
@@ -46,4 +46,4 @@ class CapturePage : public QWidget {
   static const QStringList& HotkeyNames();
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

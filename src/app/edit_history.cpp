@@ -2,7 +2,7 @@
 
 #include "app/edit_page.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 RecordingEditCommand::RecordingEditCommand(EditPage& page, RecordingChange change,
                                            int selectedBefore, int selectedAfter,
@@ -50,4 +50,4 @@ void CursorDragCommand::redo() {
   page_.Handle([this] { page_.PlaceCursorImage(frame_, to_); });
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -5,7 +5,7 @@
 
 #include "editor/recording_history.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 class EditPage;
 
@@ -43,4 +43,4 @@ class CursorDragCommand : public QUndoCommand {
   bool done_ = true;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -13,7 +13,7 @@
 #include "editor/strip_geometry.hpp"
 #include "model/cursor_overlay.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 // How often the window takes in the thumbnails that the workers have made.
@@ -265,4 +265,4 @@ bool EditPage::EditorFieldHasFocus() const {
          (focused == EdX || focused == EdY || focused == EdDuration || focused == EdLinkTitle);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

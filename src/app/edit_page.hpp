@@ -26,7 +26,7 @@
 #include "editor/recording_history.hpp"
 #include "editor/thumbnail_strip.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The frame commands that the window's key handler runs on the Edit page.
 class FrameCommands {
@@ -198,4 +198,4 @@ class EditPage : public QWidget, public FrameCommands {
   QPoint dragStart_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -11,7 +11,7 @@
 #include "editor/external_editor.hpp"
 #include "editor/frame_edits.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 std::string Text(const QLineEdit* field) {
@@ -254,4 +254,4 @@ void EditPage::ShowAfterHistoryStep(int selection) {
   ShowFrame(std::clamp(selection, 0, static_cast<int>(state_.Frames.Count()) - 1));
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

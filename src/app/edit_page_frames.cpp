@@ -16,7 +16,7 @@
 #include "model/cursor_types.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QString Number(int value) {
@@ -255,4 +255,4 @@ void EditPage::OpenBatchEditor(const BatchRange& range) {
   FormBatchEdit->ShowModal();
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -14,7 +14,7 @@
 #include "generator/generation_settings.hpp"
 #include "model/animation_title.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 constexpr int kRunningButtonWidth = 160;
@@ -320,4 +320,4 @@ void GeneratePage::EndOfRun() {
   if (RunningChanged) RunningChanged(false);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

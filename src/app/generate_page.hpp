@@ -21,7 +21,7 @@
 #include "app/recording_state.hpp"
 #include "editor/generation_job.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The strip at the bottom of the Generate page (`Panel1`): the button fills it while idle; while
 // a run is under way the button stands at the right, 160 wide, and the progress bar fills the
@@ -99,4 +99,4 @@ class GeneratePage : public QWidget {
   GenerationJob job_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

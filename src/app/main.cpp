@@ -11,15 +11,14 @@ int main(int argc, char** argv) {
   // Qt takes its own options out of the arguments; the switch counts only where the user put it.
   const bool demo = DemoSwitchGiven(argc, argv);
   QApplication application(argc, argv);
-  app::ApplyApplicationLook(application);
-  app::QtDialogs dialogs;
+  ApplyApplicationLook(application);
+  QtDialogs dialogs;
   // The desktop outlives the window, which unregisters its hotkeys when it goes; the hotkeys
   // reach the window only while both exist.
-  const app::WindowDesktop desktop;
-  app::TForm1 form(
-      dialogs, {QCoreApplication::applicationFilePath().toStdString(), demo, desktop.Capture()});
-  const app::HotkeyEventFilter hotkeys(desktop,
-                                       [&form](int id) { return form.HotkeyWindowProc(id); });
+  const WindowDesktop desktop;
+  TForm1 form(dialogs,
+              {QCoreApplication::applicationFilePath().toStdString(), demo, desktop.Capture()});
+  const HotkeyEventFilter hotkeys(desktop, [&form](int id) { return form.HotkeyWindowProc(id); });
   dialogs.SetParentWindow(&form);
   form.show();
   return QApplication::exec();

@@ -18,7 +18,7 @@
 #include "model/cursor_types.hpp"
 #include "project/work_folder.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // Shows the window every key press before the focused control gets it, and lets it go on.
 class KeyPreview : public QObject {
@@ -334,4 +334,4 @@ ProjectCommands& TForm1::Projects() {
   return *projects_;
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

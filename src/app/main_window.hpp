@@ -22,7 +22,7 @@
 #include "project/project_commands.hpp"
 #include "project/work_folder.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 class ProjectWindowBridge;
 class KeyPreview;
@@ -120,4 +120,4 @@ class TForm1 : public QWidget, public WindowCommands {
   std::string captureUnavailable_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

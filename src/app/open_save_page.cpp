@@ -6,7 +6,7 @@
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 OpenSavePage::OpenSavePage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("OpenSave"));
@@ -60,4 +60,4 @@ OpenSavePage::OpenSavePage(QWidget* parent) : QWidget(parent) {
   page->addStretch(1);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

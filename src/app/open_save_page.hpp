@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The "OpenSave" page: the welcome texts and the project import and export buttons.
 class OpenSavePage : public QWidget {
@@ -20,4 +20,4 @@ class OpenSavePage : public QWidget {
   QPushButton* BitBtn12;  // "Import old format", hidden; does nothing
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -5,7 +5,7 @@
 #include "app/top_bar.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 ProgressPanel::ProgressPanel(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("Panel3"));
@@ -19,4 +19,4 @@ ProgressPanel::ProgressPanel(QWidget* parent) : QFrame(parent) {
   hide();
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

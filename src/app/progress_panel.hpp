@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QProgressBar>
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The panel that takes the top bar's place while a project file is compressed or decompressed
 // (`Panel3` with `ProgressBar3`); hidden otherwise.
@@ -14,4 +14,4 @@ class ProgressPanel : public QFrame {
   QProgressBar* ProgressBar3;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

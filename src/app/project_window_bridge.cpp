@@ -2,7 +2,7 @@
 
 #include "app/main_window.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 std::string ProjectWindowBridge::AnimationTitle() const {
   return form_.TabGenerate->Edit1->text().toStdString();
@@ -40,4 +40,4 @@ ResetHooks WindowResetHooks(TForm1& form) {
   return hooks;
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -3,7 +3,7 @@
 #include "project/progress_display.hpp"
 #include "project/project_commands.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 class TForm1;
 
@@ -30,4 +30,4 @@ class ProjectWindowBridge : public ProjectWindowState, public ProgressSink {
 // The window's part of emptying the recording.
 ResetHooks WindowResetHooks(TForm1& form);
 
-}  // namespace tesselink::app
+}  // namespace tesselink

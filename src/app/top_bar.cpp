@@ -6,7 +6,7 @@
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QPushButton* BarButton(QWidget* bar, const QString& caption, Picture picture, int width, int tag) {
@@ -72,4 +72,4 @@ int TagOf(const QObject* button) {
   return button->property("tag").toInt();
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QPushButton>
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The bar of buttons above the pages (`Panel2`): page buttons, the project buttons and "Exit".
 // A button's "tag" property is the index of the page it shows (3 for the buttons that do not
@@ -37,4 +37,4 @@ inline const char* const kBarStyle =
 // Tag of a page or bar button: the page it shows.
 int TagOf(const QObject* button);
 
-}  // namespace tesselink::app
+}  // namespace tesselink

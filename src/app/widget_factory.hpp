@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 #include <utility>
 
-namespace tesselink::app {
+namespace tesselink {
 
 // Creates a control owned by its Qt parent, which deletes it with itself; together with
 // AddLayout, the one place where the window's controls and layouts are allocated.
@@ -20,4 +20,4 @@ Layout* AddLayout(QBoxLayout* into) {
   return layout;
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

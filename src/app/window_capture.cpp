@@ -6,7 +6,7 @@
 #include "app/failure_report.hpp"
 #include "app/main_window.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 constexpr int kButtonPollMilliseconds = 8;
@@ -17,7 +17,7 @@ QString Latin1(std::string_view text) {
 
 }  // namespace
 
-WindowCapture::WindowCapture(TForm1& form, Dialogs& dialogs, capture::DesktopServices& desktop)
+WindowCapture::WindowCapture(TForm1& form, Dialogs& dialogs, DesktopServices& desktop)
     : form_(form),
       dialogs_(dialogs),
       desktop_(desktop),
@@ -59,7 +59,7 @@ void WindowCapture::RunTick(Tick&& tick) {
   }
 }
 
-capture::CaptureSettings WindowCapture::Settings() const {
+CaptureSettings WindowCapture::Settings() const {
   return form_.TabCapture->Settings();
 }
 
@@ -152,4 +152,4 @@ void WindowCapture::ShowEditPage() {
   form_.ShowPage(WindowPage::kEdit);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -11,14 +11,14 @@
 #include "capture/frame_grabber.hpp"
 #include "capture/steady_clock.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 class TForm1;
 
 // The desktop a window captures: services that outlive the window, or none and the reason in
 // one sentence (no X11 display, a Wayland session ...).
 struct CaptureDesktop {
-  capture::DesktopServices* services = nullptr;
+  DesktopServices* services = nullptr;
   std::string unavailableReason;
 };
 
@@ -26,9 +26,9 @@ struct CaptureDesktop {
 // services, and the window's side of the session (the Capture page's controls, the title and
 // icon, minimising and restoring, the countdown notice, the capture timer and the button poll).
 // Made at start-up when the desktop can be captured; lives as long as the window.
-class WindowCapture final : public capture::CaptureWindow {
+class WindowCapture final : public CaptureWindow {
  public:
-  WindowCapture(TForm1& form, Dialogs& dialogs, capture::DesktopServices& desktop);
+  WindowCapture(TForm1& form, Dialogs& dialogs, DesktopServices& desktop);
   ~WindowCapture() override;
   WindowCapture(const WindowCapture&) = delete;
   WindowCapture& operator=(const WindowCapture&) = delete;
@@ -37,13 +37,13 @@ class WindowCapture final : public capture::CaptureWindow {
   QTimer Timer3;  // the button poll, every 8 milliseconds
   CountdownNotice PopupNotifier1;
 
-  capture::CaptureSession& Session() { return session_; }
+  CaptureSession& Session() { return session_; }
   // At start-up: the theme's standard cursors, then the start/stop hotkey.
   void Start();
   // The countdown's one-second wait; tests replace it so that they need not wait.
   void SetCountdownWait(std::function<void(int milliseconds)> wait) { wait_ = std::move(wait); }
 
-  capture::CaptureSettings Settings() const override;
+  CaptureSettings Settings() const override;
   void SetStartStopKey(std::string_view keyName) override;
   void SetStartStopCaption(std::string_view caption) override;
   bool CapturePageShown() const override;
@@ -72,12 +72,12 @@ class WindowCapture final : public capture::CaptureWindow {
 
   TForm1& form_;
   Dialogs& dialogs_;
-  capture::DesktopServices& desktop_;
-  capture::SystemSteadyClock clock_;
-  capture::FrameGrabber grabber_;
-  capture::CaptureSession session_;
+  DesktopServices& desktop_;
+  SystemSteadyClock clock_;
+  FrameGrabber grabber_;
+  CaptureSession session_;
   std::function<void(int)> wait_;
   bool reportingTickFailure_ = false;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -2,7 +2,7 @@
 
 #include "editor/window_pages.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // What the pages ask of the main window.
 class WindowCommands {
@@ -18,4 +18,4 @@ class WindowCommands {
   virtual void ShowPage(WindowPage page) = 0;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

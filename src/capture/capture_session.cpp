@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 constexpr int kCountdownSeconds = 5;
@@ -151,4 +151,4 @@ void CaptureSession::StopSteps() {
   if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -9,7 +9,7 @@
 #include "model/drawing.hpp"
 #include "model/recording.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // The controls of the Capture page, as the handlers read them.
 struct CaptureSettings {
@@ -134,4 +134,4 @@ class CaptureSession {
 // The countdown notice's text for n seconds left.
 std::string CountdownNoticeText(int secondsLeft, std::string_view startStopKey);
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -4,7 +4,7 @@
 
 #include "capture/capture_availability.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 struct LoadedDesktop::Library {
   void* handle = nullptr;
@@ -45,4 +45,4 @@ std::filesystem::path RunningProgramFolder() {
   return error ? std::filesystem::current_path() : self.parent_path();
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

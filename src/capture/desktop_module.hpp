@@ -6,7 +6,7 @@
 
 #include "capture/desktop_services.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // The file name of the module that holds the X11 desktop services, next to the program that
 // loads it.
@@ -39,4 +39,4 @@ class LoadedDesktop {
 // The folder of the running program (where the module is installed beside it).
 std::filesystem::path RunningProgramFolder();
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -8,7 +8,7 @@
 #include "model/drawing.hpp"
 #include "model/raster.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // A position in screen pixels; the virtual screen may start at negative coordinates.
 struct ScreenPoint {
@@ -97,4 +97,4 @@ class DesktopServices {
   virtual void SetDesktopComposition(bool on) = 0;
 };
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

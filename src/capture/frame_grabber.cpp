@@ -8,7 +8,7 @@
 #include "model/cursor_types.hpp"
 #include "model/screenshot.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
@@ -111,4 +111,4 @@ void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> en
   if (firstError) std::rethrow_exception(firstError);
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -11,7 +11,7 @@
 #include "model/drawing.hpp"
 #include "model/recording.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // Who asked for a frame: only the capture timer measures the previous frame's duration.
 enum class GrabSender { kCaptureTimer, kFrameHotKey };
@@ -74,4 +74,4 @@ class FrameGrabber {
   GrabStatistics statistics_;
 };
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 // Rows are stored as their difference to the row above ("up" filter): on screen pictures that
@@ -94,4 +94,4 @@ std::vector<std::uint8_t> ScreenPngEncoder::Encode(const ScreenPicture& picture)
   return png;
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -11,7 +11,7 @@
 #include "cli/terminal_text.hpp"
 #include "project/work_folder.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 void PrintToolHelp(std::ostream& out) {
@@ -106,4 +106,4 @@ int Run(int argc, char** argv) {
   return Run(words, context);
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 // The speed list, one blank between entries.
@@ -272,4 +272,4 @@ CommandSpec GenerateCommand() {
           &RunGenerate};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

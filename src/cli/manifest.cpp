@@ -15,7 +15,7 @@
 #include "model/input_limits.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 using Json = nlohmann::json;
@@ -232,4 +232,4 @@ void WriteManifestFolder(const Recording& recording, const std::filesystem::path
   WriteFileText(folder / kManifestFileName, document.dump(1) + "\n");
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -6,7 +6,7 @@
 
 #include "cli/recording_input.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 inline constexpr const char* kManifestFileName = "manifest.json";
 
@@ -31,4 +31,4 @@ void WriteManifestFolder(const Recording& recording, const std::filesystem::path
 // colour) or BMP file.
 PixelImage LoadCursorPictureFile(const std::filesystem::path& path);
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

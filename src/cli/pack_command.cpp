@@ -6,7 +6,7 @@
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 // A static text: the command keeps a view of it.
@@ -52,4 +52,4 @@ CommandSpec PackCommand() {
           &RunPack};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

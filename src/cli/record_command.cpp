@@ -22,10 +22,8 @@
 #include "cli/terminal_progress.hpp"
 #include "project/project_file.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
-
-using namespace tesselink::capture;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kUsage =
@@ -242,4 +240,4 @@ CommandSpec RecordCommand() {
           &RunRecord};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

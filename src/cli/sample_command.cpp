@@ -5,7 +5,7 @@
 #include "cli/manifest.hpp"
 #include "cli/sample_scene.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 constexpr std::string_view kUsage =
@@ -34,4 +34,4 @@ CommandSpec SampleCommand() {
           {},       &RunSample};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

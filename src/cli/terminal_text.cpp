@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 std::string Hex(const char* format, unsigned value) {
@@ -97,4 +97,4 @@ std::string TerminalSafe(std::string_view text) {
   return out;
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

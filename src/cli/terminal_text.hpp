@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // Text from a file (a title, a file name inside a message) made safe to print on a terminal:
 // control characters cannot reach the terminal as commands (an escape sequence could retitle
@@ -14,4 +14,4 @@ namespace tesselink::cli {
 // Everything else passes unchanged.
 std::string TerminalSafe(std::string_view text);
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

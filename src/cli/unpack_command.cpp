@@ -4,7 +4,7 @@
 #include "cli/manifest.hpp"
 #include "cli/recording_input.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 constexpr std::string_view kUsage =
@@ -32,4 +32,4 @@ CommandSpec UnpackCommand() {
           {},       &RunUnpack};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

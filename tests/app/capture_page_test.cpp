@@ -9,14 +9,8 @@
 #include "capture/virtual_keys.hpp"
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
-
-using capture::kFrameHotKeyId;
-using capture::kStartStopHotKeyId;
-using capture::testing::FakeDesktop;
-using testing::WaitUntil;
-using testing::WindowFixture;
 
 // The window over a fake desktop: an active window with a frame and a shadow, on two monitors,
 // and a countdown that does not wait.
@@ -38,7 +32,7 @@ class CapturePageTest : public ::testing::Test {
     fake.mouse = {250, 170};
     PixelImage arrow(24, 24);
     arrow.Fill(Opaque(0, 0, 0));
-    fake.cursor = capture::CursorImage{"left_ptr", 1, 1, arrow};
+    fake.cursor = CursorImage{"left_ptr", 1, 1, arrow};
     return fake;
   }
 
@@ -56,14 +50,13 @@ class CapturePageTest : public ::testing::Test {
 };
 
 TEST_F(CapturePageTest, StartStopHotKeyFollowsItsListAndTheAreaList) {
-  EXPECT_EQ(desktop.hotKeys,
-            (std::map<int, int>{{kStartStopHotKeyId, capture::kVirtualKeyEscape}}));
+  EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, kVirtualKeyEscape}}));
   page().ComboBox1->setCurrentText("F5");
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, 116}}));
   desktop.hotKeys.clear();
   page().ComboBox2->setCurrentText("Entire desktop");
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, 116}}));
-  EXPECT_EQ(page().Settings().area, capture::CaptureSettings::Area::kEntireDesktop);
+  EXPECT_EQ(page().Settings().area, CaptureSettings::Area::kEntireDesktop);
 }
 
 TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
@@ -90,7 +83,7 @@ TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
 
   // Frames follow the timer; a click between two ticks is latched by the button poll.
   ASSERT_TRUE(WaitUntil([&] { return form().State.Frames.Count() >= 2; }, 10000));
-  desktop.buttons = capture::kLeftButton;
+  desktop.buttons = kLeftButton;
   ASSERT_TRUE(WaitUntil([&] { return capture().Timer3.isActive(); }, 10000));
   QTest::qWait(30);
   desktop.buttons = 0;
@@ -156,7 +149,7 @@ TEST_F(CapturePageTest, HotKeysPassOnWhenTheirRuleDoesNotHold) {
 }
 
 TEST_F(CapturePageTest, StartStopHotKeyDuringTheCountdownEndsWithAnEmptyRecordingOnTheEditPage) {
-  form().State.Frames = testing::MovingBandRecording(2);
+  form().State.Frames = MovingBandRecording(2);
   // The press is served when the countdown next handles events.
   duringCountdown = [&](int second) {
     if (second != 2) return;
@@ -189,10 +182,9 @@ TEST_F(CapturePageTest, HotKeyModeMovesTheStartStopKeyOffTheFrameKeyAndGrabsOnEa
     page().CheckBox1->setChecked(false);
     StartWithTheButton();
     EXPECT_EQ(page().ComboBox1->currentText(), c.startStopAfter);
-    EXPECT_EQ(
-        desktop.hotKeys,
-        (std::map<int, int>{{kStartStopHotKeyId, capture::KeyNameToVirtualKey(c.startStopAfter)},
-                            {kFrameHotKeyId, capture::KeyNameToVirtualKey(c.frame)}}));
+    EXPECT_EQ(desktop.hotKeys,
+              (std::map<int, int>{{kStartStopHotKeyId, KeyNameToVirtualKey(c.startStopAfter)},
+                                  {kFrameHotKeyId, KeyNameToVirtualKey(c.frame)}}));
     EXPECT_EQ(form().windowTitle().toStdString(), std::string("Hit ") + c.frame + " to capture");
     EXPECT_FALSE(capture().Timer1.isActive());
 
@@ -242,7 +234,7 @@ TEST_F(CapturePageTest, RestoringTheWindowEndsATimedCapture) {
 }
 
 TEST_F(CapturePageTest, CancelInTheSaveQuestionLeavesEverythingAsItWas) {
-  form().State.Frames = testing::MovingBandRecording(3);
+  form().State.Frames = MovingBandRecording(3);
   form().State.Frames.SetModified(true);
   fixture.dialogs.questionAnswers = {Answer::kCancel};
   StartWithTheButton();
@@ -270,7 +262,7 @@ TEST_F(DemoCapturePageTest, CountdownNoticeSaysHowToStopAndSitsAtTheWindowsCorne
     EXPECT_TRUE(notice.testAttribute(Qt::WA_ShowWithoutActivating));
     QApplication::processEvents();
     notice.grab().save(
-        QString::fromStdString((testing::ArtifactFolder() / "countdown-notice.png").string()));
+        QString::fromStdString((ArtifactFolder() / "countdown-notice.png").string()));
     QTimer::singleShot(0, [&] { EXPECT_TRUE(form().HotkeyWindowProc(kStartStopHotKeyId)); });
   };
   StartWithTheButton();
@@ -279,4 +271,4 @@ TEST_F(DemoCapturePageTest, CountdownNoticeSaysHowToStopAndSitsAtTheWindowsCorne
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -9,20 +9,15 @@
 #include "model/png_codec.hpp"
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
-
-using testing::MovingBandRecording;
-using testing::WaitUntil;
-using testing::WindowFixture;
-using testing::WriteProjectFile;
 
 const std::filesystem::path kFakeEditor = TESSELINK_FAKE_PICTURE_EDITOR;
 
 // A frame whose picture is one colour, with the arrow at (x, y).
 TScreenshot PlainFrame(Colour colour, int x = 10, int y = 20, int width = 320, int height = 240) {
   TScreenshot frame;
-  frame.Im = PictureBytes(EncodePng(tesselink::testing::SolidImage(width, height, colour)));
+  frame.Im = PictureBytes(EncodePng(tesselink::SolidImage(width, height, colour)));
   frame.CurType = "Arrow";
   frame.CurX = x;
   frame.CurY = y;
@@ -505,4 +500,4 @@ TEST_F(EditPageTest, TheWindowGrowsForLargeFramesUnlessStartedForADemo) {
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -4,17 +4,13 @@
 
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
-
-using testing::MovingBandRecording;
-using testing::WaitUntil;
-using testing::WriteProjectFile;
 
 const char* const kOutputFiles[] = {"tour.html", "tour-AllInOnePage.html", "tour.js", "tour.png",
                                     "tesselink.js"};
 
-class GeneratePageTest : public ::testing::Test, public testing::WindowFixture {
+class GeneratePageTest : public ::testing::Test, public WindowFixture {
  protected:
   GeneratePage& Page() { return *form().TabGenerate; }
   bool Idle() { return Page().BitBtn1->text() == "Generate HTML animation"; }
@@ -80,7 +76,7 @@ TEST_F(GeneratePageTest, GeneratesTheFiveFilesShowsTheEmbedTagAndOpensThePage) {
   EXPECT_EQ(Page().Edit2->text().toStdString().rfind("<script id=\"Tesselink\" data-ref=\"", 0),
             0u);
   EXPECT_NE(Page().Edit2->text().indexOf("data-js=\"tour.js\""), -1);
-  const std::string page = tesselink::testing::ReadFileText(out / "tour.html");
+  const std::string page = tesselink::ReadFileText(out / "tour.html");
   EXPECT_NE(page.find(Page().Edit2->text().toStdString()), std::string::npos);
 
   // Back to idle: the settings over the picture, the button filling its panel, markers hidden.
@@ -117,13 +113,12 @@ TEST_F(GeneratePageTest, WebpChoiceWritesAWebpSheetThatThePagesName) {
   ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   EXPECT_TRUE(dialogs.errors.empty());
   EXPECT_FALSE(std::filesystem::exists(out / "tour.png"));
-  const std::string sheet = tesselink::testing::ReadFileText(out / "tour.webp");
+  const std::string sheet = tesselink::ReadFileText(out / "tour.webp");
   ASSERT_GT(sheet.size(), 12u);
   EXPECT_EQ(sheet.substr(0, 4), "RIFF");
   EXPECT_EQ(sheet.substr(8, 4), "WEBP");
-  EXPECT_NE(tesselink::testing::ReadFileText(out / "tour.js").find("tour.webp"), std::string::npos);
-  EXPECT_NE(tesselink::testing::ReadFileText(out / "tour-AllInOnePage.html")
-                .find("data:image/webp;base64,"),
+  EXPECT_NE(tesselink::ReadFileText(out / "tour.js").find("tour.webp"), std::string::npos);
+  EXPECT_NE(tesselink::ReadFileText(out / "tour-AllInOnePage.html").find("data:image/webp;base64,"),
             std::string::npos);
 }
 
@@ -178,4 +173,4 @@ TEST_F(GeneratePageTest, FailureGoesToTheErrorBox) {
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

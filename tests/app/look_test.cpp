@@ -7,7 +7,7 @@
 #include "app/look.hpp"
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 // Share of pixels that are drawn at all.
@@ -34,7 +34,7 @@ TEST(LookTest, EveryPictureIsDrawnSharpAtSingleAndDoubleScale) {
 }
 
 TEST(LookTest, EveryButtonCarriesAPicture) {
-  testing::WindowFixture fixture;
+  WindowFixture fixture;
   TForm1& f = fixture.form();
   for (QPushButton* button : f.findChildren<QPushButton*>()) {
     if (button->parent()->objectName() == "qt_scrollarea_viewport") continue;
@@ -45,10 +45,9 @@ TEST(LookTest, EveryButtonCarriesAPicture) {
 
 // Pictures of the four pages, for people to look at; nothing compares them.
 TEST(LookTest, PicturesOfThePages) {
-  testing::WindowFixture fixture;
+  WindowFixture fixture;
   TForm1& f = fixture.form();
-  fixture.OpenProject(
-      testing::WriteProjectFile(testing::MovingBandRecording(3), fixture.folder / "tour.tln"));
+  fixture.OpenProject(WriteProjectFile(MovingBandRecording(3), fixture.folder / "tour.tln"));
   const std::pair<QPushButton*, const char*> pages[] = {{f.Panel2->BitBtn3, "capture"},
                                                         {f.Panel2->BitBtn4, "edit"},
                                                         {f.Panel2->BitBtn5, "generate"},
@@ -57,10 +56,10 @@ TEST(LookTest, PicturesOfThePages) {
     f.BitBtn3Click(button);
     QCoreApplication::processEvents();
     // The Edit page builds its strip a moment after it is shown.
-    ASSERT_TRUE(testing::WaitUntil(
-        [&f] { return !f.TabEdit->Timer2->isActive() && !f.TabEdit->StripBuilding(); }));
+    ASSERT_TRUE(
+        WaitUntil([&f] { return !f.TabEdit->Timer2->isActive() && !f.TabEdit->StripBuilding(); }));
     const QString file = QString::fromStdString(
-        (testing::ArtifactFolder() / (std::string("offscreen-") + name + ".png")).string());
+        (ArtifactFolder() / (std::string("offscreen-") + name + ".png")).string());
     EXPECT_TRUE(f.grab().save(file)) << file.toStdString();
   }
   // The batch tiles editor, as a Shift-click on another thumbnail opens it.
@@ -68,11 +67,10 @@ TEST(LookTest, PicturesOfThePages) {
   f.TabEdit->FormBatchEdit->Prepare({0, 2}, {"Arrow", "Select"});
   f.TabEdit->FormBatchEdit->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f.TabEdit->FormBatchEdit));
-  const QString batch =
-      QString::fromStdString((testing::ArtifactFolder() / "offscreen-batch.png").string());
+  const QString batch = QString::fromStdString((ArtifactFolder() / "offscreen-batch.png").string());
   EXPECT_TRUE(f.TabEdit->FormBatchEdit->grab().save(batch));
   f.TabEdit->FormBatchEdit->close();
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

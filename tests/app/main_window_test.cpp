@@ -6,12 +6,8 @@
 
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
-
-using testing::MovingBandRecording;
-using testing::WindowFixture;
-using testing::WriteProjectFile;
 
 class MainWindowTest : public ::testing::Test, public WindowFixture {};
 
@@ -162,7 +158,7 @@ TEST_F(MainWindowTest, RecordingCommandsFollowTheRecording) {
   OpenProject(WriteProjectFile(MovingBandRecording(2), folder / "two.tln"));
   EXPECT_EQ(RecordingCommands(f), "EGS");
   // Opening another project empties the recording first; a failed open leaves them off.
-  tesselink::testing::WriteFileText(folder / "broken.tln", "not a project");
+  tesselink::WriteFileText(folder / "broken.tln", "not a project");
   OpenProject(folder / "broken.tln");
   EXPECT_EQ(RecordingCommands(f), "EGS");
   EXPECT_EQ(f.State.Frames.Count(), 2u);
@@ -222,7 +218,7 @@ TEST_F(MainWindowTest, ArrowsAndDeleteActOnFramesOnlyOnTheEditPageOutsideItsFiel
     field->setText("123");
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    ASSERT_TRUE(testing::WaitUntil([field] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(WaitUntil([field] { return field->hasFocus(); }, 2000));
     field->setCursorPosition(0);
     QTest::keyClick(window, Qt::Key_Delete);
     QTest::keyClick(window, Qt::Key_Right);
@@ -275,7 +271,7 @@ TEST(MainWindowLifetimeTest, WorkingFolderLivesAsLongAsTheWindow) {
     WindowFixture fixture;
     work = fixture.form().State.WorkFolder;
     ASSERT_TRUE(std::filesystem::is_directory(work));
-    tesselink::testing::WriteFileText(work / "scratch.png", "x");
+    tesselink::WriteFileText(work / "scratch.png", "x");
   }
   EXPECT_FALSE(std::filesystem::exists(work));
 }
@@ -295,4 +291,4 @@ TEST_F(MainWindowTest, StartCaptureWithoutADesktopSaysWhyAndAsksNothing) {
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

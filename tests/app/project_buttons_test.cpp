@@ -5,13 +5,10 @@
 #include "project/project_file.hpp"
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
-using testing::MovingBandRecording;
-using testing::WriteProjectFile;
-
-class ProjectButtonsTest : public ::testing::Test, public testing::WindowFixture {};
+class ProjectButtonsTest : public ::testing::Test, public WindowFixture {};
 
 TEST_F(ProjectButtonsTest, OpenShowsTheGeneratePageWithTheProjectsName) {
   TForm1& f = form();
@@ -103,7 +100,7 @@ TEST_F(ProjectButtonsTest, OpenAsksToSaveUnsavedChangesFirst) {
 TEST_F(ProjectButtonsTest, DamagedOrUnreadableFilesAreReportedAndChangeNothing) {
   TForm1& f = form();
   OpenProject(WriteProjectFile(MovingBandRecording(2), folder / "good.tln"));
-  tesselink::testing::WriteFileText(folder / "cut.tln", std::string("\x5d\x00\x00\x80", 4));
+  tesselink::WriteFileText(folder / "cut.tln", std::string("\x5d\x00\x00\x80", 4));
   OpenProject(folder / "cut.tln");
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text.rfind("Sorry, an error occured during project import:\r", 0),
@@ -117,4 +114,4 @@ TEST_F(ProjectButtonsTest, DamagedOrUnreadableFilesAreReportedAndChangeNothing) 
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

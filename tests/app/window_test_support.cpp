@@ -9,7 +9,7 @@
 #include "model/png_codec.hpp"
 #include "project/project_file.hpp"
 
-namespace tesselink::app::testing {
+namespace tesselink {
 namespace {
 
 template <typename T>
@@ -123,4 +123,4 @@ std::filesystem::path ArtifactFolder() {
   return folder;
 }
 
-}  // namespace tesselink::app::testing
+}  // namespace tesselink

@@ -14,7 +14,7 @@
 #include "model/recording.hpp"
 #include "support/test_support.hpp"
 
-namespace tesselink::app::testing {
+namespace tesselink {
 
 // Answers every dialog from a script and notes what was asked; a dialog that the script did
 // not expect fails the test and is cancelled, so that no test ever waits on a modal window.
@@ -52,7 +52,7 @@ class WindowFixture {
   ~WindowFixture();
 
   ScriptedDialogs dialogs;
-  tesselink::testing::TempDir folder;
+  tesselink::TempDir folder;
   TForm1& form() { return *form_; }
   // Where the dialogs start.
   std::filesystem::path ProgramFolder() const { return folder.Path() / "bin"; }
@@ -77,4 +77,4 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 60000);
 // Where the tests leave pictures of the window for people to look at.
 std::filesystem::path ArtifactFolder();
 
-}  // namespace tesselink::app::testing
+}  // namespace tesselink

@@ -7,11 +7,8 @@
 #include "capture/fake_desktop.hpp"
 #include "capture/virtual_keys.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
-
-using testing::FakeClock;
-using testing::FakeDesktop;
 
 // The main window as the session sees it: controls to set, and a log of what was done.
 class FakeWindow final : public CaptureWindow {
@@ -268,4 +265,4 @@ TEST_F(CaptureSessionTest, ChangingTheStartStopListMovesTheHotKey) {
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -5,11 +5,8 @@
 #include "capture/fake_desktop.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
-
-using testing::FakeClock;
-using testing::FakeDesktop;
 
 class FrameGrabberTest : public ::testing::Test {
  protected:
@@ -168,4 +165,4 @@ TEST_F(FrameGrabberTest, AFailedGrabLeavesTheFrameWithWhatWasSetAndPassesOn) {
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

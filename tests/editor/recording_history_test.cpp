@@ -21,9 +21,9 @@ Recording SixFrames() {
     TScreenshot frame;
     const int shade = i == 3 || i == 4 ? 2 : i;  // frames 3 and 4 repeat frame 2
     frame.Im = PictureBytes(
-        EncodePng(testing::SolidImage(8, 6, Opaque(static_cast<std::uint8_t>(40 * shade), 0, 0))));
+        EncodePng(SolidImage(8, 6, Opaque(static_cast<std::uint8_t>(40 * shade), 0, 0))));
     frame.CurType = i == 1 ? "Undef" : "Arrow";
-    if (i == 1) frame.CurPic = testing::SolidImage(64, 64, Opaque(9, 9, 9));
+    if (i == 1) frame.CurPic = SolidImage(64, 64, Opaque(9, 9, 9));
     frame.CurX = 10;
     frame.Title = "frame " + std::to_string(i);
     recording.Append(std::move(frame));
@@ -55,7 +55,7 @@ TEST(RecordingHistory, EveryEditIsUndoneAndRedoneByteForByte) {
       {"delete duplicates", [](Recording& r) { DeleteEveryDuplicateFrame(r, {}, ""); }},
       {"external edit",
        [](Recording& r) {
-         r.ReplacePicture(4, PictureBytes(EncodePng(testing::SolidImage(8, 6, Opaque(1, 2, 3)))));
+         r.ReplacePicture(4, PictureBytes(EncodePng(SolidImage(8, 6, Opaque(1, 2, 3)))));
        }},
       {"batch position",
        [](Recording& r) {

@@ -12,8 +12,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 TScreenshot Frame(std::vector<std::uint8_t> im, std::string type = "Arrow", int x = 0, int y = 0,
                   std::string title = {}) {
   TScreenshot frame;

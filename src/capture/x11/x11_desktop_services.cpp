@@ -20,7 +20,7 @@
 #include "capture/x11/screen_reader.hpp"
 #include "capture/x11/xlib_support.hpp"
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 namespace {
 
 // Cursor pixels come premultiplied by their alpha; the model keeps straight colours.
@@ -424,4 +424,4 @@ void X11DesktopServices::SetDesktopComposition(bool) {
   // X11 has no desktop-wide switch for composition; a compositor is a program of its own.
 }
 
-}  // namespace tesselink::capture::x11
+}  // namespace tesselink

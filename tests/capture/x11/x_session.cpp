@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace tesselink::testing {
+namespace tesselink {
 namespace {
 
 pid_t Spawn(const std::vector<std::string>& words, const std::string& display, int keepFd) {
@@ -145,4 +145,4 @@ XSession::~XSession() {
   Stop(server_);
 }
 
-}  // namespace tesselink::testing
+}  // namespace tesselink
