@@ -119,9 +119,9 @@ int main(int argc, char** argv) {
   auto nextPoll = start;
   while (Clock::now() < end) {
     const auto tick = Clock::now();
-    grabber.Timer1Timer(frames, area, false, GrabSender::kCaptureTimer);
+    grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
     if (Clock::now() >= nextPoll) {
-      grabber.Timer3Timer();
+      grabber.PollButtons();
       nextPoll = Clock::now() + std::chrono::milliseconds(8);
     }
     std::this_thread::sleep_until(tick + std::chrono::milliseconds(1));

@@ -223,7 +223,7 @@ void TForm1::SaveProjectClick() {
 
 void TForm1::BitBtn2Click() {
   if (capture_) {
-    capture_->Session().BitBtn2Click();
+    capture_->Session().ToggleCapture();
     return;
   }
   dialogs_.Tell(
@@ -234,12 +234,12 @@ void TForm1::BitBtn2Click() {
 bool TForm1::HotkeyWindowProc(int id) {
   if (!capture_) return false;
   bool served = false;
-  ReportFailures(dialogs_, State.AppTitle, [&] { served = capture_->Session().HotKey(id); });
+  ReportFailures(dialogs_, State.AppTitle, [&] { served = capture_->Session().HotKeyPressed(id); });
   return served;
 }
 
 void TForm1::ComboBox1Change() {
-  if (capture_) capture_->Session().ComboBox1Change();
+  if (capture_) capture_->Session().HotkeyChanged();
 }
 
 bool TForm1::MaybeSaveProject() {
@@ -294,12 +294,12 @@ void TForm1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !capture_) return;
   ReportFailures(dialogs_, State.AppTitle,
-                 [this] { capture_->Session().FormWindowStateChange(isMinimized()); });
+                 [this] { capture_->Session().WindowStateChanged(isMinimized()); });
 }
 
 bool TForm1::FormCloseQuery() {
   // A capture under way ends first, so that its frames count as unsaved changes.
-  if (capture_ && capture_->Session().Running()) capture_->Session().BitBtn2Click();
+  if (capture_ && capture_->Session().Running()) capture_->Session().ToggleCapture();
   if (!MaybeSaveProject()) return false;
   TabGenerate->CancelAndWait();
   return true;

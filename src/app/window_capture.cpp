@@ -1,7 +1,6 @@
 #include "app/window_capture.hpp"
 
 #include <QApplication>
-#include <QThread>
 
 #include "app/failure_report.hpp"
 #include "app/main_window.hpp"
@@ -22,29 +21,38 @@ WindowCapture::WindowCapture(TForm1& form, Dialogs& dialogs, DesktopServices& de
       dialogs_(dialogs),
       desktop_(desktop),
       grabber_(desktop, clock_),
-      session_(*this, desktop, grabber_, form.State.Frames),
-      wait_([](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }) {
+      session_(*this, desktop, grabber_, form.State.Frames) {
   // A short interval must not be stretched to the coarse timers' 5 % slack.
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer3.setTimerType(Qt::PreciseTimer);
   Timer3.setInterval(kButtonPollMilliseconds);
-  QObject::connect(&Timer1, &QTimer::timeout,
-                   [this] { RunTick([this] { session_.CaptureTimerTick(); }); });
-  QObject::connect(&Timer3, &QTimer::timeout,
-                   [this] { RunTick([this] { session_.ButtonPollTick(); }); });
+  QObject::connect(&CountdownTimer, &QTimer::timeout, [this] { CountdownTimerTimer(); });
+  QObject::connect(&Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
+  QObject::connect(&Timer3, &QTimer::timeout, [this] { Timer3Timer(); });
   grabber_.SetButtonPollStarter([this] {
     if (!Timer3.isActive()) Timer3.start();
   });
 }
 
 WindowCapture::~WindowCapture() {
-  Timer1.stop();
-  Timer3.stop();
+  StopTimers();
 }
 
 void WindowCapture::Start() {
   grabber_.SetSystemCursors(desktop_.LoadSystemCursors());
   session_.RegisterStartStopHotKey();
+}
+
+void WindowCapture::Timer1Timer() {
+  RunTick([this] { session_.CaptureTick(); });
+}
+
+void WindowCapture::Timer3Timer() {
+  RunTick([this] { session_.ButtonPollTick(); });
+}
+
+void WindowCapture::CountdownTimerTimer() {
+  RunTick([this] { session_.CountdownTick(); });
 }
 
 template <typename Tick>
@@ -119,12 +127,8 @@ void WindowCapture::HideNotice() {
   PopupNotifier1.hide();
 }
 
-void WindowCapture::ProcessPendingEvents() {
-  QCoreApplication::processEvents();
-}
-
-void WindowCapture::Sleep(int milliseconds) {
-  wait_(milliseconds);
+void WindowCapture::StartCountdownTimer(int intervalMilliseconds) {
+  CountdownTimer.start(intervalMilliseconds);
 }
 
 void WindowCapture::StartCaptureTimer(int intervalMilliseconds) {
@@ -132,12 +136,9 @@ void WindowCapture::StartCaptureTimer(int intervalMilliseconds) {
 }
 
 void WindowCapture::StopTimers() {
+  CountdownTimer.stop();
   Timer1.stop();
   Timer3.stop();
-}
-
-bool WindowCapture::CaptureTimerOn() const {
-  return Timer1.isActive();
 }
 
 void WindowCapture::EnableRecordingCommands() {

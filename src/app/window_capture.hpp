@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTimer>
-#include <functional>
 #include <string>
 
 #include "app/countdown_notice.hpp"
@@ -33,15 +32,20 @@ class WindowCapture final : public CaptureWindow {
   WindowCapture(const WindowCapture&) = delete;
   WindowCapture& operator=(const WindowCapture&) = delete;
 
-  QTimer Timer1;  // the capture timer of timed mode
-  QTimer Timer3;  // the button poll, every 8 milliseconds
+  QTimer Timer1;          // the capture timer of timed mode
+  QTimer Timer3;          // the button poll, every 8 milliseconds
+  QTimer CountdownTimer;  // a second of the countdown
   CountdownNotice PopupNotifier1;
 
   CaptureSession& Session() { return session_; }
   // At start-up: the theme's standard cursors, then the start/stop hotkey.
   void Start();
-  // The countdown's one-second wait; tests replace it so that they need not wait.
-  void SetCountdownWait(std::function<void(int milliseconds)> wait) { wait_ = std::move(wait); }
+
+  // The timers' handlers: a frame of timed mode, the button poll, a second of the countdown. A
+  // failure is reported once, while further ticks wait for the report to close.
+  void Timer1Timer();
+  void Timer3Timer();
+  void CountdownTimerTimer();
 
   CaptureSettings Settings() const override;
   void SetStartStopKey(std::string_view keyName) override;
@@ -56,17 +60,14 @@ class WindowCapture final : public CaptureWindow {
   void ShowCapturingIcon(bool capturing) override;
   void ShowNotice(const std::string& title, const std::string& text) override;
   void HideNotice() override;
-  void ProcessPendingEvents() override;
-  void Sleep(int milliseconds) override;
+  void StartCountdownTimer(int intervalMilliseconds) override;
   void StartCaptureTimer(int intervalMilliseconds) override;
   void StopTimers() override;
-  bool CaptureTimerOn() const override;
   void EnableRecordingCommands() override;
   void SetModified() override;
   void ShowEditPage() override;
 
  private:
-  // A timer tick: a failure is reported once, while further ticks wait for the report to close.
   template <typename Tick>
   void RunTick(Tick&& tick);
 
@@ -76,7 +77,6 @@ class WindowCapture final : public CaptureWindow {
   SystemSteadyClock clock_;
   FrameGrabber grabber_;
   CaptureSession session_;
-  std::function<void(int)> wait_;
   bool reportingTickFailure_ = false;
 };
 

@@ -186,17 +186,17 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
     for (const int id : desktop.TakeHotKeyPresses()) {
       if (id == kStartStopHotKeyId) stop = true;
       if (id == kFrameHotKeyId && !stop) {
-        grabber.Timer1Timer(recording, rect, skipIdle, GrabSender::kFrameHotKey);
+        grabber.GrabFrame(recording, rect, skipIdle, GrabTrigger::kFrameHotKey);
       }
     }
     if (stop) break;
     if (frameKey.empty() && now >= nextTick) {
       // Like a window timer: a late tick is served at once, missed ones are not made up.
-      grabber.Timer1Timer(recording, rect, skipIdle, GrabSender::kCaptureTimer);
+      grabber.GrabFrame(recording, rect, skipIdle, GrabTrigger::kCaptureTimer);
       nextTick = std::max(now + std::chrono::milliseconds(interval), Clock::now());
     }
     if (buttonPoll && Clock::now() >= nextPoll) {
-      grabber.Timer3Timer();
+      grabber.PollButtons();
       nextPoll = Clock::now() + std::chrono::milliseconds(kButtonPollMilliseconds);
     }
     if (progress && Clock::now() >= nextProgress) {

@@ -13,15 +13,10 @@ namespace tesselink {
 namespace {
 
 // The window over a fake desktop: an active window with a frame and a shadow, on two monitors,
-// and a countdown that does not wait.
+// and a countdown whose seconds the test lets pass one by one.
 class CapturePageTest : public ::testing::Test {
  protected:
-  explicit CapturePageTest(bool demo = false) : fixture(CaptureDesktop{&desktop, {}}, demo) {
-    form().Capture()->SetCountdownWait([this](int milliseconds) {
-      waits.push_back(milliseconds);
-      if (duringCountdown) duringCountdown(static_cast<int>(waits.size()));
-    });
-  }
+  explicit CapturePageTest(bool demo = false) : fixture(CaptureDesktop{&desktop, {}}, demo) {}
 
   static FakeDesktop MakeDesktop() {
     FakeDesktop fake;
@@ -40,12 +35,28 @@ class CapturePageTest : public ::testing::Test {
   CapturePage& page() { return *form().TabCapture; }
   WindowCapture& capture() { return *form().Capture(); }
   std::string Caption() { return page().BitBtn2->text().toStdString(); }
-  void StartWithTheButton() { QTest::mouseClick(page().BitBtn2, Qt::LeftButton); }
+  // Presses the start/stop button and, when a countdown starts, holds its timer and lets its
+  // seconds pass one by one, `duringCountdown` seeing the window in each of them.
+  void StartWithTheButton() {
+    QTest::mouseClick(page().BitBtn2, Qt::LeftButton);
+    QTimer& timer = capture().CountdownTimer;
+    if (!timer.isActive()) return;
+    countdownInterval = timer.interval();
+    timer.stop();
+    while (capture().Session().State() == CaptureState::kCountdown) {
+      ++countdownSeconds;
+      if (duringCountdown) duringCountdown(countdownSeconds);
+      if (capture().Session().State() != CaptureState::kCountdown) break;
+      capture().Session().CountdownTick();
+    }
+  }
 
   FakeDesktop desktop = MakeDesktop();
   WindowFixture fixture;
-  std::vector<int> waits;
-  // Runs in the countdown's n-th one-second wait.
+  // The countdown: its timer's interval, how many of its seconds passed, and what runs in the
+  // n-th of them.
+  int countdownInterval = 0;
+  int countdownSeconds = 0;
   std::function<void(int)> duringCountdown;
 };
 
@@ -71,7 +82,8 @@ TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
   StartWithTheButton();
   QElapsedTimer capturing;
   capturing.start();
-  EXPECT_EQ(waits, std::vector<int>(5, 1000));
+  EXPECT_EQ(countdownSeconds, 5);
+  EXPECT_EQ(countdownInterval, 1000);
   EXPECT_EQ(countdownTitles, (std::vector<QString>{"Start capture in 5s", "Start capture in 4s",
                                                    "Start capture in 3s", "Start capture in 2s",
                                                    "Start capture in 1s"}));
@@ -144,19 +156,20 @@ TEST_F(CapturePageTest, HotKeysPassOnWhenTheirRuleDoesNotHold) {
   EXPECT_FALSE(form().HotkeyWindowProc(kStartStopHotKeyId));
   EXPECT_FALSE(form().HotkeyWindowProc(99));
   EXPECT_EQ(Caption(), "Start Capture");
-  EXPECT_TRUE(waits.empty());
+  EXPECT_EQ(countdownSeconds, 0);
   EXPECT_TRUE(desktop.grabbedAreas.empty());
 }
 
 TEST_F(CapturePageTest, StartStopHotKeyDuringTheCountdownEndsWithAnEmptyRecordingOnTheEditPage) {
   form().State.Frames = MovingBandRecording(2);
-  // The press is served when the countdown next handles events.
   duringCountdown = [&](int second) {
-    if (second != 2) return;
-    QTimer::singleShot(0, [&] { EXPECT_TRUE(form().HotkeyWindowProc(kStartStopHotKeyId)); });
+    if (second == 2) {
+      EXPECT_TRUE(form().HotkeyWindowProc(kStartStopHotKeyId));
+    }
   };
   StartWithTheButton();
-  EXPECT_EQ(waits.size(), 2u);
+  EXPECT_EQ(countdownSeconds, 2);
+  EXPECT_FALSE(capture().CountdownTimer.isActive());
   EXPECT_EQ(Caption(), "Start capture");
   EXPECT_FALSE(capture().Timer1.isActive());
   EXPECT_FALSE(capture().PopupNotifier1.isVisible());
@@ -242,7 +255,7 @@ TEST_F(CapturePageTest, CancelInTheSaveQuestionLeavesEverythingAsItWas) {
   EXPECT_EQ(Caption(), "Start Capture");
   EXPECT_EQ(form().State.Frames.Count(), 3u);
   EXPECT_FALSE(form().isMinimized());
-  EXPECT_TRUE(waits.empty());
+  EXPECT_EQ(countdownSeconds, 0);
 }
 
 class DemoCapturePageTest : public CapturePageTest {
@@ -263,10 +276,10 @@ TEST_F(DemoCapturePageTest, CountdownNoticeSaysHowToStopAndSitsAtTheWindowsCorne
     QApplication::processEvents();
     notice.grab().save(
         QString::fromStdString((ArtifactFolder() / "countdown-notice.png").string()));
-    QTimer::singleShot(0, [&] { EXPECT_TRUE(form().HotkeyWindowProc(kStartStopHotKeyId)); });
+    EXPECT_TRUE(form().HotkeyWindowProc(kStartStopHotKeyId));
   };
   StartWithTheButton();
-  EXPECT_EQ(waits.size(), 3u);
+  EXPECT_EQ(countdownSeconds, 3);
   EXPECT_FALSE(capture().PopupNotifier1.isVisible());
 }
 

@@ -344,17 +344,17 @@ TEST_F(X11DesktopServicesTest, GrabbedFramesKeepTheCursorAndAShortClickBetweenTi
   grabber.SetSystemCursors(services_->LoadSystemCursors());
   Recording frames;
   const Rect area{300, 200, 500, 350};
-  grabber.Timer1Timer(frames, area, false, GrabSender::kCaptureTimer);
+  grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
   // A click of about 20 ms, seen by the 8 ms button poll, between two ticks.
   PressButton(Client(), 1, true);
   for (int i = 0; i < 3; ++i) {
-    grabber.Timer3Timer();
+    grabber.PollButtons();
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
   }
   PressButton(Client(), 1, false);
-  grabber.Timer3Timer();
-  grabber.Timer1Timer(frames, area, false, GrabSender::kCaptureTimer);
-  grabber.Timer1Timer(frames, area, false, GrabSender::kCaptureTimer);
+  grabber.PollButtons();
+  grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
+  grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
   grabber.WaitForPictures(frames);
 
   ASSERT_EQ(frames.Count(), 3u);
