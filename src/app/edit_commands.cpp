@@ -1,53 +1,32 @@
-#include "app/edit_history.hpp"
+#include "app/edit_commands.hpp"
 
-#include "app/edit_page.hpp"
+#include <utility>
 
 namespace tesselink {
 
-RecordingEditCommand::RecordingEditCommand(EditPage& page, RecordingChange change,
-                                           int selectedBefore, int selectedAfter,
-                                           const QString& text)
-    : QUndoCommand(text),
-      page_(page),
-      change_(std::move(change)),
-      selectedBefore_(selectedBefore),
-      selectedAfter_(selectedAfter) {}
+SessionEditCommand::SessionEditCommand(EditorSession& session, const QString& text,
+                                       std::function<void()> edit, Report report)
+    : QUndoCommand(text), session_(session), edit_(std::move(edit)), report_(std::move(report)) {}
 
-void RecordingEditCommand::undo() {
-  page_.Handle([this] {
-    change_.Undo(page_.Frames());
-    page_.ShowAfterHistoryStep(selectedBefore_);
-  });
-}
-
-void RecordingEditCommand::redo() {
-  if (done_) {
-    done_ = false;
+void SessionEditCommand::redo() {
+  if (!edit_) {
+    report_([this] { session_.Redo(); });
     return;
   }
-  page_.Handle([this] {
-    change_.Redo(page_.Frames());
-    page_.ShowAfterHistoryStep(selectedAfter_);
-  });
+  const std::function<void()> edit = std::exchange(edit_, {});
+  const std::size_t stepsBefore = session_.History().Position();
+  report_(edit);
+  // The session keeps a step only for an edit that changed something.
+  if (session_.History().Position() == stepsBefore) setObsolete(true);
 }
 
-CursorDragCommand::CursorDragCommand(EditPage& page, int frame, QPoint from, QPoint to)
-    : QUndoCommand(QStringLiteral("Move cursor")),
-      page_(page),
-      frame_(frame),
-      from_(from),
-      to_(to) {}
-
-void CursorDragCommand::undo() {
-  page_.Handle([this] { page_.PlaceCursorImage(frame_, from_); });
+void SessionEditCommand::undo() {
+  report_([this] { session_.Undo(); });
 }
 
-void CursorDragCommand::redo() {
-  if (done_) {
-    done_ = false;
-    return;
-  }
-  page_.Handle([this] { page_.PlaceCursorImage(frame_, to_); });
+void PushEdit(QUndoStack& stack, EditorSession& session, const QString& text,
+              std::function<void()> edit, SessionEditCommand::Report report) {
+  stack.push(new SessionEditCommand(session, text, std::move(edit), std::move(report)));
 }
 
 }  // namespace tesselink

@@ -1,46 +1,38 @@
 #pragma once
 
-#include <QPoint>
+#include <QString>
 #include <QUndoCommand>
+#include <QUndoStack>
+#include <functional>
 
-#include "editor/recording_history.hpp"
+#include "editor/editor_session.hpp"
 
 namespace tesselink {
 
-class EditPage;
-
-// One edit of the recording on the Edit page, for Ctrl+Z and Ctrl+Shift+Z. Pushed after the
-// edit is done, so its first redo does nothing; later ones put the edited frames back. Either
-// way the page then rebuilds its strip and shows the frame that was selected at that moment.
-class RecordingEditCommand : public QUndoCommand {
+// One step of the Edit page's history, as Qt's undo framework holds it. Its work is done in
+// redo(), on the editor session: the first redo runs the edit, which the session keeps as a
+// step of its history; later ones redo that step, and undo() takes it back. An edit that changed
+// nothing leaves no step, and the command is dropped (obsolete) as soon as it is pushed. A
+// failure goes to `report`, never through the undo stack.
+class SessionEditCommand : public QUndoCommand {
  public:
-  RecordingEditCommand(EditPage& page, RecordingChange change, int selectedBefore,
-                       int selectedAfter, const QString& text);
+  // Runs a piece of work and reports what it raises.
+  using Report = std::function<void(const std::function<void()>& work)>;
+
+  SessionEditCommand(EditorSession& session, const QString& text, std::function<void()> edit,
+                     Report report);
   void undo() override;
   void redo() override;
 
  private:
-  EditPage& page_;
-  RecordingChange change_;
-  int selectedBefore_;
-  int selectedAfter_;
-  bool done_ = true;  // the edit has just been made
+  EditorSession& session_;
+  // Held until the first redo runs it.
+  std::function<void()> edit_;
+  Report report_;
 };
 
-// A drag of the cursor image of one frame: only the image and the position fields move, the
-// frame itself does not (until "Apply settings").
-class CursorDragCommand : public QUndoCommand {
- public:
-  CursorDragCommand(EditPage& page, int frame, QPoint from, QPoint to);
-  void undo() override;
-  void redo() override;
-
- private:
-  EditPage& page_;
-  int frame_;
-  QPoint from_;
-  QPoint to_;
-  bool done_ = true;
-};
+// Pushes a new command onto `stack`, which owns it and runs its first redo at once.
+void PushEdit(QUndoStack& stack, EditorSession& session, const QString& text,
+              std::function<void()> edit, SessionEditCommand::Report report);
 
 }  // namespace tesselink

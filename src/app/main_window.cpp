@@ -88,7 +88,7 @@ void TForm1::BuildWindow() {
   Panel3 = MakeChild<ProgressPanel>(this);
   PageControl1 = MakeChild<QStackedWidget>(this);
   TabCapture = MakeChild<CapturePage>(PageControl1);
-  TabEdit = MakeChild<EditPage>(PageControl1, State, dialogs_);
+  TabEdit = MakeChild<EditPage>(PageControl1, session_, State, dialogs_);
   TabEdit->SetFocusTarget(Panel2->BitBtn4);
   TabGenerate = MakeChild<GeneratePage>(PageControl1, State, dialogs_);
   TabOpenSave = MakeChild<OpenSavePage>(PageControl1);
@@ -143,10 +143,11 @@ void TForm1::FormCreate(const StartOptions& options) {
   State.Frames = Recording();
   State.DemoMode = options.demo;
   SavedAppIcon = QApplication::windowIcon();
-  TabEdit->ComboBox5->clear();
+  QStringList cursorTypes;
   for (std::string_view name : kCursorTypeListNames) {
-    TabEdit->ComboBox5->addItem(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    cursorTypes.append(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
   }
+  TabEdit->SetCursorTypeNames(cursorTypes);
   TabGenerate->TrackBar2->setRange(0, TabGenerate->ComboBox4->count() - 1);
   TabGenerate->TrackBar2->setValue(DefaultSpeedPosition());
   if (options.desktop.services) {
@@ -168,14 +169,14 @@ void TForm1::FormCreate(const StartOptions& options) {
 }
 
 void TForm1::BitBtn3Click(QPushButton* sender) {
-  const PageChoice choice = ChoosePage(TagOf(sender), TabEdit->SelectedFrameIndex);
+  const PageChoice choice = ChoosePage(TagOf(sender), session_.SelectedFrame());
   for (QPushButton* page : {Panel2->BitBtn9, Panel2->BitBtn3, Panel2->BitBtn4, Panel2->BitBtn5}) {
     page->setFont(WindowFont());
   }
   TabGenerate->HideEmbedTag();
   sender->setFont(BoldFont(WindowFont()));
   PageControl1->setCurrentIndex(static_cast<int>(choice.page));
-  TabEdit->StripSelection = choice.stripSelection;
+  session_.SetStripSelection(choice.stripSelection);
   if (choice.requestStrip) TabEdit->RequestStrip();
 }
 
@@ -187,8 +188,8 @@ EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
   const auto shown = static_cast<WindowPage>(PageControl1->currentIndex());
   const EditorShortcut shortcut =
       EditorShortcutFor(shown, TabEdit->EditorFieldHasFocus(), ShortcutKeyOf(qtKey, modifiers));
-  // A frame command that fails here is dropped: the key still goes on to the focused control.
-  try {
+  // A frame command that fails is reported; the key still goes on to the focused control.
+  ReportFailures(dialogs_, State.AppTitle, [&] {
     switch (shortcut) {
       case EditorShortcut::kNextFrame:
         frameCommands_->BtnRightClick();
@@ -208,8 +209,7 @@ EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
       case EditorShortcut::kNone:
         break;
     }
-  } catch (...) {
-  }
+  });
   return shortcut;
 }
 

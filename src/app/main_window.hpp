@@ -19,6 +19,7 @@
 #include "app/top_bar.hpp"
 #include "app/window_capture.hpp"
 #include "app/window_commands.hpp"
+#include "editor/editor_session.hpp"
 #include "project/project_commands.hpp"
 #include "project/work_folder.hpp"
 
@@ -55,6 +56,8 @@ class TForm1 : public QWidget, public WindowCommands {
   OpenSavePage* TabOpenSave;
 
   RecordingState State;
+  // The Edit page's state and logic over the recording: the shown frame, the history of edits.
+  EditorSession& Session() { return session_; }
   // The application icon as it was at start-up; put back when a capture ends.
   QIcon SavedAppIcon;
 
@@ -108,6 +111,7 @@ class TForm1 : public QWidget, public WindowCommands {
   ProjectCommands& Projects();
 
   Dialogs& dialogs_;
+  EditorSession session_{State.Frames};
   FrameCommands* frameCommands_ = nullptr;
   std::unique_ptr<ProjectWindowBridge> projectWindow_;
   std::optional<ProjectCommands> projects_;

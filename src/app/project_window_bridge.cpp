@@ -34,8 +34,7 @@ void ProjectWindowBridge::EndProgress() {
 
 ResetHooks WindowResetHooks(TForm1& form) {
   ResetHooks hooks;
-  hooks.clearEditorViews = [&form] { form.TabEdit->ClearViews(); };
-  hooks.disposeThumbnail = [&form](std::size_t index) { form.TabEdit->DisposeThumbnail(index); };
+  hooks.clearEditorViews = [&form] { form.Session().Clear(); };
   hooks.disableRecordingCommands = [&form] { form.Panel2->SetRecordingCommandsEnabled(false); };
   return hooks;
 }

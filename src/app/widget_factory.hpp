@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBoxLayout>
+#include <QString>
 #include <utility>
 
 namespace tesselink {
@@ -10,6 +11,14 @@ namespace tesselink {
 template <typename Child, typename Parent, typename... Args>
 Child* MakeChild(Parent* parent, Args&&... args) {
   return new Child(std::forward<Args>(args)..., parent);
+}
+
+// Gives a control or timer its design name ("EdX", "Timer2" ...), by which tests and style
+// sheets find it; returns it.
+template <typename Object>
+Object* Named(Object* object, const char* name) {
+  object->setObjectName(QString::fromLatin1(name));
+  return object;
 }
 
 // Creates a layout nested in `into`, which owns it.

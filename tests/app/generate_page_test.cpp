@@ -55,7 +55,7 @@ TEST_F(GeneratePageTest, GeneratesTheFiveFilesShowsTheEmbedTagAndOpensThePage) {
   EXPECT_FALSE(f.Panel2->BitBtn13->isEnabled());
   EXPECT_FALSE(f.TabOpenSave->BitBtn10->isEnabled());
   EXPECT_FALSE(f.TabCapture->BitBtn2->isEnabled());
-  EXPECT_FALSE(f.TabEdit->PanGauche->isEnabled());
+  EXPECT_FALSE(Find<QFrame>(f.TabEdit, "PanGauche")->isEnabled());
 
   bool sawPicture = false;
   bool sawMarker = false;

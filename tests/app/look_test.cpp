@@ -57,19 +57,20 @@ TEST(LookTest, PicturesOfThePages) {
     QCoreApplication::processEvents();
     // The Edit page builds its strip a moment after it is shown.
     ASSERT_TRUE(
-        WaitUntil([&f] { return !f.TabEdit->Timer2->isActive() && !f.TabEdit->StripBuilding(); }));
+        WaitUntil([&f] { return !f.TabEdit->StripRequested() && !f.TabEdit->StripBuilding(); }));
     const QString file = QString::fromStdString(
         (ArtifactFolder() / (std::string("offscreen-") + name + ".png")).string());
     EXPECT_TRUE(f.grab().save(file)) << file.toStdString();
   }
   // The batch tiles editor, as a Shift-click on another thumbnail opens it.
   f.BitBtn3Click(f.Panel2->BitBtn4);
-  f.TabEdit->FormBatchEdit->Prepare({0, 2}, {"Arrow", "Select"});
-  f.TabEdit->FormBatchEdit->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.TabEdit->FormBatchEdit));
+  TFormBatchEdit* batchEditor = Find<TFormBatchEdit>(f.TabEdit, "FormBatchEdit");
+  batchEditor->Prepare({0, 2}, {"Arrow", "Select"});
+  batchEditor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(batchEditor));
   const QString batch = QString::fromStdString((ArtifactFolder() / "offscreen-batch.png").string());
-  EXPECT_TRUE(f.TabEdit->FormBatchEdit->grab().save(batch));
-  f.TabEdit->FormBatchEdit->close();
+  EXPECT_TRUE(batchEditor->grab().save(batch));
+  batchEditor->close();
 }
 
 }  // namespace

@@ -70,9 +70,11 @@ TEST_F(MainWindowTest, StartsOnTheCapturePageWithTheDefaults) {
   const QStringList cursorTypes = {"Arrow", "Select", "Busy",    "Cross", "Up",
                                    "NWSE",  "NESW",   "EW",      "NS",    "Move",
                                    "Ko",    "Link",   "Working", "Help",  "Undef"};
-  ASSERT_EQ(f.TabEdit->ComboBox5->count(), cursorTypes.size());
+  const QComboBox* cursorTypeList =
+      Find<QComboBox>(Find<QFrame>(f.TabEdit, "PanGauche"), "ComboBox5");
+  ASSERT_EQ(cursorTypeList->count(), cursorTypes.size());
   for (int i = 0; i < cursorTypes.size(); ++i) {
-    EXPECT_EQ(f.TabEdit->ComboBox5->itemText(i), cursorTypes[i]);
+    EXPECT_EQ(cursorTypeList->itemText(i), cursorTypes[i]);
   }
   EXPECT_EQ(f.TabGenerate->TrackBar2->minimum(), 0);
   EXPECT_EQ(f.TabGenerate->TrackBar2->maximum(), 13);
@@ -132,17 +134,19 @@ TEST_F(MainWindowTest, PageButtonsShowTheirPageInBoldAndHideTheEmbedTag) {
 TEST_F(MainWindowTest, EditPageRequestsTheStripOnlyWhileItShowsNoFrame) {
   TForm1& f = form();
   f.EnableRecordingCommands();
-  f.TabEdit->StripSelection = 5;
+  f.Session().SetStripSelection(5);
+  QTimer* strip = Find<QTimer>(f.TabEdit, "Timer2");
   QTest::mouseClick(f.Panel2->BitBtn4, Qt::LeftButton);
-  EXPECT_TRUE(f.TabEdit->Timer2->isActive());
-  EXPECT_EQ(f.TabEdit->Timer2->interval(), 800);
-  EXPECT_EQ(f.TabEdit->StripSelection, 0);
-  f.TabEdit->Timer2->stop();
+  EXPECT_TRUE(strip->isActive());
+  EXPECT_EQ(strip->interval(), 800);
+  EXPECT_EQ(f.Session().StripSelection(), 0);
+  strip->stop();
 
-  f.TabEdit->SelectedFrameIndex = 2;
+  f.State.Frames = MovingBandRecording(3);
+  f.Session().Select(2);
   QTest::mouseClick(f.Panel2->BitBtn5, Qt::LeftButton);
   QTest::mouseClick(f.Panel2->BitBtn4, Qt::LeftButton);
-  EXPECT_FALSE(f.TabEdit->Timer2->isActive());
+  EXPECT_FALSE(strip->isActive());
 }
 
 TEST_F(MainWindowTest, RecordingCommandsFollowTheRecording) {
@@ -152,8 +156,8 @@ TEST_F(MainWindowTest, RecordingCommandsFollowTheRecording) {
   EXPECT_EQ(RecordingCommands(f), "EGS");
   f.ResetRecording();
   EXPECT_EQ(RecordingCommands(f), "---");
-  EXPECT_EQ(f.TabEdit->SelectedFrameIndex, -1);
-  EXPECT_FALSE(f.TabEdit->PanGauche->isVisibleTo(f.TabEdit));
+  EXPECT_EQ(f.Session().SelectedFrame(), -1);
+  EXPECT_FALSE(Find<QFrame>(f.TabEdit, "PanGauche")->isVisibleTo(f.TabEdit));
 
   OpenProject(WriteProjectFile(MovingBandRecording(2), folder / "two.tln"));
   EXPECT_EQ(RecordingCommands(f), "EGS");
@@ -201,19 +205,23 @@ TEST_F(MainWindowTest, ArrowsAndDeleteActOnFramesOnlyOnTheEditPageOutsideItsFiel
   f.Panel2->BitBtn4->setFocus();
   QTest::keyClick(window, Qt::Key_Right);
   QTest::keyClick(window, Qt::Key_Left);
-  QTest::keyClick(window, Qt::Key_Delete);  // fails inside; the failure is dropped
+  QTest::keyClick(window, Qt::Key_Delete);  // fails inside: reported, and the keys go on
   QTest::keyClick(window, Qt::Key_A);
   QTest::keyClick(window, Qt::Key_Z);  // without Ctrl: nothing
   QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
   QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(recorder.commands,
             (std::vector<std::string>{"next", "previous", "delete", "undo", "redo"}));
-  EXPECT_TRUE(dialogs.errors.empty());
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0],
+            (std::pair<std::string, std::string>{"tesselink", "deleting failed"}));
 
   // With one of the four fields focused the keys are the field's own.
-  f.TabEdit->PanGauche->show();
+  QFrame* panel = Find<QFrame>(f.TabEdit, "PanGauche");
+  panel->show();
   for (QLineEdit* field :
-       {f.TabEdit->EdX, f.TabEdit->EdY, f.TabEdit->EdDuration, f.TabEdit->EdLinkTitle}) {
+       {Find<QLineEdit>(panel, "EdX"), Find<QLineEdit>(panel, "EdY"),
+        Find<QLineEdit>(panel, "EdDuration"), Find<QLineEdit>(panel, "EdLinkTitle")}) {
     recorder.commands.clear();
     field->setText("123");
     field->setFocus();

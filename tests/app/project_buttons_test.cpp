@@ -38,7 +38,7 @@ TEST_F(ProjectButtonsTest, OpenShowsTheGeneratePageWithTheProjectsName) {
   EXPECT_TRUE(f.Panel2->BitBtn5->font().bold());
   EXPECT_FALSE(f.Panel2->BitBtn3->font().bold());
   EXPECT_EQ(f.TabGenerate->Edit1->text(), "Band tour");
-  EXPECT_EQ(f.TabEdit->SelectedFrameIndex, -1);
+  EXPECT_EQ(f.Session().SelectedFrame(), -1);
   EXPECT_TRUE(dialogs.messages.empty());
 }
 

@@ -41,14 +41,15 @@ void ExpectSameFrames(const Recording& a, const Recording& b, const std::string&
 // Each edit of the Edit page and of the batch editor, undone and redone: undo gives back the
 // recording byte for byte and marks it modified; redo gives back the edited one.
 TEST(RecordingHistory, EveryEditIsUndoneAndRedoneByteForByte) {
-  PanelSettings panel;
-  panel.cursorLeft = 5;
+  PanelFields panel;
   panel.visible = false;
   panel.duration = "90";
   panel.title = "new title";
   const std::vector<std::pair<const char*, std::function<void(Recording&)>>> edits = {
       {"apply settings",
-       [&](Recording& r) { r.ApplyFrameSettings(2, SettingsFromPanel(panel, r[2])); }},
+       [&](Recording& r) {
+         r.ApplyFrameSettings(2, SettingsFromPanel({5, 0}, panel, r[2]));
+       }},
       {"delete first", [](Recording& r) { DeleteSelectedFrame(r, 0); }},
       {"delete last", [](Recording& r) { DeleteSelectedFrame(r, 5); }},
       {"duplicate", [](Recording& r) { DuplicateSelectedFrame(r, 1); }},
