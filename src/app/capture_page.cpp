@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
@@ -102,6 +103,23 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   trigger->addWidget(Label8, 1, 2);
   trigger->setColumnMinimumWidth(1, 90);
   trigger->setColumnStretch(3, 1);
+
+  const std::pair<QObject*, const char*> names[] = {
+      {Label2, "Label2"},       {ComboBox2, "ComboBox2"}, {Label3, "Label3"},
+      {ComboBox1, "ComboBox1"}, {CheckBox1, "CheckBox1"}, {CheckBox2, "CheckBox2"},
+      {CheckBox5, "CheckBox5"}, {GroupBox1, "GroupBox1"}, {RadioButton1, "RadioButton1"},
+      {ComboBox3, "ComboBox3"}, {Label4, "Label4"},       {RadioButton2, "RadioButton2"},
+      {SpinEdit1, "SpinEdit1"}, {Label8, "Label8"},       {BitBtn2, "BitBtn2"}};
+  for (const auto& [control, name] : names) Named(control, name);
+
+  connect(BitBtn2, &QPushButton::clicked, this, [this] {
+    if (StartStopClicked) StartStopClicked();
+  });
+  for (QComboBox* list : {ComboBox1, ComboBox2}) {
+    connect(list, &QComboBox::currentIndexChanged, this, [this] {
+      if (HotkeyOrAreaChanged) HotkeyOrAreaChanged();
+    });
+  }
 }
 
 CaptureSettings CapturePage::Settings() const {
@@ -116,6 +134,22 @@ CaptureSettings CapturePage::Settings() const {
   settings.frameKey = ComboBox3->currentText().toStdString();
   settings.intervalMilliseconds = SpinEdit1->value();
   return settings;
+}
+
+void CapturePage::SetStartStopCaption(std::string_view caption) {
+  BitBtn2->setText(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+void CapturePage::SetStartStopEnabled(bool enabled) {
+  BitBtn2->setEnabled(enabled);
+}
+
+bool CapturePage::StartStopEnabled() const {
+  return BitBtn2->isEnabled();
+}
+
+QIcon CapturePage::StartStopIcon() const {
+  return BitBtn2->icon();
 }
 
 void CapturePage::SetStartStopKey(std::string_view keyName) {

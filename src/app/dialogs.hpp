@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "project/user_dialogs.hpp"
+#include "editor/user_dialogs.hpp"
 
 namespace tesselink {
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/dialogs.hpp"
 #include "app/outline_shape.hpp"
@@ -48,6 +49,28 @@ class GeneratePage : public QWidget {
  public:
   GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* parent);
 
+  // Called with true when a run starts and with false when it has ended.
+  std::function<void(bool running)> RunningChanged;
+
+  // The animation title field ("Rendered animation title:").
+  std::string AnimationTitle() const;
+  void SetAnimationTitle(const std::string& title);
+
+  bool GenerationRunning() const { return job_.Running(); }
+  // Stops a running generation and waits for it (the window is closing).
+  void CancelAndWait();
+  // Page navigation hides the embed tag shown after a run.
+  void HideEmbedTag();
+
+ private:
+  void BitBtn1Click();
+  void TrackBar2Change();
+  GenerationSettings ReadSettings(const std::filesystem::path& page) const;
+  void ShowRunningState();
+  void ShowView(const GenerationView& view);
+  void FinishRun(const GenerationOutcome& outcome);
+  void EndOfRun();
+
   GenerateButtonPanel* Panel1;
   QPushButton* BitBtn1;        // "Generate HTML animation"; "Cancel" while running
   QProgressBar* ProgressBar1;  // hidden while idle
@@ -72,25 +95,6 @@ class GeneratePage : public QWidget {
   QComboBox* ComboBox4;             // the speed list, hidden
   QListWidget* LogBox;              // the timing log, hidden
   std::array<QIcon, 2> ImageList1;  // the button's glyphs: generate, cancel
-
-  // Called with true when a run starts and with false when it has ended.
-  std::function<void(bool running)> RunningChanged;
-
-  void BitBtn1Click();
-  void TrackBar2Change();
-
-  bool GenerationRunning() const { return job_.Running(); }
-  // Stops a running generation and waits for it (the window is closing).
-  void CancelAndWait();
-  // Page navigation hides the embed tag shown after a run.
-  void HideEmbedTag();
-
- private:
-  GenerationSettings ReadSettings(const std::filesystem::path& page) const;
-  void ShowRunningState();
-  void ShowView(const GenerationView& view);
-  void FinishRun(const GenerationOutcome& outcome);
-  void EndOfRun();
 
   RecordingState& state_;
   Dialogs& dialogs_;

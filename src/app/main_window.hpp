@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QWidget>
@@ -20,7 +19,7 @@
 #include "app/window_capture.hpp"
 #include "app/window_commands.hpp"
 #include "editor/editor_session.hpp"
-#include "project/project_commands.hpp"
+#include "editor/project_commands.hpp"
 #include "project/work_folder.hpp"
 
 namespace tesselink {
@@ -58,8 +57,6 @@ class TForm1 : public QWidget, public WindowCommands {
   RecordingState State;
   // The Edit page's state and logic over the recording: the shown frame, the history of edits.
   EditorSession& Session() { return session_; }
-  // The application icon as it was at start-up; put back when a capture ends.
-  QIcon SavedAppIcon;
 
   // Page navigation: shows the page of the sender's tag.
   void BitBtn3Click(QPushButton* sender);
@@ -84,15 +81,16 @@ class TForm1 : public QWidget, public WindowCommands {
 
   bool MaybeSaveProject() override;
   void ResetRecording() override;
+  ResetHooks RecordingResetHooks() override;
   void EnableRecordingCommands() override;
   void ShowPage(WindowPage page) override;
+  WindowPage ShownPage() const override;
+  // The progress panel during project compression and decompression.
+  void ShowProjectProgress(std::uint64_t position, std::uint64_t maximum) override;
+  void HideProjectProgress() override;
 
   // The Edit page's commands that the arrows and Delete run; the Edit page itself by default.
   void SetFrameCommands(FrameCommands& commands) { frameCommands_ = &commands; }
-
-  // The progress panel during project compression and decompression.
-  void ShowProjectProgress(std::uint64_t position, std::uint64_t maximum);
-  void HideProjectProgress();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

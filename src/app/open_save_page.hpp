@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 
 namespace tesselink {
 
@@ -11,6 +12,15 @@ class OpenSavePage : public QWidget {
  public:
   explicit OpenSavePage(QWidget* parent);
 
+  std::function<void()> ImportClicked;
+  std::function<void()> ExportClicked;
+
+  // The heading ("Welcome to Tesselink").
+  void SetHeading(const QString& heading);
+  // The import button (not while a generation runs).
+  void SetImportEnabled(bool enabled);
+
+ private:
   QLabel* Label13;        // heading, "Welcome to Tesselink" (set at start-up)
   QLabel* Label14;        // the line below the heading
   QLabel* Label15;        // the six lines of uses

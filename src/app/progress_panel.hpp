@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QProgressBar>
+#include <cstdint>
 
 namespace tesselink {
 
@@ -11,6 +12,10 @@ class ProgressPanel : public QFrame {
  public:
   explicit ProgressPanel(QWidget* parent);
 
+  // Shows `position` of `maximum` bytes, however large.
+  void ShowProgress(std::uint64_t position, std::uint64_t maximum);
+
+ private:
   QProgressBar* ProgressBar3;
 };
 

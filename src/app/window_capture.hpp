@@ -1,18 +1,21 @@
 #pragma once
 
+#include <QIcon>
 #include <QTimer>
+#include <QWidget>
 #include <string>
 
+#include "app/capture_page.hpp"
 #include "app/countdown_notice.hpp"
 #include "app/dialogs.hpp"
+#include "app/recording_state.hpp"
+#include "app/window_commands.hpp"
 #include "capture/capture_session.hpp"
 #include "capture/desktop_services.hpp"
 #include "capture/frame_grabber.hpp"
 #include "capture/steady_clock.hpp"
 
 namespace tesselink {
-
-class TForm1;
 
 // The desktop a window captures: services that outlive the window, or none and the reason in
 // one sentence (no X11 display, a Wayland session ...).
@@ -24,10 +27,19 @@ struct CaptureDesktop {
 // Capture in the main window: the capture session and the frame grabber over the desktop
 // services, and the window's side of the session (the Capture page's controls, the title and
 // icon, minimising and restoring, the countdown notice, the capture timer and the button poll).
-// Made at start-up when the desktop can be captured; lives as long as the window.
+// Made at start-up when the desktop can be captured; the window, its Capture page, its commands
+// and its state outlive it.
 class WindowCapture final : public CaptureWindow {
  public:
-  WindowCapture(TForm1& form, Dialogs& dialogs, DesktopServices& desktop);
+  // The parts of the main window it works with: the window itself (title, minimising), the
+  // Capture page, the window's commands and the recording state.
+  struct Window {
+    QWidget& widget;
+    CapturePage& capturePage;
+    WindowCommands& commands;
+    RecordingState& state;
+  };
+  WindowCapture(Window window, Dialogs& dialogs, DesktopServices& desktop);
   ~WindowCapture() override;
   WindowCapture(const WindowCapture&) = delete;
   WindowCapture& operator=(const WindowCapture&) = delete;
@@ -38,6 +50,8 @@ class WindowCapture final : public CaptureWindow {
   CountdownNotice PopupNotifier1;
 
   CaptureSession& Session() { return session_; }
+  // The application icon as it was at start-up; put back when a capture ends.
+  const QIcon& SavedAppIcon() const { return savedAppIcon_; }
   // At start-up: the theme's standard cursors, then the start/stop hotkey.
   void Start();
 
@@ -71,8 +85,9 @@ class WindowCapture final : public CaptureWindow {
   template <typename Tick>
   void RunTick(Tick&& tick);
 
-  TForm1& form_;
+  Window window_;
   Dialogs& dialogs_;
+  const QIcon savedAppIcon_;
   DesktopServices& desktop_;
   SystemSteadyClock clock_;
   FrameGrabber grabber_;

@@ -34,11 +34,11 @@ class CapturePageTest : public ::testing::Test {
   TForm1& form() { return fixture.form(); }
   CapturePage& page() { return *form().TabCapture; }
   WindowCapture& capture() { return *form().Capture(); }
-  std::string Caption() { return page().BitBtn2->text().toStdString(); }
+  std::string Caption() { return Find<QPushButton>(&page(), "BitBtn2")->text().toStdString(); }
   // Presses the start/stop button and, when a countdown starts, holds its timer and lets its
   // seconds pass one by one, `duringCountdown` seeing the window in each of them.
   void StartWithTheButton() {
-    QTest::mouseClick(page().BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&page(), "BitBtn2"), Qt::LeftButton);
     QTimer& timer = capture().CountdownTimer;
     if (!timer.isActive()) return;
     countdownInterval = timer.interval();
@@ -62,16 +62,16 @@ class CapturePageTest : public ::testing::Test {
 
 TEST_F(CapturePageTest, StartStopHotKeyFollowsItsListAndTheAreaList) {
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, kVirtualKeyEscape}}));
-  page().ComboBox1->setCurrentText("F5");
+  Find<QComboBox>(&page(), "ComboBox1")->setCurrentText("F5");
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, 116}}));
   desktop.hotKeys.clear();
-  page().ComboBox2->setCurrentText("Entire desktop");
+  Find<QComboBox>(&page(), "ComboBox2")->setCurrentText("Entire desktop");
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, 116}}));
   EXPECT_EQ(page().Settings().area, CaptureSettings::Area::kEntireDesktop);
 }
 
 TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
-  page().SpinEdit1->setValue(20);
+  Find<QSpinBox>(&page(), "SpinEdit1")->setValue(20);
   std::vector<QString> countdownTitles;
   duringCountdown = [&](int) {
     countdownTitles.push_back(form().windowTitle());
@@ -91,7 +91,8 @@ TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
   EXPECT_EQ(form().windowTitle(), "Hit Escape to stop");
   EXPECT_TRUE(capture().Timer1.isActive());
   EXPECT_EQ(capture().Timer1.interval(), 20);
-  EXPECT_EQ(QApplication::windowIcon().cacheKey(), page().BitBtn2->icon().cacheKey());
+  EXPECT_EQ(QApplication::windowIcon().cacheKey(),
+            Find<QPushButton>(&page(), "BitBtn2")->icon().cacheKey());
 
   // Frames follow the timer; a click between two ticks is latched by the button poll.
   ASSERT_TRUE(WaitUntil([&] { return form().State.Frames.Count() >= 2; }, 10000));
@@ -110,11 +111,11 @@ TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
   EXPECT_FALSE(capture().Timer3.isActive());
   EXPECT_FALSE(form().isMinimized());
   EXPECT_EQ(form().windowTitle(), "tesselink");
-  EXPECT_EQ(QApplication::windowIcon().cacheKey(), form().SavedAppIcon.cacheKey());
+  EXPECT_EQ(QApplication::windowIcon().cacheKey(), capture().SavedAppIcon().cacheKey());
   EXPECT_EQ(form().PageControl1->currentWidget(), form().TabEdit);
-  EXPECT_TRUE(form().Panel2->BitBtn4->isEnabled());
-  EXPECT_TRUE(form().Panel2->BitBtn5->isEnabled());
-  EXPECT_TRUE(form().Panel2->BitBtn14->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn5")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn14")->isEnabled());
   EXPECT_TRUE(form().State.Frames.Modified());
   EXPECT_EQ(desktop.compositionCalls, (std::vector<bool>{false, true}));
 
@@ -152,7 +153,7 @@ TEST_F(CapturePageTest, HotKeysPassOnWhenTheirRuleDoesNotHold) {
   form().ShowPage(WindowPage::kEdit);
   EXPECT_FALSE(form().HotkeyWindowProc(kStartStopHotKeyId));
   form().ShowPage(WindowPage::kCapture);
-  page().BitBtn2->setEnabled(false);
+  Find<QPushButton>(&page(), "BitBtn2")->setEnabled(false);
   EXPECT_FALSE(form().HotkeyWindowProc(kStartStopHotKeyId));
   EXPECT_FALSE(form().HotkeyWindowProc(99));
   EXPECT_EQ(Caption(), "Start Capture");
@@ -175,7 +176,7 @@ TEST_F(CapturePageTest, StartStopHotKeyDuringTheCountdownEndsWithAnEmptyRecordin
   EXPECT_FALSE(capture().PopupNotifier1.isVisible());
   EXPECT_TRUE(form().State.Frames.Empty());
   EXPECT_EQ(form().PageControl1->currentWidget(), form().TabEdit);
-  EXPECT_TRUE(form().Panel2->BitBtn4->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->isEnabled());
   EXPECT_FALSE(form().isMinimized());
   EXPECT_TRUE(desktop.grabbedAreas.empty());
 }
@@ -189,12 +190,12 @@ TEST_F(CapturePageTest, HotKeyModeMovesTheStartStopKeyOffTheFrameKeyAndGrabsOnEa
   for (const Case& c :
        {Case{"F9", "F9", "Escape"}, Case{"Escape", "Escape", "F9"}, Case{"F2", "Space", "F2"}}) {
     SCOPED_TRACE(c.frame);
-    page().ComboBox1->setCurrentText(c.startStop);
-    page().ComboBox3->setCurrentText(c.frame);
-    page().RadioButton1->setChecked(true);
-    page().CheckBox1->setChecked(false);
+    Find<QComboBox>(&page(), "ComboBox1")->setCurrentText(c.startStop);
+    Find<QComboBox>(&page(), "ComboBox3")->setCurrentText(c.frame);
+    Find<QRadioButton>(&page(), "RadioButton1")->setChecked(true);
+    Find<QCheckBox>(&page(), "CheckBox1")->setChecked(false);
     StartWithTheButton();
-    EXPECT_EQ(page().ComboBox1->currentText(), c.startStopAfter);
+    EXPECT_EQ(Find<QComboBox>(&page(), "ComboBox1")->currentText(), c.startStopAfter);
     EXPECT_EQ(desktop.hotKeys,
               (std::map<int, int>{{kStartStopHotKeyId, KeyNameToVirtualKey(c.startStopAfter)},
                                   {kFrameHotKeyId, KeyNameToVirtualKey(c.frame)}}));
@@ -223,7 +224,7 @@ TEST_F(CapturePageTest, HotKeyModeMovesTheStartStopKeyOffTheFrameKeyAndGrabsOnEa
 }
 
 TEST_F(CapturePageTest, ClosingTheWindowEndsTheCaptureAndAsksToSaveItsFrames) {
-  page().RadioButton1->setChecked(true);
+  Find<QRadioButton>(&page(), "RadioButton1")->setChecked(true);
   StartWithTheButton();
   EXPECT_TRUE(form().HotkeyWindowProc(kFrameHotKeyId));
   fixture.dialogs.questionAnswers = {Answer::kCancel};
@@ -235,8 +236,8 @@ TEST_F(CapturePageTest, ClosingTheWindowEndsTheCaptureAndAsksToSaveItsFrames) {
 }
 
 TEST_F(CapturePageTest, RestoringTheWindowEndsATimedCapture) {
-  page().SpinEdit1->setValue(1200);
-  page().ComboBox2->setCurrentText("Entire desktop");
+  Find<QSpinBox>(&page(), "SpinEdit1")->setValue(1200);
+  Find<QComboBox>(&page(), "ComboBox2")->setCurrentText("Entire desktop");
   StartWithTheButton();
   EXPECT_TRUE(capture().Timer1.isActive());
   form().showNormal();
@@ -264,7 +265,7 @@ class DemoCapturePageTest : public CapturePageTest {
 };
 
 TEST_F(DemoCapturePageTest, CountdownNoticeSaysHowToStopAndSitsAtTheWindowsCornerInDemoMode) {
-  page().ComboBox1->setCurrentText("F4");
+  Find<QComboBox>(&page(), "ComboBox1")->setCurrentText("F4");
   duringCountdown = [&](int second) {
     CountdownNotice& notice = capture().PopupNotifier1;
     if (second != 3) return;

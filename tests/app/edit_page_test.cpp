@@ -120,7 +120,7 @@ class EditPageTest : public ::testing::Test, public WindowFixture {
   // the strip is complete.
   void OpenAndEdit(const Recording& recording) {
     OpenProject(WriteProjectFile(recording, folder / "project.tln"));
-    QTest::mouseClick(form().Panel2->BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(form().Panel2, "BitBtn4"), Qt::LeftButton);
     ASSERT_TRUE(page().StripRequested()) << "the strip is built a moment later";
     WaitForStrip();
     ASSERT_EQ(session().SelectedFrame(), 0);
@@ -167,7 +167,8 @@ TEST_F(EditPageTest, StripShowsEveryFrameAndTheFirstFrameWithItsCursorAndSetting
   EXPECT_TRUE(p.CheckBox4->isChecked());
   EXPECT_FALSE(p.CheckBox3->isChecked());
   EXPECT_EQ(p.EdDuration->text(), "160");
-  EXPECT_TRUE(form().Panel2->BitBtn4->hasFocus()) << "the focus is given away from the fields";
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->hasFocus())
+      << "the focus is given away from the fields";
   EXPECT_TRUE(dialogs.errors.empty());
 
   // A frame without a cursor: "visible" unchecked and no cursor image.
@@ -251,7 +252,7 @@ TEST_F(EditPageTest, ApplyStoresThePanelIntoTheFrameAndIsUndone) {
   EXPECT_EQ(applied.Dur, 250);
   EXPECT_EQ(applied.Title, "Chapter one");
   EXPECT_TRUE(frames().Modified());
-  EXPECT_TRUE(form().Panel2->BitBtn4->hasFocus());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->hasFocus());
 
   // Not visible: "None", position kept; an empty duration keeps the duration.
   p.CheckBox4->setChecked(false);

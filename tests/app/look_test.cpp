@@ -48,10 +48,11 @@ TEST(LookTest, PicturesOfThePages) {
   WindowFixture fixture;
   TForm1& f = fixture.form();
   fixture.OpenProject(WriteProjectFile(MovingBandRecording(3), fixture.folder / "tour.tln"));
-  const std::pair<QPushButton*, const char*> pages[] = {{f.Panel2->BitBtn3, "capture"},
-                                                        {f.Panel2->BitBtn4, "edit"},
-                                                        {f.Panel2->BitBtn5, "generate"},
-                                                        {f.Panel2->BitBtn9, "opensave"}};
+  const std::pair<QPushButton*, const char*> pages[] = {
+      {Find<QPushButton>(f.Panel2, "BitBtn3"), "capture"},
+      {Find<QPushButton>(f.Panel2, "BitBtn4"), "edit"},
+      {Find<QPushButton>(f.Panel2, "BitBtn5"), "generate"},
+      {Find<QPushButton>(f.Panel2, "BitBtn9"), "opensave"}};
   for (const auto& [button, name] : pages) {
     f.BitBtn3Click(button);
     QCoreApplication::processEvents();
@@ -63,7 +64,7 @@ TEST(LookTest, PicturesOfThePages) {
     EXPECT_TRUE(f.grab().save(file)) << file.toStdString();
   }
   // The batch tiles editor, as a Shift-click on another thumbnail opens it.
-  f.BitBtn3Click(f.Panel2->BitBtn4);
+  f.BitBtn3Click(Find<QPushButton>(f.Panel2, "BitBtn4"));
   TFormBatchEdit* batchEditor = Find<TFormBatchEdit>(f.TabEdit, "FormBatchEdit");
   batchEditor->Prepare({0, 2}, {"Arrow", "Select"});
   batchEditor->show();

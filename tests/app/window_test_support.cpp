@@ -76,7 +76,7 @@ WindowFixture::~WindowFixture() {
 
 void WindowFixture::OpenProject(const std::filesystem::path& file) {
   dialogs.openAnswers.push_back(file);
-  QTest::mouseClick(form().Panel2->BitBtn13, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(form().Panel2, "BitBtn13"), Qt::LeftButton);
 }
 
 Recording MovingBandRecording(int frames) {

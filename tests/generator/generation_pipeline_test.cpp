@@ -504,7 +504,7 @@ TEST(GenerationPipelineTest, UnwritableFolderNamesTheFile) {
   }
 }
 
-// ---- hooks, timing log, event pump
+// ---- hooks, timing log
 
 TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   TempDir dir;
@@ -515,7 +515,6 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   std::vector<std::pair<int, int>> progress;
   std::vector<Rect> markers;
   int pictures = 0;
-  int pumps = 0;
   hooks.stepStarted = [&](std::string_view s) {
     if (steps.empty() || steps.back() != s) steps.emplace_back(s);
   };
@@ -523,7 +522,6 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   hooks.progress = [&](int p, int m) { progress.emplace_back(p, m); };
   hooks.showPicture = [&](const PixelImage&) { ++pictures; };
   hooks.blockMarker = [&](const Rect& r, int) { markers.push_back(r); };
-  hooks.pumpEvents = [&] { ++pumps; };
   GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "h.html"), log, hooks);
 
   EXPECT_EQ(steps.front(), "1. Launching animation generation");
@@ -537,7 +535,6 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   EXPECT_EQ(pictures, 2 + 2);  // one per captured frame, one per block in the layout
   // The changed rectangle (10, 20, 30, 40): columns 10..29, rows 20..39.
   EXPECT_EQ(markers, (std::vector<Rect>{{9, 19, 33, 43}}));
-  EXPECT_GE(pumps, 2);  // at least once per captured frame
 
   // A progress line shows what a step does in plain words, never its internal name.
   std::vector<std::string> described;
@@ -579,21 +576,6 @@ TEST(StepLogTest, KeepsPairsOfStepAndTotal) {
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TOTAL: 13", "", "a", "6", "b", "7"}));
   EXPECT_EQ(log.TotalOf("b"), 7);
   EXPECT_EQ(log.TotalOf("c"), 0);
-}
-
-TEST(EventPumpTest, PumpsAtMostEverySixHundredMilliseconds) {
-  std::int64_t now = 10'000;
-  int pumped = 0;
-  EventPump pump([&] { ++pumped; }, [&] { return now; });
-  EXPECT_TRUE(pump.PumpEvents());  // never pumped before
-  now += 600;
-  EXPECT_FALSE(pump.PumpEvents());
-  pump.PumpNow();  // does not restart the interval
-  EXPECT_EQ(pumped, 2);
-  now += 1;
-  EXPECT_TRUE(pump.PumpEvents());
-  EXPECT_FALSE(pump.PumpEvents());
-  EXPECT_EQ(pumped, 3);
 }
 
 TEST(BlockMarkerBoundsTest, OnePixelOutsideTopLeftAndBeyondBottomRight) {

@@ -2,9 +2,9 @@
 
 #include <deque>
 
-#include "project/project_commands.hpp"
+#include "editor/project_commands.hpp"
 #include "project/project_file.hpp"
-#include "project_test_data.hpp"
+#include "project/project_test_data.hpp"
 
 namespace tesselink {
 namespace {
