@@ -22,16 +22,17 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The folders whose headers each folder may include (its own always).
 ALLOWED = {
+    "manual": [],
     "model": [],
     "project": ["model"],
     "web": ["model"],
     "generator": ["model", "web"],
     "capture": ["model"],
     "capture/x11": ["model", "capture"],
-    "editor": ["model", "project", "generator"],
-    "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor"],
+    "editor": ["model", "project", "generator", "manual"],
+    "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor", "manual"],
     # "record" uses the capture logic; the X11 services are a module it loads at run time.
-    "cli": ["model", "project", "web", "generator", "capture"],
+    "cli": ["model", "project", "web", "generator", "capture", "manual"],
 }
 # Two-level folders, matched before their parent.
 NESTED = ["capture/x11"]

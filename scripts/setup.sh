@@ -25,6 +25,9 @@ packages=(
   # its tests on a private X server (with xvfb and openbox above): input and screenshots, a
   # terminal to record and the tools that read its window's frame
   xdotool imagemagick xterm x11-utils
+  # the Debian package (scripts/package.sh) and its checks: build flags and dpkg-shlibdeps,
+  # lintian, the desktop entry and metainfo validators, the manual pages and the completion
+  dpkg-dev lintian desktop-file-utils appstream man-db groff-base bash-completion file
 )
 
 # Only the benchmarks (scripts/bench.sh passes --bench): the real-recording benchmark's recorder,

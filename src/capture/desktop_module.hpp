@@ -8,8 +8,7 @@
 
 namespace tesselink::capture {
 
-// The file name of the module that holds the X11 desktop services, next to the program that
-// loads it.
+// The file name of the module that holds the X11 desktop services, in CaptureModuleFolder().
 inline constexpr const char* kDesktopModuleFileName = "tesselink-capture-x11.so";
 // Its entry point: opens the display (empty: DISPLAY), returns 1 and the services, or 0 and a
 // message that says why capture cannot run here.
@@ -36,7 +35,12 @@ class LoadedDesktop {
   std::unique_ptr<DesktopServices> services_;
 };
 
-// The folder of the running program (where the module is installed beside it).
+// The folder of the running program.
 std::filesystem::path RunningProgramFolder();
+
+// The folder of the capture modules: lib/<multiarch>/tesselink next to the running program's
+// bin folder. Found from the program's own place, so that the build tree, an installed tree
+// and a copy of that tree put anywhere else all work without a search path.
+std::filesystem::path CaptureModuleFolder();
 
 }  // namespace tesselink::capture

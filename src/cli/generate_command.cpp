@@ -38,7 +38,11 @@ std::string SpeedList() {
 // The defaults and ranges in the text are those the generator uses.
 const std::string& Usage() {
   static const std::string usage =
-      "usage: tesselink-cli generate INPUT -o PAGE.html [OPTIONS]\n\n"
+      "usage: tesselink-cli generate INPUT -o PAGE.html [--title TEXT] [--speed S]\n"
+      "                              [--smoothing N] [--no-chapters] [--id HEX] [--sheet "
+      "png|webp]\n"
+      "                              [--effort fast|default|max] [--fast] [--threads N]\n"
+      "                              [--duration MS] [--open] [--quiet]\n\n"
       "Turns a recording into a web animation: PAGE.html (loads the files next to it),\n"
       "PAGE-AllInOnePage.html (needs no other file), PAGE.js, PAGE.png (or PAGE.webp) and\n"
       "tesselink.js.\n\n"

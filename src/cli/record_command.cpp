@@ -154,7 +154,7 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   // The stop key gives way to the frame key, as in the window's hotkey mode.
   if (!frameKey.empty() && stopKey == frameKey) stopKey = frameKey == "Escape" ? "F9" : "Escape";
 
-  LoadedDesktop loaded(RunningProgramFolder(), "");
+  LoadedDesktop loaded(CaptureModuleFolder(), "");
   DesktopServices& desktop = loaded.Services();
   const Rect rect = CaptureArea(area, desktop);
   SystemSteadyClock clock;
