@@ -48,10 +48,11 @@ TEST(CliManual, EveryCommandDocumentsEachOptionItTakes) {
 
 TEST(CliManual, PageShowsEveryCommandWithItsOptions) {
   const TempDir folder;
-  WriteFileText(folder / "tesselink-cli.1",
-                ManPageSource(CliManualPage({"/usr/lib/x86_64-linux-gnu/tesselink"}, "2026-12-15")));
-  const auto rendered =
-      RunCommand("groff -man -Tutf8 -ww -P-cbou " + ShellQuote((folder / "tesselink-cli.1").string()));
+  WriteFileText(
+      folder / "tesselink-cli.1",
+      ManPageSource(CliManualPage({"/usr/lib/x86_64-linux-gnu/tesselink"}, "2026-12-15")));
+  const auto rendered = RunCommand("groff -man -Tutf8 -ww -P-cbou " +
+                                   ShellQuote((folder / "tesselink-cli.1").string()));
   ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
   EXPECT_EQ(rendered.err, "");
   const std::string& text = rendered.out;

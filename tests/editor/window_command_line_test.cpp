@@ -49,9 +49,10 @@ TEST(WindowCommandLine, ManualPageShowsTheOptionsOfTheHelp) {
   for (const char* option : {"-demo", "-h, --help", "--version", "-platform NAME"}) {
     EXPECT_NE(text.find(option, options), std::string::npos) << option << "\n" << text;
   }
-  for (const char* expected : {"tesselink [-demo] [TOOLKIT-OPTIONS]", "tesselink --help | --version",
-                               "\nDESCRIPTION\n       Opens the Tesselink window",
-                               "$XDG_RUNTIME_DIR/tesselink-XXXXXX/", "tesselink-cli(1)"}) {
+  for (const char* expected :
+       {"tesselink [-demo] [TOOLKIT-OPTIONS]", "tesselink --help | --version",
+        "\nDESCRIPTION\n       Opens the Tesselink window", "$XDG_RUNTIME_DIR/tesselink-XXXXXX/",
+        "tesselink-cli(1)"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
 }

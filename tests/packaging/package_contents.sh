@@ -80,7 +80,7 @@ appstreamcli validate --no-net "$work/root/usr/share/metainfo/"*.metainfo.xml >"
   fail "the metainfo is not valid: $(cat "$work/appstream")"
 
 # lintian: no error (its warnings and notes are shown).
-lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 sed 's/^/  lintian: /' "$work/lintian"
 if grep -q '^E: ' "$work/lintian"; then fail "lintian reports errors"; fi
 echo "$label: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB, $(wc -l <"$work/files") files"

@@ -51,7 +51,8 @@ pids+=($!)
 # record loads its capture module from the tree's own library folder.
 "$bin/tesselink-cli" record --seconds 2 -o "$work/clip.tln" >"$work/record.log" 2>&1 ||
   fail "record failed: $(cat "$work/record.log")"
-"$bin/tesselink-cli" info "$work/clip.tln" | grep -q "frames" || fail "the recording cannot be read"
+info=$("$bin/tesselink-cli" info "$work/clip.tln") || fail "the recording cannot be read"
+[[ $info =~ Frames:\ [1-9] ]] || fail "the recording has no frame: $info"
 
 # The window, started as the desktop entry says, with the entry's icon and window class.
 entry="$root/usr/share/applications/tesselink.desktop"
@@ -70,8 +71,8 @@ wait_for 30 xdotool search --onlyvisible --class "^$class\$" ||
 window=$(xdotool search --onlyvisible --class "^$class\$" | head -1)
 xprop -id "$window" WM_CLASS | grep -q "= \"$class\", \"$class\"" ||
   fail "the window's class is $(xprop -id "$window" WM_CLASS), not $class"
-xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = [0-9]' ||
-  fail "the window has no icon"
+icons=$(xprop -id "$window" _NET_WM_ICON)
+[[ $icons == *"Icon (32 x 32)"* ]] || fail "the window has no icon: $icons"
 sleep 0.5
 
 # The sample project on the Edit page: the screenshot of the metainfo.
