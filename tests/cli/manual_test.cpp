@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "cli/cli_manual.hpp"
 #include "cli/commands.hpp"
@@ -51,7 +52,7 @@ TEST(CliManual, PageShowsEveryCommandWithItsOptions) {
   WriteFileText(
       folder / "tesselink-cli.1",
       ManPageSource(CliManualPage({"/usr/lib/x86_64-linux-gnu/tesselink"}, "2026-12-15")));
-  const auto rendered = RunCommand("groff -man -Tutf8 -ww -P-cbou " +
+  const auto rendered = RunCommand("groff -man -Tutf8 -ww -rLL=120n -P-cbou " +
                                    ShellQuote((folder / "tesselink-cli.1").string()));
   ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
   EXPECT_EQ(rendered.err, "");
@@ -62,14 +63,19 @@ TEST(CliManual, PageShowsEveryCommandWithItsOptions) {
   }
   EXPECT_NE(text.find("Tesselink " + std::string(kProgramVersion)), std::string::npos);
   EXPECT_NE(text.find("/usr/lib/x86_64-linux-gnu/tesselink/"), std::string::npos);
-  for (const cli::CommandSpec& command : cli::AllCommands()) {
-    const std::string heading = "\n   " + std::string(command.name) + "\n";
-    const auto start = text.find(heading);
-    ASSERT_NE(start, std::string::npos) << command.name << "\n" << text;
-    const auto end = text.find("\n   ", start + heading.size());
-    const std::string part = text.substr(start, end - start);
-    for (const std::string& option : AcceptedOptions(command)) {
-      EXPECT_NE(part.find(option), std::string::npos) << command.name << ": " << option;
+  // Each command's subsection, up to the next one (the last up to OPTIONS), names its options.
+  const auto& commands = cli::AllCommands();
+  std::vector<std::size_t> starts;
+  for (const cli::CommandSpec& command : commands) {
+    starts.push_back(text.find("\n   " + std::string(command.name) + "\n"));
+    ASSERT_NE(starts.back(), std::string::npos) << command.name << "\n" << text;
+  }
+  starts.push_back(text.find("\nOPTIONS\n"));
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    ASSERT_LT(starts[i], starts[i + 1]) << commands[i].name;
+    const std::string part = text.substr(starts[i], starts[i + 1] - starts[i]);
+    for (const std::string& option : AcceptedOptions(commands[i])) {
+      EXPECT_NE(part.find(option), std::string::npos) << commands[i].name << ": " << option;
     }
   }
 }

@@ -21,7 +21,8 @@ struct Rendered {
 Rendered Render(const ManualPage& page) {
   const TempDir folder;
   WriteFileText(folder / "page.1", ManPageSource(page));
-  const auto result = RunCommand("groff -man -Tutf8 -ww -P-cbou " + (folder / "page.1").string());
+  const auto result =
+      RunCommand("groff -man -Tutf8 -ww -rLL=120n -P-cbou " + (folder / "page.1").string());
   EXPECT_EQ(result.exitCode, 0) << result.err;
   return {result.out, result.err};
 }
