@@ -4,12 +4,13 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
 #include "capture/virtual_keys.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QComboBox* DropDownList(QWidget* parent, const QStringList& items, const QString& chosen) {
@@ -24,7 +25,7 @@ QComboBox* DropDownList(QWidget* parent, const QStringList& items, const QString
 const QStringList& CapturePage::HotkeyNames() {
   static const QStringList names = [] {
     QStringList list;
-    for (const std::string_view name : capture::kHotKeyNames) {
+    for (const std::string_view name : kHotKeyNames) {
       list.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     }
     return list;
@@ -43,6 +44,10 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   CheckBox1 = MakeChild<QCheckBox>(
       this, QStringLiteral("Disable Aero effects during capture (lower animation size)"));
   CheckBox1->setChecked(true);
+  CheckBox1->hide();
+  LabelKeys = MakeChild<QLabel>(this);
+  LabelKeys->setWordWrap(true);
+  LabelKeys->setStyleSheet(QStringLiteral("color: #555555;"));
   CheckBox2 = MakeChild<QCheckBox>(this, QStringLiteral("Do not capture shadows around window"));
   CheckBox2->setChecked(true);
   CheckBox5 = MakeChild<QCheckBox>(
@@ -60,7 +65,7 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   SpinEdit1->setValue(160);
   Label8 = MakeChild<QLabel>(GroupBox1, QStringLiteral("milliseconds"));
 
-  BitBtn2 = MakeChild<QPushButton>(this, QStringLiteral("Start Capture"));
+  BitBtn2 = MakeChild<QPushButton>(this, QStringLiteral("Start capture"));
   BitBtn2->setFont(BoldFont(font()));
   BitBtn2->setIcon(PictureIcon(Picture::kStartCapture));
   BitBtn2->setIconSize(kGlyphSize);
@@ -78,11 +83,11 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   lists->addWidget(ComboBox2, 0, 1);
   lists->addWidget(Label3, 1, 0);
   lists->addWidget(ComboBox1, 1, 1);
+  lists->addWidget(LabelKeys, 2, 1, 1, 2);
   lists->setColumnMinimumWidth(1, 160);
   lists->setColumnStretch(2, 1);
 
   page->addSpacing(6);
-  page->addWidget(CheckBox1);
   page->addWidget(CheckBox2);
   page->addWidget(CheckBox5);
   page->addSpacing(6);
@@ -102,12 +107,30 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   trigger->addWidget(Label8, 1, 2);
   trigger->setColumnMinimumWidth(1, 90);
   trigger->setColumnStretch(3, 1);
+
+  const std::pair<QObject*, const char*> names[] = {
+      {Label2, "Label2"},       {ComboBox2, "ComboBox2"}, {Label3, "Label3"},
+      {ComboBox1, "ComboBox1"}, {CheckBox1, "CheckBox1"}, {CheckBox2, "CheckBox2"},
+      {CheckBox5, "CheckBox5"}, {GroupBox1, "GroupBox1"}, {RadioButton1, "RadioButton1"},
+      {ComboBox3, "ComboBox3"}, {Label4, "Label4"},       {RadioButton2, "RadioButton2"},
+      {SpinEdit1, "SpinEdit1"}, {Label8, "Label8"},       {BitBtn2, "BitBtn2"},
+      {LabelKeys, "LabelKeys"}};
+  for (const auto& [control, name] : names) Named(control, name);
+
+  connect(BitBtn2, &QPushButton::clicked, this, [this] {
+    if (StartStopClicked) StartStopClicked();
+  });
+  for (QComboBox* list : {ComboBox1, ComboBox2}) {
+    connect(list, &QComboBox::currentIndexChanged, this, [this] {
+      if (HotkeyOrAreaChanged) HotkeyOrAreaChanged();
+    });
+  }
 }
 
-capture::CaptureSettings CapturePage::Settings() const {
-  capture::CaptureSettings settings;
-  settings.area = ComboBox2->currentIndex() == 1 ? capture::CaptureSettings::Area::kEntireDesktop
-                                                 : capture::CaptureSettings::Area::kActiveWindow;
+CaptureSettings CapturePage::Settings() const {
+  CaptureSettings settings;
+  settings.area = ComboBox2->currentIndex() == 1 ? CaptureSettings::Area::kEntireDesktop
+                                                 : CaptureSettings::Area::kActiveWindow;
   settings.startStopKey = ComboBox1->currentText().toStdString();
   settings.disableComposition = CheckBox1->isChecked();
   settings.noWindowShadows = CheckBox2->isChecked();
@@ -118,10 +141,43 @@ capture::CaptureSettings CapturePage::Settings() const {
   return settings;
 }
 
+void CapturePage::SetStartStopCaption(std::string_view caption) {
+  BitBtn2->setText(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+void CapturePage::SetStartStopEnabled(bool enabled) {
+  BitBtn2->setEnabled(enabled);
+}
+
+bool CapturePage::StartStopEnabled() const {
+  return BitBtn2->isEnabled();
+}
+
+QIcon CapturePage::StartStopIcon() const {
+  return BitBtn2->icon();
+}
+
+void CapturePage::ShowSettings(const CaptureSettings& settings) {
+  const QSignalBlocker quietArea(ComboBox2);
+  const QSignalBlocker quietKey(ComboBox1);
+  ComboBox2->setCurrentIndex(settings.area == CaptureSettings::Area::kEntireDesktop ? 1 : 0);
+  ComboBox1->setCurrentText(QString::fromStdString(settings.startStopKey));
+  CheckBox1->setChecked(settings.disableComposition);
+  CheckBox2->setChecked(settings.noWindowShadows);
+  CheckBox5->setChecked(settings.skipIdle);
+  (settings.hotKeyMode ? RadioButton1 : RadioButton2)->setChecked(true);
+  ComboBox3->setCurrentText(QString::fromStdString(settings.frameKey));
+  SpinEdit1->setValue(settings.intervalMilliseconds);
+}
+
+void CapturePage::SetKeyHint(const std::string& hint) {
+  LabelKeys->setText(QString::fromStdString(hint));
+}
+
 void CapturePage::SetStartStopKey(std::string_view keyName) {
   const QSignalBlocker quiet(ComboBox1);
   ComboBox1->setCurrentText(
       QString::fromLatin1(keyName.data(), static_cast<qsizetype>(keyName.size())));
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

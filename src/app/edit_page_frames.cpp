@@ -1,22 +1,24 @@
-// The Edit page's strip and frame view: building the thumbnail strip, showing a frame with its
-// cursor and settings, moving between frames, the selection and hover frames.
+// The Edit page's strip and frame view: what the editor session shows (a frame with its cursor
+// and settings, the strip after an edit), building the thumbnail strip, moving between frames,
+// the selection and hover frames.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 
+#include <QSignalBlocker>
+
 #include "app/edit_page.hpp"
-#include "app/failure_report.hpp"
 #include "app/picture_conversion.hpp"
 #include "editor/cursor_position.hpp"
-#include "editor/frame_edits.hpp"
 #include "editor/strip_geometry.hpp"
 #include "model/cursor_overlay.hpp"
 #include "model/cursor_types.hpp"
+#include "model/frame_numbering.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QString Number(int value) {
@@ -43,6 +45,11 @@ void EditPage::ConnectHandlers() {
   on(BtnDelete, &EditPage::BtnDeleteClick);
   connect(EdX, &QLineEdit::textChanged, this, [this] { Handle([this] { EdXChange(); }); });
   connect(EdY, &QLineEdit::textChanged, this, [this] { Handle([this] { EdYChange(); }); });
+  // Return in a field applies the settings, as in any form.
+  for (QLineEdit* field : {EdX, EdY, EdDuration, EdLinkTitle}) {
+    connect(field, &QLineEdit::returnPressed, this,
+            [this] { Handle([this] { BtnApplyClick(); }); });
+  }
   connect(EditPictureWith, &QAction::triggered, this,
           [this] { Handle([this] { EditPictureWithClick(); }); });
   connect(MenuItem1, &QAction::triggered, this, [this] { Handle([this] { MenuItem1Click(); }); });
@@ -58,14 +65,22 @@ void EditPage::ConnectHandlers() {
   StripContent->Left = [this](int frame) { SampleVignetteMouseLeave(frame); };
   Im1->installEventFilter(this);
   ImCursor->installEventFilter(this);
-}
-
-void EditPage::Handle(const std::function<void()>& handler) {
-  ReportFailures(dialogs_, state_.AppTitle, handler);
+  ScrollBox2->viewport()->installEventFilter(this);
+  connect(CheckActualSize, &QCheckBox::toggled, this, [this] {
+    Handle([this] {
+      if (!shownPicture_.isNull()) ShowScaledPicture();
+    });
+  });
 }
 
 bool EditPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ImCursor) return CursorImageEvent(event);
+  // A fitted frame follows the view's size (the window grows to the recording, or the user
+  // resizes it).
+  if (watched == ScrollBox2->viewport() && event->type() == QEvent::Resize &&
+      !shownPicture_.isNull() && !CheckActualSize->isChecked()) {
+    ShowScaledPicture();
+  }
   if (watched == Im1 && event->type() == QEvent::MouseButtonRelease) {
     if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Im1Click();
   }
@@ -78,20 +93,60 @@ void EditPage::RequestStrip() {
 
 void EditPage::Timer2Timer() {
   Timer2->stop();
-  CreerVignettes(StripSelection);
+  CreerVignettes(session_.StripSelection());
 }
 
 void EditPage::CreerVignettes(int selection) {
-  if (state_.Frames.Empty()) return;
+  if (session_.Frames().Empty()) return;
   StartStrip();
   // The strip fills in while the user goes on: the frame is shown and the window fitted now.
-  SelectedFrameIndex = std::clamp(selection, 0, static_cast<int>(state_.Frames.Count()) - 1);
+  const int shown = session_.TakeStripSelection(selection);
   if (!window()->isMaximized() && !state_.DemoMode) FitWindowToFrames();
-  SampleVignetteClick(SelectedFrameIndex);
+  session_.Select(shown);
+}
+
+void EditPage::RebuildStrip() {
+  stripPoll_->stop();
+  if (session_.Frames().Empty()) {
+    strip_.Build(session_.Frames().Snapshot());
+    StripContent->Refresh();
+    return;
+  }
+  StartStrip();
+}
+
+void EditPage::RemoveThumbnail(std::size_t index) {
+  strip_.Erase(index);
+  StripContent->Refresh();
+  if (strip_.Building()) stripPoll_->start();
+}
+
+void EditPage::ShowNewPicture(std::size_t index) {
+  const PictureBytes& picture = session_.Frames()[index].Im;
+  if (static_cast<int>(index) == session_.SelectedFrame()) {
+    shownPicture_ = DecodeFramePixmap(picture);
+    ShowScaledPicture();
+  }
+  strip_.Replace(index, picture);
+  StripContent->RefreshCells(index, 1);
+}
+
+void EditPage::ShowEmptySession() {
+  PanGauche->hide();
+  ClearFrameView();
+  // The recording is replaced: its thumbnails and its edits go with it.
+  stripPoll_->stop();
+  strip_.Clear();
+  StripContent->Refresh();
+  Shape1->hide();
+  Shape2->hide();
+  LabelCreatingTiles->hide();
+  ProgressBar2->hide();
+  UndoStack->clear();
 }
 
 void EditPage::StartStrip() {
-  strip_.Build(state_.Frames.Snapshot());
+  strip_.Build(session_.Frames().Snapshot());
   failureReported_ = false;
   StripContent->Refresh();
   PanVignettes->show();
@@ -133,7 +188,7 @@ void EditPage::FitWindowToFrames() {
   // Every frame has the first frame's size; the last one whose header reads gives it, as when
   // each picture is decoded in turn until one fails.
   std::optional<PictureSize> size;
-  for (const TScreenshot& frame : state_.Frames.Frames()) {
+  for (const TScreenshot& frame : session_.Frames().Frames()) {
     try {
       size = PngSize(frame.Im.Span());
     } catch (const ImageFormatError&) {
@@ -163,29 +218,64 @@ void EditPage::FitWindowToFrames() {
 }
 
 void EditPage::SampleVignetteClick(int index, Qt::KeyboardModifiers modifiers) {
-  if ((modifiers & Qt::ShiftModifier) && index != SelectedFrameIndex && editingEnabled_) {
-    if (const std::optional<BatchRange> range = BatchRangeFor(SelectedFrameIndex, index)) {
-      OpenBatchEditor(*range);
-      Im1Click();
-      return;
-    }
+  const bool shift = (modifiers & Qt::ShiftModifier) != 0;
+  if (const std::optional<BatchRange> range = session_.BatchRangeForClick(index, shift)) {
+    ApplyPendingFields();
+    OpenBatchEditor(*range);
+    Im1Click();
+    return;
   }
-  ShowFrame(index);
+  if (index != session_.SelectedFrame()) ApplyPendingFields();
+  session_.Select(index);
 }
 
-void EditPage::ShowFrame(int index) {
-  const TScreenshot& frame = state_.Frames[static_cast<std::size_t>(index)];
-  const QPixmap picture = DecodeFramePixmap(frame.Im);  // may fail: nothing has changed yet
-  Im1->setPixmap(picture);
-  Im1->resize(picture.size());
-  Im1->parentWidget()->resize(picture.size());
+// The cursor image keeps its size on a scaled picture: its centre, the hot spot, goes where the
+// hot spot lies on the picture.
+QPoint EditPage::ViewPlace(Point place) const {
+  const Point hotSpot = viewScale_.ToView({place.x + kCursorHotSpot, place.y + kCursorHotSpot});
+  return Im1->pos() + QPoint(hotSpot.x - kCursorHotSpot, hotSpot.y - kCursorHotSpot);
+}
+
+Point EditPage::PicturePlace(QPoint viewPlace) const {
+  const QPoint inPicture = viewPlace - Im1->pos();
+  const Point hotSpot =
+      viewScale_.ToPicture({inPicture.x() + kCursorHotSpot, inPicture.y() + kCursorHotSpot});
+  return {hotSpot.x - kCursorHotSpot, hotSpot.y - kCursorHotSpot};
+}
+
+void EditPage::ShowScaledPicture() {
+  const QSize view = ScrollBox2->viewport()->size();
+  viewScale_ = FrameViewScale(shownPicture_.width(), shownPicture_.height(), view.width(),
+                              view.height(), CheckActualSize->isChecked());
+  const QPixmap shown =
+      viewScale_.Factor() < 1.0
+          ? shownPicture_.scaled(viewScale_.ShownWidth(), viewScale_.ShownHeight(),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+          : shownPicture_;
+  Im1->setPixmap(shown);
+  Im1->resize(shown.size());
+  Im1->parentWidget()->resize(shown.size());
+  if (session_.SelectedFrame() >= 0) ShowCursorPlace(session_.CursorPlace(), false);
+}
+
+void EditPage::ShowCursorPlace(Point place, bool fields) {
+  ImCursor->move(ViewPlace(place));
+  if (!fields) return;
+  // The fields follow the image; their change handlers would only move it where it is.
+  const QSignalBlocker blockX(EdX);
+  const QSignalBlocker blockY(EdY);
+  EdX->setText(Number(HotSpotField(place.x)));
+  EdY->setText(Number(HotSpotField(place.y)));
+}
+
+void EditPage::ShowFrame(int index, Point cursorPlace) {
+  const TScreenshot& frame = session_.Frames()[static_cast<std::size_t>(index)];
+  shownPicture_ = DecodeFramePixmap(frame.Im);  // may fail: nothing has changed yet
+  ShowScaledPicture();
   ImCursor->clear();
-  SelectedFrameIndex = index;
   if (frame.CurType != kCursorNone) {
     ImCursor->setPixmap(CursorPixmap(frame));
-    ImCursor->move(Im1->x() + frame.CurX, Im1->y() + frame.CurY);
-    EdX->setText(Number(HotSpotField(frame.CurX)));
-    EdY->setText(Number(HotSpotField(frame.CurY)));
+    ShowCursorPlace(cursorPlace, true);
     CheckBox4->setChecked(true);
     ImCursor->show();
     ImCursor->raise();
@@ -199,7 +289,9 @@ void EditPage::ShowFrame(int index) {
   EdDuration->setText(Number(frame.Dur));
   EdLinkTitle->setText(QString::fromStdString(frame.Title));
   EdLinkTitle->setCursorPosition(0);  // a long title shows its beginning in the narrow field
-  Label11->setText(QStringLiteral("Frame #") + Number(index));
+  const FramePosition position =
+      PositionOfFrame(session_.Frames(), static_cast<std::size_t>(index));
+  Label11->setText(QString::fromStdString(position.number + "  \u00b7  " + position.time));
   HighlighterVignette(index);
   PanGauche->show();
   Im1Click();
@@ -207,7 +299,13 @@ void EditPage::ShowFrame(int index) {
   PanVignettes->update();
 }
 
+void EditPage::ShowNoFrame() {
+  ClearFrameView();
+  PanGauche->hide();
+}
+
 void EditPage::ClearFrameView() {
+  shownPicture_ = QPixmap();
   Im1->clear();
   Im1->resize(0, 0);
   ImCursor->clear();
@@ -235,12 +333,24 @@ void EditPage::SampleVignetteMouseLeave(int) {
 }
 
 void EditPage::BtnLeftClick() {
-  if (SelectedFrameIndex > 0) SampleVignetteClick(SelectedFrameIndex - 1);
+  ApplyPendingFields();
+  session_.SelectPrevious();
 }
 
 void EditPage::BtnRightClick() {
-  if (SelectedFrameIndex + 1 < static_cast<int>(state_.Frames.Count())) {
-    SampleVignetteClick(SelectedFrameIndex + 1);
+  ApplyPendingFields();
+  session_.SelectNext();
+}
+
+void EditPage::FirstFrameClick() {
+  ApplyPendingFields();
+  if (!session_.Frames().Empty()) session_.Select(0);
+}
+
+void EditPage::LastFrameClick() {
+  ApplyPendingFields();
+  if (!session_.Frames().Empty()) {
+    session_.Select(static_cast<int>(session_.Frames().Count()) - 1);
   }
 }
 
@@ -255,4 +365,4 @@ void EditPage::OpenBatchEditor(const BatchRange& range) {
   FormBatchEdit->ShowModal();
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "app/failure_report.hpp"
 #include "app/look.hpp"
@@ -14,7 +16,7 @@
 #include "generator/generation_settings.hpp"
 #include "model/animation_title.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 constexpr int kRunningButtonWidth = 160;
@@ -30,7 +32,7 @@ FileChoice AnimationSaveChoice(const std::filesystem::path& folder, const std::s
   choice.filter = "HTML web page|*.html;*.htm";
   choice.defaultExtension = ".html";
   choice.startFolder = folder;
-  choice.proposedName = title + ".html";
+  choice.proposedName = ProposedFileName(title, ".html");
   return choice;
 }
 
@@ -201,6 +203,37 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
   page->setSpacing(0);
   page->addWidget(pictureArea, 1);
   page->addWidget(Panel1);
+
+  const std::pair<QObject*, const char*> names[] = {{BitBtn1, "BitBtn1"},
+                                                    {ProgressBar1, "ProgressBar1"},
+                                                    {ScrollBox1, "ScrollBox1"},
+                                                    {PictureCanvas, "PictureCanvas"},
+                                                    {ImCurrent, "ImCurrent"},
+                                                    {MyShape1, "MyShape1"},
+                                                    {MyShape2, "MyShape2"},
+                                                    {Label19, "Label19"},
+                                                    {Edit1, "Edit1"},
+                                                    {Label17, "Label17"},
+                                                    {TrackBar2, "TrackBar2"},
+                                                    {Label18, "Label18"},
+                                                    {Label5, "Label5"},
+                                                    {TrackBar1, "TrackBar1"},
+                                                    {LabelSheetFormat, "LabelSheetFormat"},
+                                                    {ComboBoxSheetFormat, "ComboBoxSheetFormat"},
+                                                    {Label21, "Label21"},
+                                                    {Edit2, "Edit2"},
+                                                    {CheckBox7, "CheckBox7"},
+                                                    {ComboBox4, "ComboBox4"},
+                                                    {LogBox, "LogBox"}};
+  for (const auto& [control, name] : names) Named(control, name);
+}
+
+std::string GeneratePage::AnimationTitle() const {
+  return Edit1->text().toStdString();
+}
+
+void GeneratePage::SetAnimationTitle(const std::string& title) {
+  Edit1->setText(QString::fromStdString(title));
 }
 
 void GeneratePage::BitBtn1Click() {
@@ -214,9 +247,11 @@ void GeneratePage::BitBtn1Click() {
       break;
   }
   if (Edit1->text().isEmpty()) Edit1->setText(DefaultTitle());
-  const std::optional<std::filesystem::path> chosen = dialogs_.ChooseFileToSave(
-      AnimationSaveChoice(state_.ProgramFolder, Edit1->text().toStdString()));
+  const std::optional<std::filesystem::path> chosen = dialogs_.ChooseFileToSave(AnimationSaveChoice(
+      state_.Folders ? state_.Folders->StartFolder(FileKind::kAnimation) : std::filesystem::path(),
+      Edit1->text().toStdString()));
   if (!chosen) return;
+  if (state_.Folders) state_.Folders->Remember(FileKind::kAnimation, *chosen);
   Edit1->setText(QString::fromStdString(PageTitle(Edit1->text().toStdString(), *chosen)));
   const GenerationSettings settings = ReadSettings(*chosen);
   ShowRunningState();
@@ -239,6 +274,23 @@ void GeneratePage::CancelAndWait() {
 void GeneratePage::HideEmbedTag() {
   Label21->hide();
   Edit2->hide();
+}
+
+GenerationSettings GeneratePage::Choices() const {
+  return ReadSettings({});
+}
+
+void GeneratePage::ShowChoices(const GenerationSettings& choices) {
+  const auto& speeds = SpeedTexts();
+  const auto speed = std::find(speeds.begin(), speeds.end(), choices.speedText);
+  if (speed != speeds.end()) TrackBar2->setValue(static_cast<int>(speed - speeds.begin()));
+  TrackBar1->setValue(choices.smoothing);
+  CheckBox7->setChecked(choices.chapterButtons);
+  for (std::size_t i = 0; i < SheetCodecs().size(); ++i) {
+    if (&SheetCodecs()[i] == choices.sheetCodec) {
+      ComboBoxSheetFormat->setCurrentIndex(static_cast<int>(i));
+    }
+  }
 }
 
 GenerationSettings GeneratePage::ReadSettings(const std::filesystem::path& page) const {
@@ -320,4 +372,4 @@ void GeneratePage::EndOfRun() {
   if (RunningChanged) RunningChanged(false);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -1,25 +1,32 @@
 #include <QApplication>
+#include <iostream>
 
 #include "app/look.hpp"
 #include "app/main_window.hpp"
 #include "app/qt_dialogs.hpp"
+#include "app/qt_settings_store.hpp"
 #include "app/x11_window_desktop.hpp"
+#include "editor/window_command_line.hpp"
 #include "editor/window_pages.hpp"
 
 int main(int argc, char** argv) {
   using namespace tesselink;
+  if (AnsweredWithoutWindow(argc, argv, std::cout)) return 0;
   // Qt takes its own options out of the arguments; the switch counts only where the user put it.
   const bool demo = DemoSwitchGiven(argc, argv);
   QApplication application(argc, argv);
-  app::ApplyApplicationLook(application);
-  app::QtDialogs dialogs;
+  // The desktop entry's name: a Wayland desktop finds the window's entry and icon by it, as an
+  // X11 desktop does by the window class, which is the program's name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tesselink"));
+  ApplyApplicationLook(application);
+  QtDialogs dialogs;
   // The desktop outlives the window, which unregisters its hotkeys when it goes; the hotkeys
   // reach the window only while both exist.
-  const app::WindowDesktop desktop;
-  app::TForm1 form(
-      dialogs, {QCoreApplication::applicationFilePath().toStdString(), demo, desktop.Capture()});
-  const app::HotkeyEventFilter hotkeys(desktop,
-                                       [&form](int id) { return form.HotkeyWindowProc(id); });
+  const WindowDesktop desktop;
+  QtSettingsStore settings;
+  TForm1 form(dialogs, {QCoreApplication::applicationFilePath().toStdString(), demo,
+                        desktop.Capture(), &settings});
+  const HotkeyEventFilter hotkeys(desktop, [&form](int id) { return form.HotkeyWindowProc(id); });
   dialogs.SetParentWindow(&form);
   form.show();
   return QApplication::exec();

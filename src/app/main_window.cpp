@@ -12,13 +12,16 @@
 #include "app/dialog_texts.hpp"
 #include "app/failure_report.hpp"
 #include "app/look.hpp"
+#include "app/modal_dialog_watch.hpp"
 #include "app/project_window_bridge.hpp"
 #include "app/widget_factory.hpp"
+#include "capture/remembered_capture_settings.hpp"
 #include "editor/generate_page_rules.hpp"
+#include "editor/remembered_generate_settings.hpp"
 #include "model/cursor_types.hpp"
 #include "project/work_folder.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // Shows the window every key press before the focused control gets it, and lets it go on.
 class KeyPreview : public QObject {
@@ -29,7 +32,9 @@ class KeyPreview : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
-      form_.FormKeyDown(key->key(), key->modifiers());
+      // A key that acted on frames stops here, so that an arrow at either end of the
+      // recording does not move the focus into a field.
+      if (form_.FormKeyDown(key->key(), key->modifiers()) != EditorShortcut::kNone) return true;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -51,6 +56,10 @@ ShortcutKey ShortcutKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
       return ShortcutKey::kLeft;
     case Qt::Key_Right:
       return ShortcutKey::kRight;
+    case Qt::Key_Home:
+      return ShortcutKey::kHome;
+    case Qt::Key_End:
+      return ShortcutKey::kEnd;
     case Qt::Key_Delete:
       return ShortcutKey::kDelete;
     default:
@@ -60,13 +69,17 @@ ShortcutKey ShortcutKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-TForm1::TForm1(Dialogs& dialogs, const StartOptions& options)
-    : dialogs_(dialogs), projectWindow_(std::make_unique<ProjectWindowBridge>(*this)) {
+TForm1::TForm1(Dialogs& dialogs, const StartOptions& options) : dialogs_(dialogs) {
   BuildWindow();
+  projectWindow_ = std::make_unique<ProjectWindowBridge>(*TabGenerate, *this);
   ConnectHandlers();
   frameCommands_ = TabEdit;
   // Key presses reach the window's platform window before any control.
   keyPreview_ = MakeChild<KeyPreview>(this, *this);
+  // While a dialog of ours is open, the hotkeys let go of their keys and do nothing.
+  MakeChild<ModalDialogWatch>(this, [this](bool open) {
+    if (capture_) capture_->Session().DialogOpenChanged(open);
+  });
   winId();
   windowHandle()->installEventFilter(keyPreview_);
   ReportFailures(dialogs_, State.AppTitle, [&] { FormCreate(options); });
@@ -88,8 +101,8 @@ void TForm1::BuildWindow() {
   Panel3 = MakeChild<ProgressPanel>(this);
   PageControl1 = MakeChild<QStackedWidget>(this);
   TabCapture = MakeChild<CapturePage>(PageControl1);
-  TabEdit = MakeChild<EditPage>(PageControl1, State, dialogs_);
-  TabEdit->SetFocusTarget(Panel2->BitBtn4);
+  TabEdit = MakeChild<EditPage>(PageControl1, session_, State, dialogs_);
+  TabEdit->SetFocusTarget(Panel2->PageButton(static_cast<int>(WindowPage::kEdit)));
   TabGenerate = MakeChild<GeneratePage>(PageControl1, State, dialogs_);
   TabOpenSave = MakeChild<OpenSavePage>(PageControl1);
   for (QWidget* page : {static_cast<QWidget*>(TabCapture), static_cast<QWidget*>(TabEdit),
@@ -113,23 +126,20 @@ void TForm1::BuildWindow() {
 }
 
 void TForm1::ConnectHandlers() {
-  const auto handle = [this](QPushButton* button, auto handler) {
-    connect(button, &QPushButton::clicked, this,
-            [this, handler] { ReportFailures(dialogs_, State.AppTitle, handler); });
+  // A handler that fails is reported in the standard error box.
+  const auto handle = [this](auto handler) {
+    return [this, handler] { ReportFailures(dialogs_, State.AppTitle, handler); };
   };
-  for (QPushButton* page : {Panel2->BitBtn9, Panel2->BitBtn3, Panel2->BitBtn4, Panel2->BitBtn5}) {
-    handle(page, [this, page] { BitBtn3Click(page); });
-  }
-  handle(Panel2->BitBtn8, [this] { BitBtn8Click(); });
-  handle(Panel2->BitBtn13, [this] { OpenProjectClick(); });
-  handle(Panel2->BitBtn14, [this] { SaveProjectClick(); });
-  handle(TabOpenSave->BitBtn10, [this] { OpenProjectClick(); });
-  handle(TabOpenSave->BitBtn11, [this] { SaveProjectClick(); });
-  handle(TabCapture->BitBtn2, [this] { BitBtn2Click(); });
-  for (QComboBox* list : {TabCapture->ComboBox1, TabCapture->ComboBox2}) {
-    connect(list, &QComboBox::currentIndexChanged, this,
-            [this] { ReportFailures(dialogs_, State.AppTitle, [this] { ComboBox1Change(); }); });
-  }
+  Panel2->PageButtonClicked = [this](QPushButton* page) {
+    ReportFailures(dialogs_, State.AppTitle, [this, page] { BitBtn3Click(page); });
+  };
+  Panel2->ExitClicked = handle([this] { BitBtn8Click(); });
+  Panel2->OpenProjectClicked = handle([this] { OpenProjectClick(); });
+  Panel2->SaveProjectClicked = handle([this] { SaveProjectClick(); });
+  TabOpenSave->ImportClicked = handle([this] { OpenProjectClick(); });
+  TabOpenSave->ExportClicked = handle([this] { SaveProjectClick(); });
+  TabCapture->StartStopClicked = handle([this] { BitBtn2Click(); });
+  TabCapture->HotkeyOrAreaChanged = handle([this] { ComboBox1Change(); });
   TabGenerate->RunningChanged = [this](bool running) { SetRecordingChangesEnabled(!running); };
 }
 
@@ -138,19 +148,25 @@ void TForm1::FormCreate(const StartOptions& options) {
   setWindowTitle(QString::fromStdString(State.AppTitle));
   State.Frames.SetModified(false);
   PageControl1->setCurrentIndex(static_cast<int>(WindowPage::kCapture));
-  TabGenerate->BitBtn1->setIcon(TabGenerate->ImageList1[0]);
   State.ProgramFolder = options.executable.parent_path();
   State.Frames = Recording();
   State.DemoMode = options.demo;
-  SavedAppIcon = QApplication::windowIcon();
-  TabEdit->ComboBox5->clear();
+  settings_ = options.settings ? options.settings : &runSettings_;
+  folders_.emplace(*settings_, UserFoldersFromEnvironment(State.ProgramFolder));
+  State.Folders = &*folders_;
+  TabCapture->ShowSettings(LoadCaptureSettings(*settings_));
+  GenerationSettings choices;
+  LoadGenerateChoices(*settings_, choices);
+  TabGenerate->ShowChoices(choices);
+  QStringList cursorTypes;
   for (std::string_view name : kCursorTypeListNames) {
-    TabEdit->ComboBox5->addItem(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    cursorTypes.append(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
   }
-  TabGenerate->TrackBar2->setRange(0, TabGenerate->ComboBox4->count() - 1);
-  TabGenerate->TrackBar2->setValue(DefaultSpeedPosition());
+  TabEdit->SetCursorTypeNames(cursorTypes);
   if (options.desktop.services) {
-    capture_ = std::make_unique<WindowCapture>(*this, dialogs_, *options.desktop.services);
+    capture_ =
+        std::make_unique<WindowCapture>(WindowCapture::Window{*this, *TabCapture, *this, State},
+                                        dialogs_, *options.desktop.services);
     capture_->Start();
   } else {
     captureUnavailable_ = options.desktop.unavailableReason;
@@ -163,20 +179,22 @@ void TForm1::FormCreate(const StartOptions& options) {
     State.WorkFolder.clear();
   }
   projects_.emplace(State.Frames, dialogs_, *projectWindow_, *projectWindow_,
-                    ProjectCommandSettings{State.AppTitle, State.ProgramFolder});
-  TabOpenSave->Label13->setText(QStringLiteral("Welcome to Tesselink"));
+                    ProjectCommandSettings{State.AppTitle, &*folders_});
+  TabOpenSave->SetHeading(QStringLiteral("Welcome to Tesselink"));
 }
 
 void TForm1::BitBtn3Click(QPushButton* sender) {
-  const PageChoice choice = ChoosePage(TagOf(sender), TabEdit->SelectedFrameIndex);
-  for (QPushButton* page : {Panel2->BitBtn9, Panel2->BitBtn3, Panel2->BitBtn4, Panel2->BitBtn5}) {
-    page->setFont(WindowFont());
-  }
+  const PageChoice choice = ChoosePage(TagOf(sender), session_.SelectedFrame());
+  Panel2->MarkShownPage(sender);
   TabGenerate->HideEmbedTag();
-  sender->setFont(BoldFont(WindowFont()));
   PageControl1->setCurrentIndex(static_cast<int>(choice.page));
-  TabEdit->StripSelection = choice.stripSelection;
+  session_.SetStripSelection(choice.stripSelection);
   if (choice.requestStrip) TabEdit->RequestStrip();
+  // The Capture page needs no more than the smallest window.
+  if (choice.page == WindowPage::kCapture && !isMaximized() && !State.DemoMode) {
+    resize(minimumSize());
+  }
+  if (capture_) capture_->Session().SituationChanged();
 }
 
 void TForm1::BitBtn8Click() {
@@ -184,11 +202,11 @@ void TForm1::BitBtn8Click() {
 }
 
 EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
-  const auto shown = static_cast<WindowPage>(PageControl1->currentIndex());
+  const WindowPage shown = ShownPage();
   const EditorShortcut shortcut =
       EditorShortcutFor(shown, TabEdit->EditorFieldHasFocus(), ShortcutKeyOf(qtKey, modifiers));
-  // A frame command that fails here is dropped: the key still goes on to the focused control.
-  try {
+  // A frame command that fails is reported; the key still goes on to the focused control.
+  ReportFailures(dialogs_, State.AppTitle, [&] {
     switch (shortcut) {
       case EditorShortcut::kNextFrame:
         frameCommands_->BtnRightClick();
@@ -206,12 +224,15 @@ EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
         frameCommands_->RedoClick();
         break;
       case EditorShortcut::kFirstFrame:
+        frameCommands_->FirstFrameClick();
+        break;
       case EditorShortcut::kLastFrame:
+        frameCommands_->LastFrameClick();
+        break;
       case EditorShortcut::kNone:
         break;
     }
-  } catch (...) {
-  }
+  });
   return shortcut;
 }
 
@@ -225,7 +246,7 @@ void TForm1::SaveProjectClick() {
 
 void TForm1::BitBtn2Click() {
   if (capture_) {
-    capture_->Session().BitBtn2Click();
+    capture_->Session().ToggleCapture();
     return;
   }
   dialogs_.Tell(
@@ -236,12 +257,12 @@ void TForm1::BitBtn2Click() {
 bool TForm1::HotkeyWindowProc(int id) {
   if (!capture_) return false;
   bool served = false;
-  ReportFailures(dialogs_, State.AppTitle, [&] { served = capture_->Session().HotKey(id); });
+  ReportFailures(dialogs_, State.AppTitle, [&] { served = capture_->Session().HotKeyPressed(id); });
   return served;
 }
 
 void TForm1::ComboBox1Change() {
-  if (capture_) capture_->Session().ComboBox1Change();
+  if (capture_) capture_->Session().HotkeyChanged();
 }
 
 bool TForm1::MaybeSaveProject() {
@@ -251,7 +272,14 @@ bool TForm1::MaybeSaveProject() {
 }
 
 void TForm1::ResetRecording() {
-  State.Frames.ResetRecording(WindowResetHooks(*this));
+  tesselink::ResetRecording(State.Frames, RecordingResetHooks());
+}
+
+ResetHooks TForm1::RecordingResetHooks() {
+  ResetHooks hooks;
+  hooks.clearEditorViews = [this] { session_.Clear(); };
+  hooks.disableRecordingCommands = [this] { Panel2->SetRecordingCommandsEnabled(false); };
+  return hooks;
 }
 
 void TForm1::EnableRecordingCommands() {
@@ -262,10 +290,12 @@ void TForm1::ShowPage(WindowPage page) {
   BitBtn3Click(Panel2->PageButton(static_cast<int>(page)));
 }
 
+WindowPage TForm1::ShownPage() const {
+  return static_cast<WindowPage>(PageControl1->currentIndex());
+}
+
 void TForm1::ShowProjectProgress(std::uint64_t position, std::uint64_t maximum) {
-  const BarSteps steps = ProgressBarSteps(position, maximum);
-  Panel3->ProgressBar3->setRange(0, steps.maximum);
-  Panel3->ProgressBar3->setValue(steps.position);
+  Panel3->ShowProgress(position, maximum);
   if (!Panel3->isVisible()) {
     Panel2->hide();
     Panel3->show();
@@ -296,20 +326,21 @@ void TForm1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !capture_) return;
   ReportFailures(dialogs_, State.AppTitle,
-                 [this] { capture_->Session().FormWindowStateChange(isMinimized()); });
+                 [this] { capture_->Session().WindowStateChanged(isMinimized()); });
 }
 
 bool TForm1::FormCloseQuery() {
   // A capture under way ends first, so that its frames count as unsaved changes.
-  if (capture_ && capture_->Session().Running()) capture_->Session().BitBtn2Click();
+  if (capture_ && capture_->Session().Running()) capture_->Session().ToggleCapture();
   if (!MaybeSaveProject()) return false;
   TabGenerate->CancelAndWait();
   return true;
 }
 
 void TForm1::FormClose() {
+  SaveCaptureSettings(*settings_, TabCapture->Settings());
+  SaveGenerateChoices(*settings_, TabGenerate->Choices());
   State.Frames = Recording();
-  SavedAppIcon = QIcon();
 }
 
 void TForm1::FormDestroy() {
@@ -322,10 +353,11 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::SetRecordingChangesEnabled(bool enabled) {
-  Panel2->BitBtn13->setEnabled(enabled);
-  TabOpenSave->BitBtn10->setEnabled(enabled);
-  TabCapture->BitBtn2->setEnabled(enabled);
+  Panel2->SetOpenProjectEnabled(enabled);
+  TabOpenSave->SetImportEnabled(enabled);
+  TabCapture->SetStartStopEnabled(enabled);
   TabEdit->SetEditingEnabled(enabled);
+  if (capture_) capture_->Session().SituationChanged();
 }
 
 ProjectCommands& TForm1::Projects() {
@@ -336,4 +368,4 @@ ProjectCommands& TForm1::Projects() {
   return *projects_;
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

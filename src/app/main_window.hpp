@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QWidget>
@@ -19,10 +18,11 @@
 #include "app/top_bar.hpp"
 #include "app/window_capture.hpp"
 #include "app/window_commands.hpp"
-#include "project/project_commands.hpp"
+#include "editor/editor_session.hpp"
+#include "editor/project_commands.hpp"
 #include "project/work_folder.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 class ProjectWindowBridge;
 class KeyPreview;
@@ -33,8 +33,11 @@ struct StartOptions {
   std::filesystem::path executable;
   // "-demo" was the first argument.
   bool demo = false;
-  // The desktop that "Start Capture" records.
+  // The desktop that "Start capture" records.
   CaptureDesktop desktop;
+  // Where the user's choices are kept from one run to the next (the configuration folder);
+  // none keeps them for this run only. It must outlive the window.
+  SettingsStore* settings = nullptr;
 };
 
 // The main window: the top bar, the progress panel that replaces it during project file work,
@@ -55,8 +58,8 @@ class TForm1 : public QWidget, public WindowCommands {
   OpenSavePage* TabOpenSave;
 
   RecordingState State;
-  // The application icon as it was at start-up; put back when a capture ends.
-  QIcon SavedAppIcon;
+  // The Edit page's state and logic over the recording: the shown frame, the history of edits.
+  EditorSession& Session() { return session_; }
 
   // Page navigation: shows the page of the sender's tag.
   void BitBtn3Click(QPushButton* sender);
@@ -81,15 +84,16 @@ class TForm1 : public QWidget, public WindowCommands {
 
   bool MaybeSaveProject() override;
   void ResetRecording() override;
+  ResetHooks RecordingResetHooks() override;
   void EnableRecordingCommands() override;
   void ShowPage(WindowPage page) override;
+  WindowPage ShownPage() const override;
+  // The progress panel during project compression and decompression.
+  void ShowProjectProgress(std::uint64_t position, std::uint64_t maximum) override;
+  void HideProjectProgress() override;
 
   // The Edit page's commands that the arrows and Delete run; the Edit page itself by default.
   void SetFrameCommands(FrameCommands& commands) { frameCommands_ = &commands; }
-
-  // The progress panel during project compression and decompression.
-  void ShowProjectProgress(std::uint64_t position, std::uint64_t maximum);
-  void HideProjectProgress();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -108,16 +112,20 @@ class TForm1 : public QWidget, public WindowCommands {
   ProjectCommands& Projects();
 
   Dialogs& dialogs_;
+  EditorSession session_{State.Frames};
   FrameCommands* frameCommands_ = nullptr;
   std::unique_ptr<ProjectWindowBridge> projectWindow_;
   std::optional<ProjectCommands> projects_;
   std::optional<PrivateWorkFolder> workFolder_;
+  MemorySettings runSettings_;
+  SettingsStore* settings_ = &runSettings_;
+  std::optional<FolderMemory> folders_;
   // Why the project commands are missing, when start-up could not prepare them.
   std::string projectsUnavailable_;
   KeyPreview* keyPreview_ = nullptr;
   std::unique_ptr<WindowCapture> capture_;
-  // Why "Start Capture" cannot record, when there is no capture.
+  // Why "Start capture" cannot record, when there is no capture.
   std::string captureUnavailable_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

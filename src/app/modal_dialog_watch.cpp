@@ -4,7 +4,7 @@
 
 namespace tesselink {
 
-ModalDialogWatch::ModalDialogWatch(QObject* window, std::function<void(bool)> changed)
+ModalDialogWatch::ModalDialogWatch(std::function<void(bool)> changed, QObject* window)
     : QObject(window), window_(window), changed_(std::move(changed)) {
   window->installEventFilter(this);
 }

@@ -11,7 +11,7 @@ namespace tesselink {
 class ModalDialogWatch : public QObject {
  public:
   // `changed` gets true when a dialog opens over the window and false when none is left.
-  ModalDialogWatch(QObject* window, std::function<void(bool dialogOpen)> changed);
+  ModalDialogWatch(std::function<void(bool dialogOpen)> changed, QObject* window);
   bool DialogOpen() const { return open_; }
 
  protected:

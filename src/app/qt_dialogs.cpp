@@ -1,7 +1,9 @@
 #include "app/qt_dialogs.hpp"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -9,7 +11,7 @@
 #include "app/program_file_filter.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QString Text(const std::string& text) {
@@ -30,8 +32,15 @@ std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, const FileCh
   dialog.setDirectory(QString::fromStdString(choice.startFolder.string()));
   if (!choice.proposedName.empty()) dialog.selectFile(Text(choice.proposedName));
   dialog.setWindowModality(Qt::ApplicationModal);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  const QStringList files = dialog.selectedFiles();
+  dialog.hide();
+  // The chosen file is often read or written on this thread right away: let the window paint
+  // where the dialog was first, taking no input meanwhile.
+  QGuiApplication::sync();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (!accepted) return std::nullopt;
+  return std::filesystem::path(files.front().toStdString());
 }
 
 void Prepare(QMessageBox& box, QMessageBox::Icon icon, const std::string& caption,
@@ -90,4 +99,4 @@ bool QtDialogs::OpenDocument(const std::filesystem::path& document) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(document.string())));
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

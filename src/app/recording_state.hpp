@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/file_folders.hpp"
 #include "model/recording.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The recording and what the main window keeps about it, shared by the pages. Everything here
 // is used on the user interface thread only.
@@ -15,12 +16,14 @@ struct RecordingState {
   // The executable's name without folder and extension: the window caption, the working
   // folder's name and the caption of most messages.
   std::string AppTitle;
-  // The folder of the executable, where the file dialogs start.
+  // The folder of the executable.
   std::filesystem::path ProgramFolder;
+  // Where each kind of file dialog starts; the main window's, set at start-up.
+  FolderMemory* Folders = nullptr;
   // The private working folder for scratch files; empty when it could not be made.
   std::filesystem::path WorkFolder;
   // Started with "-demo" as the first argument.
   bool DemoMode = false;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

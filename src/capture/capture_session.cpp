@@ -1,102 +1,149 @@
 #include "capture/capture_session.hpp"
 
-#include "capture/virtual_keys.hpp"
-
 #include <exception>
 
-namespace tesselink::capture {
+#include "capture/virtual_keys.hpp"
+
+namespace tesselink {
 namespace {
 
 constexpr int kCountdownSeconds = 5;
+constexpr int kCountdownTickMilliseconds = 1000;
 
 }  // namespace
 
-std::string CountdownNoticeText(int secondsLeft, std::string_view startStopKey) {
-  return "\rStarting capture in\r" + std::to_string(secondsLeft) + " seconds...\r\rPress " +
-         std::string(startStopKey) + " to stop capture.";
+std::string_view StartStopCaption(CaptureState state) {
+  return state == CaptureState::kIdle ? "Start capture" : "Stop capture";
+}
+
+std::string CountdownNoticeText(int secondsLeft, std::string_view startStopKey, bool keyRefused) {
+  const std::string stop = keyRefused ? "Bring the program's window back to stop capture."
+                                      : "Press " + std::string(startStopKey) + " to stop capture.";
+  return "\rStarting capture in\r" + std::to_string(secondsLeft) + " seconds...\r\r" + stop;
 }
 
 CaptureSession::CaptureSession(CaptureWindow& window, DesktopServices& desktop,
                                FrameGrabber& grabber, Recording& recording)
-    : window_(window), desktop_(desktop), grabber_(grabber), recording_(recording) {}
+    : window_(window),
+      desktop_(desktop),
+      grabber_(grabber),
+      recording_(recording),
+      keys_(desktop) {}
 
-void CaptureSession::SetCaption(std::string_view caption) {
-  caption_ = std::string(caption);
-  window_.SetStartStopCaption(caption_);
+void CaptureSession::SetState(CaptureState state) {
+  state_ = state;
+  window_.SetStartStopCaption(StartStopCaption(state_));
+  SituationChanged();
 }
 
-void CaptureSession::RegisterStartStopHotKey() {
-  desktop_.RegisterHotKey(kStartStopHotKeyId, KeyNameToVirtualKey(window_.Settings().startStopKey));
+HotKeySituation CaptureSession::Situation() const {
+  const CaptureSettings settings = window_.Settings();
+  HotKeySituation situation;
+  situation.sessionRunning = state_ != CaptureState::kIdle;
+  situation.framesByHotKey = state_ == CaptureState::kCapturingByHotkey;
+  situation.startAllowed = state_ == CaptureState::kIdle && window_.CapturePageShown();
+  situation.ownDialogOpen = dialogOpen_;
+  situation.startStopKey = KeyNameToVirtualKey(settings.startStopKey);
+  situation.frameKey = KeyNameToVirtualKey(settings.frameKey);
+  return situation;
+}
+
+void CaptureSession::SituationChanged() {
+  const HotKeySituation situation = Situation();
+  keys_.Follow(situation);
+  // Behind a dialog every key is let go; what the page says holds for when it closes.
+  if (!situation.ownDialogOpen) {
+    window_.ShowStartStopKeyHint(
+        StartStopKeyHint(window_.Settings().startStopKey, keys_.StartStopKeyRefused()));
+  }
+}
+
+void CaptureSession::DialogOpenChanged(bool open) {
+  dialogOpen_ = open;
+  SituationChanged();
 }
 
 void CaptureSession::UnregisterHotKeys() {
-  desktop_.UnregisterHotKey(kStartStopHotKeyId);
-  desktop_.UnregisterHotKey(kFrameHotKeyId);
+  keys_.ReleaseAll();
 }
 
-void CaptureSession::BitBtn2Click() {
+void CaptureSession::ToggleCapture() {
   if (!window_.MaybeSaveProject()) return;
-  if (caption_ == kCaptionStop) {
-    StopSteps();
+  if (Running()) {
+    StopSession();
   } else {
-    StartSteps();
+    StartSession();
   }
 }
 
-bool CaptureSession::HotKey(int id) {
-  if (id == kStartStopHotKeyId && window_.CapturePageShown()) {
-    BitBtn2Click();
+bool CaptureSession::HotKeyPressed(int id) {
+  if (!HotKeyMayAct(Situation(), id)) return false;
+  if (id == kStartStopHotKeyId) {
+    ToggleCapture();
     return true;
   }
-  if (id == kFrameHotKeyId && caption_ == kCaptionStop) {
-    grabber_.Timer1Timer(recording_, captureRect_, window_.Settings().skipIdle,
-                         GrabSender::kFrameHotKey);
+  if (id == kFrameHotKeyId && state_ == CaptureState::kCapturingByHotkey) {
+    grabber_.GrabFrame(recording_, captureRect_, window_.Settings().skipIdle,
+                       GrabTrigger::kFrameHotKey);
     return true;
   }
   return false;
 }
 
-void CaptureSession::ComboBox1Change() {
-  desktop_.UnregisterHotKey(kStartStopHotKeyId);
-  RegisterStartStopHotKey();
+void CaptureSession::HotkeyChanged() {
+  SituationChanged();
 }
 
-void CaptureSession::FormWindowStateChange(bool minimised) {
-  if (!minimised && window_.CaptureTimerOn()) BitBtn2Click();
+void CaptureSession::WindowStateChanged(bool minimised) {
+  if (!minimised && state_ == CaptureState::kCapturingTimed) ToggleCapture();
 }
 
-void CaptureSession::CaptureTimerTick() {
-  grabber_.Timer1Timer(recording_, captureRect_, window_.Settings().skipIdle,
-                       GrabSender::kCaptureTimer);
+void CaptureSession::CaptureTick() {
+  if (state_ != CaptureState::kCapturingTimed) return;
+  grabber_.GrabFrame(recording_, captureRect_, window_.Settings().skipIdle,
+                     GrabTrigger::kCaptureTimer);
 }
 
-void CaptureSession::StartSteps() {
-  const std::uint64_t session = ++sessionNumber_;
-  // Handling events may stop this session, and even start the next one.
-  auto stillThisSession = [&] { return sessionNumber_ == session && caption_ == kCaptionStop; };
-
+void CaptureSession::StartSession() {
   window_.ResetRecording();
-  SetCaption(kCaptionStop);
+  SetState(CaptureState::kCountdown);
   window_.MinimiseApplication();
   if (window_.Settings().disableComposition) desktop_.SetDesktopComposition(false);
-  const std::string noticeTitle = window_.AppTitle();
+  noticeTitle_ = window_.AppTitle();
   window_.ShowCapturingIcon(true);
+  BeginCountdown();
+}
 
-  for (int n = kCountdownSeconds; n >= 1; --n) {
-    window_.SetApplicationTitle("Start capture in " + std::to_string(n) + "s");
-    window_.ShowNotice(noticeTitle, CountdownNoticeText(n, window_.Settings().startStopKey));
-    window_.ProcessPendingEvents();
-    if (!stillThisSession()) return;
-    window_.Sleep(1000);
+void CaptureSession::BeginCountdown() {
+  secondsLeft_ = kCountdownSeconds;
+  ShowCountdown();
+  window_.StartCountdownTimer(kCountdownTickMilliseconds);
+}
+
+void CaptureSession::ShowCountdown() {
+  window_.SetApplicationTitle("Start capture in " + std::to_string(secondsLeft_) + "s");
+  window_.ShowNotice(noticeTitle_,
+                     CountdownNoticeText(secondsLeft_, window_.Settings().startStopKey,
+                                         keys_.StartStopKeyRefused()));
+}
+
+void CaptureSession::CountdownTick() {
+  if (state_ != CaptureState::kCountdown) return;
+  if (--secondsLeft_ > 0) {
+    ShowCountdown();
+    return;
   }
+  window_.StopTimers();
   window_.HideNotice();
-  window_.ProcessPendingEvents();
-  if (!stillThisSession()) return;
+  BeginCapturing();
+}
 
+void CaptureSession::BeginCapturing() {
   CaptureSettings settings = window_.Settings();
   captureRect_ = ChooseCaptureRect(settings);
 
   if (!settings.hotKeyMode) {
+    SetState(CaptureState::kCapturingTimed);
     window_.SetApplicationTitle("Hit " + settings.startStopKey + " to stop");
     window_.StartCaptureTimer(settings.intervalMilliseconds);
     return;
@@ -105,10 +152,9 @@ void CaptureSession::StartSteps() {
   if (settings.startStopKey == settings.frameKey) {
     settings.startStopKey = settings.frameKey == "Escape" ? "F9" : "Escape";
     window_.SetStartStopKey(settings.startStopKey);
-    desktop_.RegisterHotKey(kStartStopHotKeyId, KeyNameToVirtualKey(settings.startStopKey));
   }
+  SetState(CaptureState::kCapturingByHotkey);
   window_.SetApplicationTitle("Hit " + settings.frameKey + " to capture");
-  desktop_.RegisterHotKey(kFrameHotKeyId, KeyNameToVirtualKey(settings.frameKey));
 }
 
 Rect CaptureSession::ChooseCaptureRect(const CaptureSettings& settings) {
@@ -128,9 +174,8 @@ Rect CaptureSession::ChooseCaptureRect(const CaptureSettings& settings) {
   return *rect;
 }
 
-void CaptureSession::StopSteps() {
-  desktop_.UnregisterHotKey(kFrameHotKeyId);
-  SetCaption(kCaptionStart);
+void CaptureSession::StopSession() {
+  SetState(CaptureState::kIdle);
   window_.StopTimers();
   // Pictures still being encoded go into their frames before anyone looks at the recording. A
   // picture that failed to encode is reported once the window is back.
@@ -151,4 +196,4 @@ void CaptureSession::StopSteps() {
   if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -6,7 +6,7 @@
 
 #include "capture/capture_availability.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 std::string Variable(const char* name) {
@@ -86,4 +86,8 @@ std::filesystem::path RunningProgramFolder() {
   return error ? std::filesystem::current_path() : self.parent_path();
 }
 
-}  // namespace tesselink::capture
+std::filesystem::path CaptureModuleFolder() {
+  return (RunningProgramFolder() / TESSELINK_MODULES_FROM_PROGRAMS).lexically_normal();
+}
+
+}  // namespace tesselink

@@ -3,8 +3,8 @@
 namespace tesselink {
 
 bool IsTypingKey(int virtualKey) {
-  return virtualKey == capture::kVirtualKeyEscape || virtualKey == capture::kVirtualKeySpace ||
-         virtualKey == capture::kVirtualKeyReturn;
+  return virtualKey == kVirtualKeyEscape || virtualKey == kVirtualKeySpace ||
+         virtualKey == kVirtualKeyReturn;
 }
 
 HeldKeys KeysToHold(const HotKeySituation& situation) {
@@ -17,18 +17,18 @@ HeldKeys KeysToHold(const HotKeySituation& situation) {
     keys.startStop = situation.startStopKey;
   }
   // One key fires one hotkey: when both lists show the same key, stopping wins.
-  if (keys.frame == keys.startStop) keys.frame = capture::kNoKey;
+  if (keys.frame == keys.startStop) keys.frame = kNoKey;
   return keys;
 }
 
 bool HotKeyMayAct(const HotKeySituation& situation, int id) {
   const HeldKeys keys = KeysToHold(situation);
-  if (id == capture::kStartStopHotKeyId) return keys.startStop != capture::kNoKey;
-  if (id == capture::kFrameHotKeyId) return keys.frame != capture::kNoKey;
+  if (id == kStartStopHotKeyId) return keys.startStop != kNoKey;
+  if (id == kFrameHotKeyId) return keys.frame != kNoKey;
   return false;
 }
 
-KeyHolder::KeyHolder(capture::DesktopServices& desktop) : desktop_(desktop) {}
+KeyHolder::KeyHolder(DesktopServices& desktop) : desktop_(desktop) {}
 
 KeyHolder::~KeyHolder() {
   try {
@@ -42,8 +42,8 @@ void KeyHolder::Follow(const HotKeySituation& situation) {
   situation_ = situation;
   const HeldKeys wanted = KeysToHold(situation);
   // The frame key first, so that a key moving from one hotkey to the other is free to take.
-  Hold(capture::kFrameHotKeyId, wanted.frame, held_.frame, frameRefused_);
-  Hold(capture::kStartStopHotKeyId, wanted.startStop, held_.startStop, startStopRefused_);
+  Hold(kFrameHotKeyId, wanted.frame, held_.frame, frameRefused_);
+  Hold(kStartStopHotKeyId, wanted.startStop, held_.startStop, startStopRefused_);
 }
 
 void KeyHolder::ReleaseAll() {
@@ -53,10 +53,10 @@ void KeyHolder::ReleaseAll() {
 }
 
 void KeyHolder::Hold(int id, int wanted, int& held, bool& refused) {
-  if (wanted == held && (wanted == capture::kNoKey || !refused)) return;
-  if (wanted == capture::kNoKey) {
+  if (wanted == held && (wanted == kNoKey || !refused)) return;
+  if (wanted == kNoKey) {
     desktop_.UnregisterHotKey(id);
-    held = capture::kNoKey;
+    held = kNoKey;
     refused = false;
     return;
   }
@@ -72,7 +72,7 @@ std::string StartStopKeyHint(std::string_view keyName, bool refused) {
            " cannot be used as a hotkey here (another program holds it): start with the "
            "button, and bring this window back to stop.";
   }
-  if (IsTypingKey(capture::KeyNameToVirtualKey(keyName))) {
+  if (IsTypingKey(KeyNameToVirtualKey(keyName))) {
     return "Start with the button; " + key + " stops the capture. Until then, " + key +
            " stays with the other programs.";
   }

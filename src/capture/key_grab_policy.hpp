@@ -30,8 +30,8 @@ struct HotKeySituation {
   // One of the program's own modal dialogs (a file dialog, a question) is open.
   bool ownDialogOpen = false;
   // Virtual-key codes (virtual_keys.hpp) of the two hotkey lists.
-  int startStopKey = capture::kNoKey;
-  int frameKey = capture::kNoKey;
+  int startStopKey = kNoKey;
+  int frameKey = kNoKey;
 };
 
 // Keys that people type text and answer dialogs with.
@@ -39,8 +39,8 @@ bool IsTypingKey(int virtualKey);
 
 // The keys to hold in a situation; kNoKey for a hotkey that must not be held.
 struct HeldKeys {
-  int startStop = capture::kNoKey;
-  int frame = capture::kNoKey;
+  int startStop = kNoKey;
+  int frame = kNoKey;
   bool operator==(const HeldKeys&) const = default;
 };
 HeldKeys KeysToHold(const HotKeySituation& situation);
@@ -54,7 +54,7 @@ bool HotKeyMayAct(const HotKeySituation& situation, int id);
 // outlive it.
 class KeyHolder {
  public:
-  explicit KeyHolder(capture::DesktopServices& desktop);
+  explicit KeyHolder(DesktopServices& desktop);
   ~KeyHolder();
   KeyHolder(const KeyHolder&) = delete;
   KeyHolder& operator=(const KeyHolder&) = delete;
@@ -72,7 +72,7 @@ class KeyHolder {
  private:
   void Hold(int id, int wanted, int& held, bool& refused);
 
-  capture::DesktopServices& desktop_;
+  DesktopServices& desktop_;
   HotKeySituation situation_;
   HeldKeys held_;
   bool startStopRefused_ = false;

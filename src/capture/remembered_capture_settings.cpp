@@ -8,8 +8,6 @@
 namespace tesselink {
 namespace {
 
-using capture::CaptureSettings;
-
 constexpr std::string_view kActiveWindow = "active window";
 constexpr std::string_view kEntireDesktop = "entire desktop";
 constexpr std::array<std::string_view, 2> kAreas = {kActiveWindow, kEntireDesktop};
@@ -30,9 +28,8 @@ CaptureSettings LoadCaptureSettings(const SettingsStore& store) {
                       ? CaptureSettings::Area::kEntireDesktop
                       : CaptureSettings::Area::kActiveWindow;
   settings.startStopKey =
-      ReadChoice(store, "capture/startStopKey", capture::kHotKeyNames, defaults.startStopKey);
-  settings.frameKey =
-      ReadChoice(store, "capture/frameKey", capture::kHotKeyNames, defaults.frameKey);
+      ReadChoice(store, "capture/startStopKey", kHotKeyNames, defaults.startStopKey);
+  settings.frameKey = ReadChoice(store, "capture/frameKey", kHotKeyNames, defaults.frameKey);
   settings.noWindowShadows = ReadFlag(store, "capture/noWindowShadows", defaults.noWindowShadows);
   settings.skipIdle = ReadFlag(store, "capture/skipIdle", defaults.skipIdle);
   settings.hotKeyMode = ReadChoice(store, "capture/mode", kModes, kTimed) == kByHotKey;

@@ -7,8 +7,8 @@ namespace tesselink {
 
 // The Capture page's choices as the user left them last time; what is missing or cannot be
 // used keeps the page's default.
-capture::CaptureSettings LoadCaptureSettings(const SettingsStore& store);
+CaptureSettings LoadCaptureSettings(const SettingsStore& store);
 // Keeps the choices for the next run.
-void SaveCaptureSettings(SettingsStore& store, const capture::CaptureSettings& settings);
+void SaveCaptureSettings(SettingsStore& store, const CaptureSettings& settings);
 
 }  // namespace tesselink

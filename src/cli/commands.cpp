@@ -9,21 +9,11 @@
 #include "cli/cli_errors.hpp"
 #include "cli/generate_command.hpp"
 #include "cli/terminal_text.hpp"
+#include "cli/tool_help.hpp"
 #include "project/work_folder.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
-
-void PrintToolHelp(std::ostream& out) {
-  out << "usage: tesselink-cli COMMAND [OPTIONS]\n\n"
-         "Turns screen recordings into lightweight web animations.\n\ncommands:\n";
-  for (const CommandSpec& command : AllCommands()) {
-    out << "  " << command.name
-        << std::string(10 - std::min<std::size_t>(9, command.name.size()), ' ') << command.summary
-        << "\n";
-  }
-  out << "\nRun 'tesselink-cli COMMAND --help' for the options of a command.\n";
-}
 
 // What a command printed must have reached its reader: a full disk or a closed pipe behind
 // standard output would otherwise end the tool with success and a truncated result.
@@ -76,6 +66,10 @@ int Run(const std::vector<std::string>& words, CommandContext& context) {
     PrintToolHelp(context.out);
     return 0;
   }
+  if (words[0] == "--version") {
+    PrintToolVersion(context.out);
+    return 0;
+  }
   const auto& commands = AllCommands();
   const auto command = std::find_if(commands.begin(), commands.end(),
                                     [&](const CommandSpec& c) { return c.name == words[0]; });
@@ -115,4 +109,4 @@ int Run(int argc, char** argv) {
   return Run(words, context);
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

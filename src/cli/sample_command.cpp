@@ -6,14 +6,14 @@
 #include "cli/sample_scene.hpp"
 #include "cli/terminal_text.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 constexpr std::string_view kUsage =
     "usage: tesselink-cli sample -o DIR\n\n"
     "Writes a demo recording (PNG frames and manifest.json) into DIR: a contact form being\n"
     "filled in and saved, with cursor moves, clicks and two chapters.\n\n"
-    "-o DIR     the folder to write (created when missing)\n";
+    "-o, --output DIR  the folder to write (created when missing)\n";
 
 int RunSample(const ParsedArguments& arguments, CommandContext& context) {
   if (!arguments.Positional().empty()) {
@@ -35,4 +35,4 @@ CommandSpec SampleCommand() {
           {},       &RunSample};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Captures the screen with the real program on a private X server, as a person would: start
-# with the start/stop hotkey, bring a terminal forward during the countdown, move the mouse and
-# click in it, stop with the hotkey, save the project. The saved frames must be the terminal's
+# Captures the screen with the real program on a private X server, as a person would: Escape
+# typed into another program reaches it while the program is open, start with the button, bring
+# a terminal forward during the countdown, move the mouse and click in it, stop with the hotkey
+# (Escape, now taken because a capture runs), save the project. The saved frames must be the terminal's
 # window (frame included) with the cursor where it was, in the shape it had, and the click.
 # Screenshots of each step are left in the artifact folder.
 # Usage: desktop_capture.sh TESSELINK TESSELINK_CLI ARTIFACT_DIR
@@ -52,15 +53,32 @@ for attempt in 1 2 3 4; do
 done
 terminal=$(visible_window '^capture-target$')
 
+# A program that reads one key press, as an editor or a shell would.
+xterm -T key-target -geometry 30x4+40+600 -e sh -c 'stty raw -echo; dd bs=1 count=1 of="$0" 2>/dev/null; sleep 60' "$work/key" >/dev/null 2>&1 &
+pids+=($!)
+wait_for 20 visible_window '^key-target$' || fail "the key-reading terminal did not appear"
+
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
 wait_for 30 visible_window '^tesselink$' || fail "the window did not appear"
+window=$(visible_window '^tesselink$')
 sleep 0.5
 shot capture-1-page
 
-# The start/stop hotkey (Escape) starts the countdown: the window goes, the notice comes.
+# While the program is open and idle, Escape belongs to the program in front.
+xdotool windowactivate --sync "$(visible_window '^key-target$')"
+sleep 0.3
 xdotool key Escape
+wait_for 10 test -s "$work/key" || fail "Escape did not reach the program in front"
+[ "$(od -An -tx1 "$work/key" | tr -d ' ')" = 1b ] || fail "another key than Escape arrived"
+no_visible_window '^Start capture in' || fail "Escape started a capture"
+
+# "Start capture" starts the countdown: the window goes, the notice comes.
+xdotool windowactivate --sync "$window"
+xdotool mousemove --window "$window" 340 492
+sleep 0.2
+xdotool click 1
 wait_for 10 xdotool search --name '^Start capture in [1-5]s$' || fail "no countdown in the window title"
 wait_for 10 no_visible_window '^Start capture in' || fail "the window was not minimised"
 xdotool windowactivate --sync "$terminal"

@@ -168,8 +168,9 @@ shot 5-duplicated
 context_menu 3
 sleep 0.5
 
-# Frame 2 edited in another program, from the frame picture's context menu.
-xdotool key Right Right
+# Frame 2 (Home, then two to the right; the duplicates went with frame 5 still on view) edited
+# in another program, from the frame picture's context menu.
+xdotool key Home Right Right
 sleep 0.3
 context_menu 1
 answer_file_dialog "Edit frame with the following program..." "$fake_editor"
@@ -181,8 +182,8 @@ shot 6-edited-picture
 xdotool key Right Right Right Right
 sleep 0.3
 click "$(thumbnail_x 4)" "$thumbnail_y" shift
-wait_for 20 visible_window '^FormBatchEdit$' || fail "the batch tiles editor did not open"
-batch=$(visible_window '^FormBatchEdit$')
+wait_for 20 visible_window '^Batch tiles editor$' || fail "the batch tiles editor did not open"
+batch=$(visible_window '^Batch tiles editor$')
 sleep 0.3
 batch_type() {
   xdotool mousemove --window "$batch" "$1" "$2" click 1
@@ -196,9 +197,9 @@ batch_type 225 231 250
 xdotool mousemove --window "$batch" 338 231 click 1
 sleep 0.3
 shot 7-batch-editor
-# Closed with the window's close command (Escape is the capture hotkey, grabbed by the program).
-xdotool key alt+F4
-wait_for 20 no_visible_window '^FormBatchEdit$' || fail "the batch tiles editor did not close"
+# Escape closes it: the capture hotkey leaves Escape to the dialogs while no capture runs.
+xdotool key Escape
+wait_for 20 no_visible_window '^Batch tiles editor$' || fail "Escape did not close the batch tiles editor"
 
 # Save under a new name; the message that says so is closed.
 click 86 39
@@ -252,7 +253,8 @@ expect 7 "(f['cursor']['x'], f['cursor']['y'], f['duration'])" "(180, 120, 200)"
 expect 2 "(f['cursor']['x'], f['cursor']['y'], f['cursor']['type'], f['duration'])" \
   "(90, 120, 'Arrow', 200)"
 expect 8 "(f['cursor']['x'], f['cursor']['y'], f['duration'])" "(195, 120, 200)"
-expect 9 "f['duration']" 200
+# The last frame repeated it: deleting the repeat gave its time to the frame kept.
+expect 9 "f['duration']" 600
 
 # The animation is the one made of the saved project, with its changes: the chapter title,
 # the edited picture, the durations.

@@ -5,33 +5,114 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/failure_report.hpp"
 #include "editor/strip_geometry.hpp"
 #include "model/png_codec.hpp"
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
-
-using testing::MovingBandRecording;
-using testing::WaitUntil;
-using testing::WindowFixture;
-using testing::WriteProjectFile;
 
 const std::filesystem::path kFakeEditor = TESSELINK_FAKE_PICTURE_EDITOR;
 
 // A frame whose picture is one colour, with the arrow at (x, y).
 TScreenshot PlainFrame(Colour colour, int x = 10, int y = 20, int width = 320, int height = 240) {
   TScreenshot frame;
-  frame.Im = PictureBytes(EncodePng(tesselink::testing::SolidImage(width, height, colour)));
+  frame.Im = PictureBytes(EncodePng(tesselink::SolidImage(width, height, colour)));
   frame.CurType = "Arrow";
   frame.CurX = x;
   frame.CurY = y;
   return frame;
 }
 
+// The Edit page's controls, found by their design names. The fields of the left panel are
+// looked for there: the batch tiles editor has fields of the same names.
+struct EditControls {
+  explicit EditControls(const EditPage& page)
+      : PanGauche(Find<QFrame>(&page, "PanGauche")),
+        Label11(Find<QLabel>(PanGauche, "Label11")),
+        BtnDelete(Find<QPushButton>(PanGauche, "BtnDelete")),
+        EdX(Find<QLineEdit>(PanGauche, "EdX")),
+        EdY(Find<QLineEdit>(PanGauche, "EdY")),
+        ComboBox5(Find<QComboBox>(PanGauche, "ComboBox5")),
+        CheckBox4(Find<QCheckBox>(PanGauche, "CheckBox4")),
+        CheckBox3(Find<QCheckBox>(PanGauche, "CheckBox3")),
+        EdDuration(Find<QLineEdit>(PanGauche, "EdDuration")),
+        EdLinkTitle(Find<QLineEdit>(PanGauche, "EdLinkTitle")),
+        BtnApply(Find<QPushButton>(PanGauche, "BtnApply")),
+        BtnLeft(Find<QPushButton>(&page, "BtnLeft")),
+        BtnRight(Find<QPushButton>(&page, "BtnRight")),
+        Im1(Find<QLabel>(&page, "Im1")),
+        ImCursor(Find<QLabel>(&page, "ImCursor")),
+        EditPictureWith(Find<QAction>(&page, "EditPictureWith")),
+        MenuItem1(Find<QAction>(&page, "MenuItem1")),
+        MenuItem2(Find<QAction>(&page, "MenuItem2")),
+        LabelCreatingTiles(Find<QLabel>(&page, "LabelCreatingTiles")),
+        ProgressBar2(Find<QProgressBar>(&page, "ProgressBar2")),
+        PanVignettes(Find<QScrollArea>(&page, "PanVignettes")),
+        StripContent(Find<QWidget>(&page, "StripContent")),
+        Shape1(Find<QWidget>(&page, "Shape1")),
+        Shape2(Find<QWidget>(&page, "Shape2")),
+        Timer2(Find<QTimer>(&page, "Timer2")),
+        UndoStack(Find<QUndoStack>(&page, "UndoStack")),
+        FormBatchEdit(Find<TFormBatchEdit>(&page, "FormBatchEdit")) {}
+
+  QFrame* PanGauche;
+  QLabel* Label11;
+  QPushButton* BtnDelete;
+  QLineEdit* EdX;
+  QLineEdit* EdY;
+  QComboBox* ComboBox5;
+  QCheckBox* CheckBox4;
+  QCheckBox* CheckBox3;
+  QLineEdit* EdDuration;
+  QLineEdit* EdLinkTitle;
+  QPushButton* BtnApply;
+  QPushButton* BtnLeft;
+  QPushButton* BtnRight;
+  QLabel* Im1;
+  QLabel* ImCursor;
+  QAction* EditPictureWith;
+  QAction* MenuItem1;
+  QAction* MenuItem2;
+  QLabel* LabelCreatingTiles;
+  QProgressBar* ProgressBar2;
+  QScrollArea* PanVignettes;
+  QWidget* StripContent;
+  QWidget* Shape1;
+  QWidget* Shape2;
+  QTimer* Timer2;
+  QUndoStack* UndoStack;
+  TFormBatchEdit* FormBatchEdit;
+};
+
+// The batch tiles editor's controls.
+struct BatchControls {
+  explicit BatchControls(const TFormBatchEdit& dialog)
+      : Label1(Find<QLabel>(&dialog, "Label1")),
+        EdX(Find<QLineEdit>(&dialog, "EdX")),
+        EdY(Find<QLineEdit>(&dialog, "EdY")),
+        BtnApply(Find<QPushButton>(&dialog, "BtnApply")),
+        ComboBox5(Find<QComboBox>(&dialog, "ComboBox5")),
+        BtnApply1(Find<QPushButton>(&dialog, "BtnApply1")),
+        EdDuration(Find<QLineEdit>(&dialog, "EdDuration")),
+        BtnApply3(Find<QPushButton>(&dialog, "BtnApply3")) {}
+
+  QLabel* Label1;
+  QLineEdit* EdX;
+  QLineEdit* EdY;
+  QPushButton* BtnApply;
+  QComboBox* ComboBox5;
+  QPushButton* BtnApply1;
+  QLineEdit* EdDuration;
+  QPushButton* BtnApply3;
+};
+
 class EditPageTest : public ::testing::Test, public WindowFixture {
  protected:
-  EditPage& page() { return *form().TabEdit; }
+  EditPage& page() { return *Find<EditPage>(&form(), "Edit"); }
+  EditControls controls() { return EditControls(page()); }
+  EditorSession& session() { return form().Session(); }
   const Recording& frames() { return form().State.Frames; }
   QWindow* window() { return form().windowHandle(); }
 
@@ -39,16 +120,15 @@ class EditPageTest : public ::testing::Test, public WindowFixture {
   // the strip is complete.
   void OpenAndEdit(const Recording& recording) {
     OpenProject(WriteProjectFile(recording, folder / "project.tln"));
-    QTest::mouseClick(form().Panel2->BitBtn4, Qt::LeftButton);
-    ASSERT_TRUE(page().Timer2->isActive()) << "the strip is built a moment later";
+    QTest::mouseClick(Find<QPushButton>(form().Panel2, "BitBtn4"), Qt::LeftButton);
+    ASSERT_TRUE(page().StripRequested()) << "the strip is built a moment later";
     WaitForStrip();
-    ASSERT_EQ(page().SelectedFrameIndex, 0);
+    ASSERT_EQ(session().SelectedFrame(), 0);
   }
 
   void WaitForStrip() {
     ASSERT_TRUE(WaitUntil([this] {
-      return !page().Timer2->isActive() && !page().StripBuilding() &&
-             page().SelectedFrameIndex >= 0;
+      return !page().StripRequested() && !page().StripBuilding() && session().SelectedFrame() >= 0;
     }));
   }
 
@@ -64,20 +144,20 @@ class EditPageTest : public ::testing::Test, public WindowFixture {
 
 TEST_F(EditPageTest, StripShowsEveryFrameAndTheFirstFrameWithItsCursorAndSettings) {
   OpenAndEdit(MovingBandRecording(5));
-  EditPage& p = page();
+  const EditControls p = controls();
   EXPECT_TRUE(p.PanVignettes->isVisible());
   EXPECT_FALSE(p.ProgressBar2->isVisible());
   EXPECT_FALSE(p.LabelCreatingTiles->isVisible());
   EXPECT_EQ(p.StripContent->width(), 88 * 5 + 4);
-  ASSERT_EQ(p.Strip().Made(), 5u);
-  EXPECT_EQ(p.Strip().Thumbnail(4)->Width(), 80);
-  EXPECT_EQ(p.Strip().Thumbnail(4)->Height(), 60);
+  ASSERT_EQ(page().Strip().Made(), 5u);
+  EXPECT_EQ(page().Strip().Thumbnail(4)->Width(), 80);
+  EXPECT_EQ(page().Strip().Thumbnail(4)->Height(), 60);
   EXPECT_EQ(p.Shape1->geometry(), QRect(0, 0, 84, 64));
   EXPECT_TRUE(p.Shape1->isVisible());
   EXPECT_EQ(p.PanVignettes->horizontalScrollBar()->singleStep(), 78);
 
   EXPECT_TRUE(p.PanGauche->isVisible());
-  EXPECT_EQ(p.Label11->text(), "Frame #0");
+  EXPECT_EQ(p.Label11->text(), QString::fromUtf8("1 / 5  \u00b7  0:00.000"));
   EXPECT_EQ(p.Im1->pixmap().size(), QSize(320, 240));
   EXPECT_TRUE(p.ImCursor->isVisible());
   EXPECT_EQ(p.ImCursor->pos(), QPoint(10, 100));
@@ -87,7 +167,8 @@ TEST_F(EditPageTest, StripShowsEveryFrameAndTheFirstFrameWithItsCursorAndSetting
   EXPECT_TRUE(p.CheckBox4->isChecked());
   EXPECT_FALSE(p.CheckBox3->isChecked());
   EXPECT_EQ(p.EdDuration->text(), "160");
-  EXPECT_TRUE(form().Panel2->BitBtn4->hasFocus()) << "the focus is given away from the fields";
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->hasFocus())
+      << "the focus is given away from the fields";
   EXPECT_TRUE(dialogs.errors.empty());
 
   // A frame without a cursor: "visible" unchecked and no cursor image.
@@ -95,11 +176,12 @@ TEST_F(EditPageTest, StripShowsEveryFrameAndTheFirstFrameWithItsCursorAndSetting
   hidden.CurType = "None";
   hidden.Title = "Chapter";
   form().State.Frames.Append(hidden);
-  p.SampleVignetteClick(5);
+  session().Select(5);
   EXPECT_FALSE(p.CheckBox4->isChecked());
   EXPECT_FALSE(p.ImCursor->isVisible());
   EXPECT_EQ(p.EdLinkTitle->text(), "Chapter");
-  EXPECT_EQ(p.Label11->text(), "Frame #5");
+  EXPECT_EQ(p.Label11->text(), QString::fromUtf8("6 / 6  \u00b7  0:00.800"))
+      << "numbered from 1, at the time it appears";
 }
 
 TEST_F(EditPageTest, ArrowsMoveBetweenFramesAndStopAtTheEnds) {
@@ -107,36 +189,36 @@ TEST_F(EditPageTest, ArrowsMoveBetweenFramesAndStopAtTheEnds) {
   form().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
   QTest::keyClick(window(), Qt::Key_Left);
-  EXPECT_EQ(page().SelectedFrameIndex, 0) << "nothing before frame 0";
+  EXPECT_EQ(session().SelectedFrame(), 0) << "nothing before frame 0";
   for (int expected : {1, 2, 2}) {
     QTest::keyClick(window(), Qt::Key_Right);
-    EXPECT_EQ(page().SelectedFrameIndex, expected);
+    EXPECT_EQ(session().SelectedFrame(), expected);
   }
-  QTest::mouseClick(page().BtnLeft, Qt::LeftButton);
-  EXPECT_EQ(page().SelectedFrameIndex, 1);
-  EXPECT_EQ(page().EdX->text(), "47") << "the frame's own cursor position";
+  QTest::mouseClick(controls().BtnLeft, Qt::LeftButton);
+  EXPECT_EQ(session().SelectedFrame(), 1);
+  EXPECT_EQ(controls().EdX->text(), "47") << "the frame's own cursor position";
   // A click on a thumbnail shows its frame; Shift on the selected one shows it again.
-  QTest::mouseClick(page().StripContent, Qt::LeftButton, {}, Thumbnail(2));
-  EXPECT_EQ(page().SelectedFrameIndex, 2);
-  QTest::mouseClick(page().StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(2));
-  EXPECT_EQ(page().SelectedFrameIndex, 2);
+  QTest::mouseClick(controls().StripContent, Qt::LeftButton, {}, Thumbnail(2));
+  EXPECT_EQ(session().SelectedFrame(), 2);
+  QTest::mouseClick(controls().StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(2));
+  EXPECT_EQ(session().SelectedFrame(), 2);
   // Delete typed into a field is the field's own.
-  page().EdDuration->setFocus();
-  ASSERT_TRUE(WaitUntil([this] { return page().EdDuration->hasFocus(); }, 2000));
+  controls().EdDuration->setFocus();
+  ASSERT_TRUE(WaitUntil([this] { return controls().EdDuration->hasFocus(); }, 2000));
   QTest::keyClick(window(), Qt::Key_Delete);
   EXPECT_EQ(frames().Count(), 3u);
 }
 
 TEST_F(EditPageTest, SelectionFrameScrollsIntoViewAndTheHoverFrameFollowsThePointer) {
   OpenAndEdit(MovingBandRecording(30));
-  EditPage& p = page();
+  const EditControls p = controls();
   QScrollBar* bar = p.PanVignettes->horizontalScrollBar();
   const int view = p.PanVignettes->viewport()->width();
   ASSERT_LT(view, 88 * 30) << "the strip is wider than its view";
-  p.SampleVignetteClick(20);
+  session().Select(20);
   EXPECT_EQ(bar->value(), std::min(bar->maximum(), 88 * 20 + 84 - view + 8));
   EXPECT_EQ(p.Shape1->geometry(), QRect(88 * 20, 0, 84, 64));
-  p.SampleVignetteClick(1);
+  session().Select(1);
   EXPECT_EQ(bar->value(), 88 - 8);
 
   QTest::mouseMove(p.StripContent, Thumbnail(3));
@@ -148,8 +230,8 @@ TEST_F(EditPageTest, SelectionFrameScrollsIntoViewAndTheHoverFrameFollowsThePoin
 
 TEST_F(EditPageTest, ApplyStoresThePanelIntoTheFrameAndIsUndone) {
   OpenAndEdit(MovingBandRecording(3));
-  EditPage& p = page();
-  p.SampleVignetteClick(1);
+  const EditControls p = controls();
+  session().Select(1);
   const std::vector<TScreenshot> before = Frames();
   ASSERT_FALSE(frames().Modified());
 
@@ -171,7 +253,7 @@ TEST_F(EditPageTest, ApplyStoresThePanelIntoTheFrameAndIsUndone) {
   EXPECT_EQ(applied.Dur, 250);
   EXPECT_EQ(applied.Title, "Chapter one");
   EXPECT_TRUE(frames().Modified());
-  EXPECT_TRUE(form().Panel2->BitBtn4->hasFocus());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->hasFocus());
 
   // Not visible: "None", position kept; an empty duration keeps the duration.
   p.CheckBox4->setChecked(false);
@@ -183,19 +265,19 @@ TEST_F(EditPageTest, ApplyStoresThePanelIntoTheFrameAndIsUndone) {
 
   // Both applications undone, the recording is as it was, byte for byte, and still modified.
   form().State.Frames.SetModified(false);
-  p.UndoClick();
-  p.UndoClick();
+  page().UndoClick();
+  page().UndoClick();
   EXPECT_EQ(Frames(), before);
   EXPECT_TRUE(frames().Modified());
-  EXPECT_EQ(p.SelectedFrameIndex, 1);
+  EXPECT_EQ(session().SelectedFrame(), 1);
   EXPECT_EQ(p.EdX->text(), "47") << "the view shows the frame as it is again";
-  p.RedoClick();
+  page().RedoClick();
   EXPECT_EQ(frames()[1].CurType, "Link");
 }
 
 TEST_F(EditPageTest, DraggingCentresTheCursorImageOnThePointerWithoutChangingTheFrame) {
   OpenAndEdit(MovingBandRecording(2));
-  EditPage& p = page();
+  const EditControls p = controls();
   const std::vector<TScreenshot> before = Frames();
   const QPoint start = p.ImCursor->pos();
   QTest::mousePress(p.ImCursor, Qt::LeftButton, {}, QPoint(10, 10));
@@ -207,10 +289,10 @@ TEST_F(EditPageTest, DraggingCentresTheCursorImageOnThePointerWithoutChangingThe
   EXPECT_EQ(Frames(), before) << "only \"Apply settings\" stores the position";
   EXPECT_FALSE(frames().Modified());
 
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(p.ImCursor->pos(), start);
   EXPECT_EQ(p.EdX->text(), QString::number(start.x() + 32));
-  p.RedoClick();
+  page().RedoClick();
   EXPECT_EQ(p.ImCursor->pos(), start + QPoint(-22, -22));
   QTest::mouseClick(p.BtnApply, Qt::LeftButton);
   EXPECT_EQ(frames()[0].CurX, start.x() - 22);
@@ -218,33 +300,33 @@ TEST_F(EditPageTest, DraggingCentresTheCursorImageOnThePointerWithoutChangingThe
 
 TEST_F(EditPageTest, DeleteKeyDeletesTheFrameAndUndoBringsItBack) {
   OpenAndEdit(MovingBandRecording(4));
-  EditPage& p = page();
+  const EditControls p = controls();
   const std::vector<TScreenshot> before = Frames();
   form().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
-  p.SampleVignetteClick(3);
+  session().Select(3);
   QTest::keyClick(window(), Qt::Key_Delete);
   ASSERT_EQ(frames().Count(), 3u);
-  EXPECT_EQ(p.SelectedFrameIndex, 2) << "the last frame gone: the new last one";
-  EXPECT_EQ(p.Strip().Count(), 3u);
+  EXPECT_EQ(session().SelectedFrame(), 2) << "the last frame gone: the new last one";
+  EXPECT_EQ(page().Strip().Count(), 3u);
   EXPECT_EQ(p.StripContent->width(), 88 * 3 + 4);
   EXPECT_TRUE(frames().Modified());
 
   QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Frames(), before);
-  EXPECT_EQ(p.Strip().Count(), 4u);
-  EXPECT_EQ(p.SelectedFrameIndex, 3);
+  EXPECT_EQ(page().Strip().Count(), 4u);
+  EXPECT_EQ(session().SelectedFrame(), 3);
   QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(frames().Count(), 3u);
 
   // Deleting every frame empties the view.
   for (int i = 0; i < 3; ++i) QTest::mouseClick(p.BtnDelete, Qt::LeftButton);
   EXPECT_TRUE(frames().Empty());
-  EXPECT_EQ(p.SelectedFrameIndex, -1);
+  EXPECT_EQ(session().SelectedFrame(), -1);
   EXPECT_TRUE(p.Im1->pixmap().isNull());
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(frames().Count(), 1u);
-  EXPECT_EQ(p.SelectedFrameIndex, 0);
+  EXPECT_EQ(session().SelectedFrame(), 0);
 }
 
 TEST_F(EditPageTest, DuplicateRebuildsTheStripAndDedupeRemovesRepeats) {
@@ -255,19 +337,19 @@ TEST_F(EditPageTest, DuplicateRebuildsTheStripAndDedupeRemovesRepeats) {
   clicked.Down = true;  // differs only in Down: kept
   recording.Append(clicked);
   OpenAndEdit(recording);
-  EditPage& p = page();
+  const EditControls p = controls();
   const std::vector<TScreenshot> before = Frames();
 
-  p.SampleVignetteClick(3);
+  session().Select(3);
   p.MenuItem1->trigger();
   ASSERT_EQ(frames().Count(), 6u);
   EXPECT_EQ(frames()[3], frames()[4]);
-  EXPECT_EQ(p.SelectedFrameIndex, 4) << "the same frame, one place up";
-  EXPECT_TRUE(p.Timer2->isActive());
-  EXPECT_EQ(p.StripSelection, 3);
+  EXPECT_EQ(session().SelectedFrame(), 4) << "the same frame, one place up";
+  EXPECT_TRUE(page().StripRequested());
+  EXPECT_EQ(session().StripSelection(), 3);
   WaitForStrip();
-  EXPECT_EQ(p.SelectedFrameIndex, 3);
-  EXPECT_EQ(p.Strip().Count(), 6u);
+  EXPECT_EQ(session().SelectedFrame(), 3);
+  EXPECT_EQ(page().Strip().Count(), 6u);
   EXPECT_TRUE(frames().Modified());
 
   form().State.Frames.SetModified(false);
@@ -275,22 +357,22 @@ TEST_F(EditPageTest, DuplicateRebuildsTheStripAndDedupeRemovesRepeats) {
   p.MenuItem2->trigger();
   ASSERT_EQ(frames().Count(), 3u);
   EXPECT_TRUE(frames()[2].Down);
-  EXPECT_EQ(p.SelectedFrameIndex, 1) << "frame 3 repeated frame 1, which stays on view";
+  EXPECT_EQ(session().SelectedFrame(), 1) << "frame 3 repeated frame 1, which stays on view";
   EXPECT_EQ(form().windowTitle(), title);
-  EXPECT_EQ(p.Strip().Count(), 3u);
+  EXPECT_EQ(page().Strip().Count(), 3u);
   EXPECT_TRUE(frames().Modified());
 
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(frames().Count(), 6u);
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(Frames(), before);
-  EXPECT_EQ(p.Strip().Count(), 5u);
+  EXPECT_EQ(page().Strip().Count(), 5u);
 }
 
 TEST_F(EditPageTest, ExternalEditorChangesThePictureAndAFailureLeavesIt) {
   OpenAndEdit(MovingBandRecording(3));
-  EditPage& p = page();
-  p.SampleVignetteClick(1);
+  const EditControls p = controls();
+  session().Select(1);
   const std::vector<TScreenshot> before = Frames();
 
   ::setenv("TESSELINK_FAKE_EDITOR", "fail", 1);
@@ -315,10 +397,10 @@ TEST_F(EditPageTest, ExternalEditorChangesThePictureAndAFailureLeavesIt) {
   EXPECT_EQ(frames()[0], before[0]);
   EXPECT_TRUE(frames().Modified());
   EXPECT_TRUE(std::filesystem::exists(form().State.WorkFolder / "tesselink_Image.png"));
-  ASSERT_NE(p.Strip().Thumbnail(1), nullptr);
-  EXPECT_EQ(p.Strip().Thumbnail(1)->Pixel(0, 0).r, 255 - original.Pixel(0, 0).r);
+  ASSERT_NE(page().Strip().Thumbnail(1), nullptr);
+  EXPECT_EQ(page().Strip().Thumbnail(1)->Pixel(0, 0).r, 255 - original.Pixel(0, 0).r);
 
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(Frames(), before);
   EXPECT_EQ(dialogs.errors.size(), 1u);
 
@@ -342,7 +424,7 @@ TEST_F(EditPageTest, TheWindowStaysPaintedButAsleepWhileTheOtherProgramRuns) {
   });
   ::setenv("TESSELINK_FAKE_EDITOR", "slow", 1);
   dialogs.openAnswers.push_back(kFakeEditor);
-  page().EditPictureWith->trigger();
+  controls().EditPictureWith->trigger();
   ::unsetenv("TESSELINK_FAKE_EDITOR");
   EXPECT_TRUE(ticked);
   EXPECT_FALSE(enabledMeanwhile);
@@ -354,14 +436,15 @@ TEST_F(EditPageTest, TheWindowStaysPaintedButAsleepWhileTheOtherProgramRuns) {
 
 TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone) {
   OpenAndEdit(MovingBandRecording(10));
-  EditPage& p = page();
-  p.SampleVignetteClick(7);
+  const EditControls p = controls();
+  session().Select(7);
   const std::vector<TScreenshot> before = Frames();
   std::string heading;
   QTimer::singleShot(0, [&] {
-    TFormBatchEdit& batch = *p.FormBatchEdit;
+    TFormBatchEdit& dialog = *p.FormBatchEdit;
+    const BatchControls batch(dialog);
     heading = batch.Label1->text().toStdString();
-    EXPECT_TRUE(batch.isModal());
+    EXPECT_TRUE(dialog.isModal());
     EXPECT_EQ(batch.ComboBox5->currentIndex(), -1) << "no type selected";
     EXPECT_EQ(batch.ComboBox5->count(), 15);
     batch.EdX->setText("100");
@@ -370,11 +453,11 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
     batch.EdDuration->setText("250");
     QTest::mouseClick(batch.BtnApply3, Qt::LeftButton);
     QTest::mouseClick(batch.BtnApply1, Qt::LeftButton);  // no type: nothing
-    batch.close();
+    dialog.close();
   });
   QTest::mouseClick(p.StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(2));
   EXPECT_EQ(heading, "Batch tiles editor (3 to 8)");
-  EXPECT_EQ(p.SelectedFrameIndex, 7) << "the selection stays";
+  EXPECT_EQ(session().SelectedFrame(), 7) << "the selection stays";
   for (std::size_t i = 0; i < 10; ++i) {
     const bool inRange = i >= 2 && i <= 7;
     EXPECT_EQ(frames()[i].CurX, inRange ? 68 : before[i].CurX) << i;
@@ -384,14 +467,16 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
   }
   EXPECT_TRUE(frames().Modified());
   EXPECT_EQ(p.UndoStack->count(), 2);
-  p.UndoClick();
-  p.UndoClick();
+  EXPECT_EQ(session().History().Size(), 2u);
+  page().UndoClick();
+  page().UndoClick();
   EXPECT_EQ(Frames(), before);
 
   // Opened again from frame 7 for 9: the fields keep what they held.
   QTimer::singleShot(0, [&] {
-    heading = p.FormBatchEdit->Label1->text().toStdString();
-    EXPECT_EQ(p.FormBatchEdit->EdDuration->text(), "250");
+    const BatchControls batch(*p.FormBatchEdit);
+    heading = batch.Label1->text().toStdString();
+    EXPECT_EQ(batch.EdDuration->text(), "250");
     p.FormBatchEdit->close();
   });
   QTest::mouseClick(p.StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(9));
@@ -403,87 +488,173 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
 TEST_F(EditPageTest, EveryEditIsUndoneAndRedoneByteForByte) {
   struct Case {
     const char* name;
-    std::function<void(EditPage&)> edit;
+    std::function<void(const EditControls&)> edit;
   };
   const std::vector<Case> cases = {
       {"apply settings",
-       [](EditPage& p) {
+       [](const EditControls& p) {
          p.EdDuration->setText("900");
          p.EdLinkTitle->setText("Title");
          p.BtnApply->click();
        }},
-      {"delete frame", [](EditPage& p) { p.BtnDelete->click(); }},
-      {"duplicate frame", [](EditPage& p) { p.MenuItem1->trigger(); }},
-      {"delete every duplicate frame", [](EditPage& p) { p.MenuItem2->trigger(); }},
+      {"delete frame", [](const EditControls& p) { p.BtnDelete->click(); }},
+      {"duplicate frame", [](const EditControls& p) { p.MenuItem1->trigger(); }},
+      {"delete every duplicate frame", [](const EditControls& p) { p.MenuItem2->trigger(); }},
       {"edit picture with",
-       [this](EditPage& p) {
+       [this](const EditControls& p) {
          dialogs.openAnswers.push_back(kFakeEditor);
          p.EditPictureWith->trigger();
        }},
       {"batch duration",
-       [](EditPage& p) {
+       [](const EditControls& p) {
          p.FormBatchEdit->Prepare({1, 3}, {});
-         p.FormBatchEdit->EdDuration->setText("40");
-         p.FormBatchEdit->BtnApply3->click();
+         const BatchControls batch(*p.FormBatchEdit);
+         batch.EdDuration->setText("40");
+         batch.BtnApply3->click();
        }},
   };
   Recording recording = MovingBandRecording(5);
   recording.Append(recording[4]);  // a repeat, for the duplicates
   OpenAndEdit(recording);
-  EditPage& p = page();
+  const EditControls p = controls();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    p.SampleVignetteClick(2);
+    session().Select(2);
     const std::vector<TScreenshot> before = Frames();
     c.edit(p);
     WaitForStrip();
     const std::vector<TScreenshot> after = Frames();
     ASSERT_NE(after, before);
     form().State.Frames.SetModified(false);
-    p.UndoClick();
+    page().UndoClick();
     EXPECT_EQ(Frames(), before);
     EXPECT_TRUE(frames().Modified());
-    EXPECT_EQ(p.Strip().Count(), before.size());
+    EXPECT_EQ(page().Strip().Count(), before.size());
     form().State.Frames.SetModified(false);
-    p.RedoClick();
+    page().RedoClick();
     EXPECT_EQ(Frames(), after);
     EXPECT_TRUE(frames().Modified());
-    EXPECT_EQ(p.Strip().Count(), after.size());
-    p.UndoClick();  // the next case starts from the same recording
+    EXPECT_EQ(page().Strip().Count(), after.size());
+    page().UndoClick();  // the next case starts from the same recording
     ASSERT_EQ(Frames(), before);
   }
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
+// Every kind of change of the frames makes closing ask, so that none is lost.
+TEST_F(EditPageTest, ClosingAfterEachKindOfChangeAsksToSave) {
+  Recording recording = MovingBandRecording(5);
+  recording.Append(recording[4]);  // a repeat, for the duplicates
+  OpenAndEdit(recording);
+  const EditControls p = controls();
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"duplicate frame", [&] { p.MenuItem1->trigger(); }},
+      {"delete every duplicate frame", [&] { p.MenuItem2->trigger(); }},
+      {"edit picture with",
+       [&] {
+         dialogs.openAnswers.push_back(kFakeEditor);
+         p.EditPictureWith->trigger();
+       }},
+      {"drag the cursor",
+       [&] {
+         QTest::mousePress(p.ImCursor, Qt::LeftButton, {}, QPoint(10, 10));
+         QTest::mouseMove(p.ImCursor, QPoint(10, 10));
+         QTest::mouseRelease(p.ImCursor, Qt::LeftButton, {}, QPoint(32, 32));
+       }},
+      {"batch editor",
+       [&] {
+         p.FormBatchEdit->Prepare({1, 3}, {});
+         const BatchControls batch(*p.FormBatchEdit);
+         batch.EdDuration->setText("40");
+         batch.BtnApply3->click();
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    session().Select(1);
+    form().State.Frames.SetModified(false);
+    change();
+    WaitForStrip();
+    const std::size_t asked = dialogs.questions.size();
+    dialogs.questionAnswers.push_back(Answer::kCancel);
+    EXPECT_FALSE(form().close());
+    EXPECT_EQ(dialogs.questions.size(), asked + 1);
+  }
+  // The batch editor's values show on the frame on view at once.
+  EXPECT_EQ(p.EdDuration->text(), "40");
+}
+
+TEST_F(EditPageTest, ALargeFrameIsFittedIntoTheViewAndShownAtOneToOneOnRequest) {
+  Recording recording;
+  TScreenshot frame;
+  frame.Im = PictureBytes(EncodePng(SolidImage(3000, 2000, Opaque(90, 120, 200))));
+  frame.CurType = "Arrow";
+  frame.CurX = 1500 - 32;  // the hot spot in the middle of the picture
+  frame.CurY = 1000 - 32;
+  recording.Append(frame);
+  OpenAndEdit(recording);
+  const EditControls p = controls();
+  const QWidget* viewport = Find<QScrollArea>(&page(), "ScrollBox2")->viewport();
+  const QSize fitted = p.Im1->pixmap().size();
+  EXPECT_LE(fitted.width(), viewport->width());
+  EXPECT_LE(fitted.height(), viewport->height());
+  EXPECT_NEAR(fitted.width() * 2000.0 / fitted.height(), 3000.0, 10.0) << "in proportion";
+  const QPoint hotSpot = p.ImCursor->pos() + QPoint(32, 32) - p.Im1->pos();
+  EXPECT_NEAR(hotSpot.x(), fitted.width() / 2, 1);
+  EXPECT_NEAR(hotSpot.y(), fitted.height() / 2, 1);
+  p.BtnApply->click();
+  EXPECT_EQ(frames()[0].CurX, 1500 - 32) << "the box is stored in picture pixels";
+
+  Find<QCheckBox>(&page(), "CheckActualSize")->click();
+  EXPECT_EQ(p.Im1->pixmap().size(), QSize(3000, 2000));
+  EXPECT_EQ(p.ImCursor->pos() - p.Im1->pos(), QPoint(1500 - 32, 1000 - 32));
+}
+
+TEST_F(EditPageTest, ReturnAppliesAndMovingOnAppliesWhatTheFieldsHold) {
+  OpenAndEdit(MovingBandRecording(3));
+  const EditControls p = controls();
+  p.EdDuration->setText("900");
+  p.BtnRight->click();
+  EXPECT_EQ(frames()[0].Dur, 900);
+  EXPECT_EQ(session().SelectedFrame(), 1);
+  EXPECT_EQ(session().History().Size(), 1u) << "one step";
+  p.EdLinkTitle->setText("Intro");
+  QTest::keyClick(p.EdLinkTitle, Qt::Key_Return);
+  EXPECT_EQ(frames()[1].Title, "Intro");
+  p.BtnLeft->click();  // nothing pending: no step
+  EXPECT_EQ(session().History().Size(), 2u);
+  EXPECT_EQ(session().SelectedFrame(), 0);
+}
+
 TEST_F(EditPageTest, AnUndecodablePictureEndsTheStripAndIsReportedOnceItIsShown) {
   Recording recording = MovingBandRecording(5);
   OpenAndEdit(recording);
-  EditPage& p = page();
+  const EditControls p = controls();
   // A frame whose bytes went bad (as an external file could leave them).
   TScreenshot broken = frames()[2];
   broken.Im = PictureBytes({0x89, 'P', 'N', 'G', 0, 0});
   form().State.Frames.RestoreFrames(2, 1, std::vector<TScreenshot>{broken});
-  p.CreerVignettes(0);
+  page().CreerVignettes(0);
   WaitForStrip();
   ASSERT_EQ(dialogs.errors.size(), 1u);
-  EXPECT_NE(dialogs.errors[0].second.find("Frame 2"), std::string::npos);
-  EXPECT_EQ(p.Strip().Made(), 2u);
-  EXPECT_FALSE(p.Strip().HasCell(3)) << "no thumbnail after the bad frame";
-  EXPECT_EQ(p.SelectedFrameIndex, 0);
+  EXPECT_NE(dialogs.errors[0].second.find("Frame 3"), std::string::npos) << "numbered from 1";
+  EXPECT_EQ(page().Strip().Made(), 2u);
+  EXPECT_FALSE(page().Strip().HasCell(3)) << "no thumbnail after the bad frame";
+  EXPECT_EQ(session().SelectedFrame(), 0);
   // Showing it reports the error and leaves the view on frame 0.
-  p.Handle([&] { p.SampleVignetteClick(2); });
+  ReportFailures(dialogs, "tesselink", [&] { session().Select(2); });
   EXPECT_EQ(dialogs.errors.size(), 2u);
-  EXPECT_EQ(p.SelectedFrameIndex, 0);
-  EXPECT_EQ(p.Label11->text(), "Frame #0");
+  EXPECT_EQ(session().SelectedFrame(), 0);
+  EXPECT_TRUE(p.Label11->text().startsWith("1 / "));
 }
 
 TEST_F(EditPageTest, AnotherProjectStartsANewHistory) {
   OpenAndEdit(MovingBandRecording(3));
-  QTest::mouseClick(page().BtnDelete, Qt::LeftButton);
-  ASSERT_EQ(page().UndoStack->count(), 1);
+  QTest::mouseClick(controls().BtnDelete, Qt::LeftButton);
+  ASSERT_EQ(controls().UndoStack->count(), 1);
   dialogs.questionAnswers.push_back(Answer::kNo);  // unsaved changes: not saved
   OpenAndEdit(MovingBandRecording(2));
-  EXPECT_EQ(page().UndoStack->count(), 0);
+  EXPECT_EQ(controls().UndoStack->count(), 0);
   page().UndoClick();
   EXPECT_EQ(frames().Count(), 2u);
 }
@@ -506,4 +677,4 @@ TEST_F(EditPageTest, TheWindowGrowsForLargeFramesUnlessStartedForADemo) {
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -9,7 +9,7 @@
 #include "model/png_codec.hpp"
 #include "project/project_file.hpp"
 
-namespace tesselink::app::testing {
+namespace tesselink {
 namespace {
 
 template <typename T>
@@ -60,11 +60,12 @@ bool ScriptedDialogs::OpenDocument(const std::filesystem::path& document) {
   return documentsOpen;
 }
 
-WindowFixture::WindowFixture(std::optional<CaptureDesktop> desktop, bool demo) {
+WindowFixture::WindowFixture(std::optional<CaptureDesktop> desktop, bool demo,
+                             SettingsStore* settings) {
   std::filesystem::create_directories(ProgramFolder());
   if (!desktop) desktop = platformDesktop_.emplace().Capture();
   form_ = std::make_unique<TForm1>(
-      dialogs, StartOptions{ProgramFolder() / "tesselink", demo, std::move(*desktop)});
+      dialogs, StartOptions{ProgramFolder() / "tesselink", demo, std::move(*desktop), settings});
   form_->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
 }
@@ -76,7 +77,7 @@ WindowFixture::~WindowFixture() {
 
 void WindowFixture::OpenProject(const std::filesystem::path& file) {
   dialogs.openAnswers.push_back(file);
-  QTest::mouseClick(form().Panel2->BitBtn13, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(form().Panel2, "BitBtn13"), Qt::LeftButton);
 }
 
 Recording MovingBandRecording(int frames) {
@@ -123,4 +124,4 @@ std::filesystem::path ArtifactFolder() {
   return folder;
 }
 
-}  // namespace tesselink::app::testing
+}  // namespace tesselink

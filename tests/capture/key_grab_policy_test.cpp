@@ -8,12 +8,6 @@
 namespace tesselink {
 namespace {
 
-using capture::KeyNameToVirtualKey;
-using capture::kFrameHotKeyId;
-using capture::kNoKey;
-using capture::kStartStopHotKeyId;
-using capture::testing::FakeDesktop;
-
 int Key(const char* name) {
   return KeyNameToVirtualKey(name);
 }

@@ -5,8 +5,6 @@
 namespace tesselink {
 namespace {
 
-using capture::CaptureSettings;
-
 bool SameChoices(const CaptureSettings& a, const CaptureSettings& b) {
   return a.area == b.area && a.startStopKey == b.startStopKey && a.frameKey == b.frameKey &&
          a.noWindowShadows == b.noWindowShadows && a.skipIdle == b.skipIdle &&

@@ -7,9 +7,6 @@
 namespace tesselink {
 namespace {
 
-using testing::TempDir;
-using testing::WriteFileText;
-
 TEST(FileFolders, TheVideosFolderIsReadAsTheDesktopWritesIt) {
   TempDir config;
   const std::filesystem::path home = "/home/ada";

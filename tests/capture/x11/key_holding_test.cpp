@@ -20,10 +20,6 @@
 namespace tesselink {
 namespace {
 
-using capture::KeyNameToVirtualKey;
-using testing::TestWindow;
-using testing::XSession;
-
 // Where one tap of a key went.
 struct Delivery {
   bool toOtherClient = false;
@@ -33,13 +29,13 @@ struct Delivery {
 class KeyHoldingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (testing::XvfbAvailable()) session_ = std::make_unique<XSession>();
+    if (XvfbAvailable()) session_ = std::make_unique<XSession>();
   }
   static void TearDownTestSuite() { session_.reset(); }
 
   void SetUp() override {
     if (!session_) GTEST_SKIP() << "Xvfb is not installed";
-    program_ = capture::x11::OpenX11Desktop(session_->Name());
+    program_ = OpenX11Desktop(session_->Name());
     // Another program, in front, with the keyboard focus: an editor, a browser, a terminal.
     other_ = std::make_unique<TestWindow>(Client(), 0, 0, 200, 100, 0xffffff);
     XSelectInput(Client(), other_->Id(), KeyPressMask | StructureNotifyMask);
@@ -59,10 +55,10 @@ class KeyHoldingTest : public ::testing::Test {
   Delivery Tap(unsigned long keysym) {
     constexpr int kSentinel = 99;
     program_->RegisterHotKey(kSentinel, KeyNameToVirtualKey("F12"));
-    testing::TapKey(Client(), keysym);
-    testing::TapKey(Client(), XK_F12);
+    TapKey(Client(), keysym);
+    TapKey(Client(), XK_F12);
     Delivery delivery;
-    const bool ended = testing::WaitUntil([&] {
+    const bool ended = WaitUntil([&] {
       for (int id : program_->TakeHotKeyPresses()) {
         if (id == kSentinel) return true;
         delivery.hotKeys.push_back(id);
@@ -80,7 +76,7 @@ class KeyHoldingTest : public ::testing::Test {
   }
 
   static std::unique_ptr<XSession> session_;
-  std::unique_ptr<capture::x11::X11DesktopServices> program_;
+  std::unique_ptr<X11DesktopServices> program_;
   std::unique_ptr<TestWindow> other_;
 };
 
@@ -117,7 +113,7 @@ TEST_F(KeyHoldingTest, EscapeReachesTheProgramInFrontWhileIdleAndStopsACaptureWh
     const Delivery delivery = Tap(c.keysym);
     EXPECT_EQ(delivery.toOtherClient, c.toOtherClient) << c.when;
     const std::vector<int> expected =
-        c.toOtherClient ? std::vector<int>{} : std::vector<int>{capture::kStartStopHotKeyId};
+        c.toOtherClient ? std::vector<int>{} : std::vector<int>{kStartStopHotKeyId};
     EXPECT_EQ(delivery.hotKeys, expected) << c.when;
   }
 }

@@ -1,4 +1,4 @@
-#include "project/project_commands.hpp"
+#include "editor/project_commands.hpp"
 
 #include <exception>
 
@@ -43,13 +43,19 @@ ProjectCommands::ProjectCommands(Recording& recording, UserDialogs& dialogs, Pro
       window_(window),
       settings_(std::move(settings)) {}
 
+std::filesystem::path ProjectCommands::StartFolder() const {
+  return settings_.folders ? settings_.folders->StartFolder(FileKind::kProject)
+                           : std::filesystem::path();
+}
+
 void ProjectCommands::ExportProject() {
   if (window_.AnimationTitle().empty()) {
     window_.SetAnimationTitle(std::string(kDefaultAnimationTitle));
   }
   const std::optional<std::filesystem::path> chosen = dialogs_.ChooseFileToSave(
-      SaveChoice(settings_.programFolder, window_.AnimationTitle() + kProjectExtension));
+      SaveChoice(StartFolder(), ProposedFileName(window_.AnimationTitle(), kProjectExtension)));
   if (!chosen) return;
+  if (settings_.folders) settings_.folders->Remember(FileKind::kProject, *chosen);
   if (window_.AnimationTitle() == kDefaultAnimationTitle) {
     window_.SetAnimationTitle(chosen->stem().string());
   }
@@ -74,8 +80,9 @@ void ProjectCommands::ExportProject() {
 void ProjectCommands::ImportProject() {
   if (!MaybeSaveProject()) return;
   const std::optional<std::filesystem::path> chosen =
-      dialogs_.ChooseFileToOpen(OpenChoice(settings_.programFolder));
+      dialogs_.ChooseFileToOpen(OpenChoice(StartFolder()));
   if (!chosen) return;
+  if (settings_.folders) settings_.folders->Remember(FileKind::kProject, *chosen);
 
   Recording loaded;
   try {
@@ -93,7 +100,7 @@ void ProjectCommands::ImportProject() {
   }
 
   // Only a fully read project replaces the recording.
-  recording_.ResetRecording(window_.RecordingResetHooks());
+  ResetRecording(recording_, window_.RecordingResetHooks());
   recording_.TakeFramesOf(std::move(loaded));
   window_.EnableRecordingCommands();
   window_.SetAnimationTitle(chosen->stem().string());

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/file_folders.hpp"
+#include "editor/recording_reset.hpp"
+#include "editor/user_dialogs.hpp"
 #include "model/recording.hpp"
 #include "project/progress_display.hpp"
-#include "project/user_dialogs.hpp"
 
 namespace tesselink {
 
@@ -28,8 +30,10 @@ class ProjectWindowState {
 
 // Export and import write no scratch files: the archive is built and read in memory.
 struct ProjectCommandSettings {
-  std::string appTitle;                 // caption of most messages
-  std::filesystem::path programFolder;  // where the file choices start
+  std::string appTitle;  // caption of most messages
+  // Where the file choices start, and what keeps the folder of each chosen project; it must
+  // outlive the commands.
+  FolderMemory* folders = nullptr;
 };
 
 // The texts and names the project commands use.
@@ -61,6 +65,8 @@ class ProjectCommands {
   UserDialogs& dialogs_;
   ProgressSink& progress_;
   ProjectWindowState& window_;
+  std::filesystem::path StartFolder() const;
+
   ProjectCommandSettings settings_;
 };
 

@@ -2,15 +2,12 @@
 
 #include <deque>
 
-#include "project/project_commands.hpp"
+#include "editor/project_commands.hpp"
 #include "project/project_file.hpp"
-#include "project_test_data.hpp"
+#include "project/project_test_data.hpp"
 
 namespace tesselink {
 namespace {
-
-using testing::SampleRecording;
-using testing::TempDir;
 
 // Plays the main window: answers dialogs and questions from queues and notes what happens.
 class FakeWindow : public UserDialogs, public ProgressSink, public ProjectWindowState {
@@ -75,7 +72,8 @@ class ProjectCommandsTest : public ::testing::Test {
  protected:
   ProjectCommandsTest()
       : recording_(SampleRecording()),
-        commands_(recording_, window_, window_, window_, {"tesselink", programFolder_.Path()}) {}
+        folders_(store_, UserFolders{home_.Path(), {}, programFolder_.Path()}),
+        commands_(recording_, window_, window_, window_, {"tesselink", &folders_}) {}
 
   std::filesystem::path SavedProject(const std::string& name) {
     Recording other = SampleRecording();
@@ -86,9 +84,12 @@ class ProjectCommandsTest : public ::testing::Test {
   }
 
   TempDir programFolder_;
+  TempDir home_;
   TempDir files_;
   FakeWindow window_;
   Recording recording_;
+  MemorySettings store_;
+  FolderMemory folders_;
   ProjectCommands commands_;
 };
 
@@ -104,7 +105,7 @@ TEST_F(ProjectCommandsTest, ExportProposesTheTitleAndRenamesTheSampleTitle) {
   EXPECT_EQ(dialog.title, "Save project file as...");
   EXPECT_EQ(dialog.filter, "Project files|*.tln");
   EXPECT_EQ(dialog.defaultExtension, ".tln");
-  EXPECT_EQ(dialog.startFolder, programFolder_.Path());
+  EXPECT_EQ(dialog.startFolder, home_.Path()) << "never the program's folder";
 
   EXPECT_EQ(window_.title, "demo");
   EXPECT_FALSE(recording_.Modified());
@@ -128,14 +129,13 @@ TEST_F(ProjectCommandsTest, ExportKeepsAnyOtherTitle) {
 }
 
 TEST_F(ProjectCommandsTest, CursorThatCannotBeStoredBecomesArrowInTheRecordingToo) {
-  TScreenshot withoutPicture = testing::MakeFrame(testing::ShadePng(1), "Undef", 3, 4);
+  TScreenshot withoutPicture = MakeFrame(ShadePng(1), "Undef", 3, 4);
   withoutPicture.CurPic.reset();
   Recording recording;
   recording.Append(withoutPicture);
-  recording.Append(testing::MakeFrame(testing::ShadePng(2), "Undef", 5, 6));
+  recording.Append(MakeFrame(ShadePng(2), "Undef", 5, 6));
   recording.SetModified(true);
-  ProjectCommands commands(recording, window_, window_, window_,
-                           {"tesselink", programFolder_.Path()});
+  ProjectCommands commands(recording, window_, window_, window_, {"tesselink", &folders_});
   window_.saveAnswers.push_back(files_ / "arrow.tln");
   commands.ExportProject();
 
@@ -157,7 +157,7 @@ TEST_F(ProjectCommandsTest, CancelledExportDoesNothing) {
 
 TEST_F(ProjectCommandsTest, FailedExportReportsAndKeepsModified) {
   recording_.SetModified(true);
-  testing::WriteFileText(files_ / "keep.tln", "older project");
+  WriteFileText(files_ / "keep.tln", "older project");
   std::filesystem::permissions(files_ / "keep.tln", std::filesystem::perms::owner_read);
   window_.saveAnswers.push_back(files_ / "keep.tln");
   commands_.ExportProject();
@@ -165,7 +165,7 @@ TEST_F(ProjectCommandsTest, FailedExportReportsAndKeepsModified) {
   EXPECT_EQ(window_.messages[0].text, "Sorry, an error occurred during project export.");
   EXPECT_EQ(window_.messages[0].caption, "tesselink");
   EXPECT_TRUE(recording_.Modified());
-  EXPECT_EQ(testing::ReadFileText(files_ / "keep.tln"), "older project");
+  EXPECT_EQ(ReadFileText(files_ / "keep.tln"), "older project");
 }
 
 TEST_F(ProjectCommandsTest, ImportReplacesTheRecordingAndShowsGenerate) {
@@ -179,7 +179,10 @@ TEST_F(ProjectCommandsTest, ImportReplacesTheRecordingAndShowsGenerate) {
   EXPECT_EQ(dialog.title, "Open a previously exported project");
   EXPECT_EQ(dialog.filter, "Project file|*.tln");
   EXPECT_EQ(dialog.defaultExtension, ".tln");
-  EXPECT_EQ(dialog.startFolder, programFolder_.Path());
+  EXPECT_EQ(dialog.startFolder, home_.Path());
+  window_.openAnswers.push_back(std::nullopt);
+  commands_.ImportProject();
+  EXPECT_EQ(window_.openDialogs.back().startFolder, files_.Path()) << "where the last one was";
 
   Recording expected = SampleRecording();
   expected.DeleteFrame(0);
@@ -205,8 +208,8 @@ TEST_F(ProjectCommandsTest, EmptyProjectImportsAsAnEmptyRecording) {
 }
 
 TEST_F(ProjectCommandsTest, FailedImportLeavesTheRecordingAsItWas) {
-  const Bytes good = testing::ReadFileBytes(SavedProject("good.tln"));
-  testing::WriteFileBytes(files_ / "cut.tln", Bytes(good.begin(), good.begin() + 40));
+  const Bytes good = ReadFileBytes(SavedProject("good.tln"));
+  WriteFileBytes(files_ / "cut.tln", Bytes(good.begin(), good.begin() + 40));
   const std::vector<TScreenshot> before = recording_.Frames();
   recording_.SetModified(true);
   window_.questionAnswer = Answer::kNo;
