@@ -151,6 +151,8 @@ class EditPage : public QWidget, public FrameCommands, private EditorView {
   // The shown frame's picture at its own size, and how the view scales it.
   QPixmap shownPicture_;
   FrameViewScale viewScale_;
+  // Where the cursor image was last put, in picture pixels.
+  Point cursorPlaceShown_;
 
   // Left panel, hidden until a frame is shown.
   QFrame* PanGauche;

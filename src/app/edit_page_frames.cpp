@@ -255,10 +255,13 @@ void EditPage::ShowScaledPicture() {
   Im1->setPixmap(shown);
   Im1->resize(shown.size());
   Im1->parentWidget()->resize(shown.size());
-  if (session_.SelectedFrame() >= 0) ShowCursorPlace(session_.CursorPlace(), false);
+  // The image stays on the same spot of the picture (the layout can resize the view while the
+  // session is still choosing what to show, so the place shown last is the one to keep).
+  ImCursor->move(ViewPlace(cursorPlaceShown_));
 }
 
 void EditPage::ShowCursorPlace(Point place, bool fields) {
+  cursorPlaceShown_ = place;
   ImCursor->move(ViewPlace(place));
   if (!fields) return;
   // The fields follow the image; their change handlers would only move it where it is.

@@ -105,7 +105,7 @@ void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> en
     }
     statistics_.pngBytes += result.png.size();
     if (result.frame < frames.Count()) {
-      frames.ReplacePicture(result.frame, PictureBytes(std::move(result.png)));
+      frames.SetCapturedPicture(result.frame, PictureBytes(std::move(result.png)));
     }
   }
   if (firstError) std::rethrow_exception(firstError);

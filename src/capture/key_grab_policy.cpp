@@ -69,8 +69,8 @@ std::string StartStopKeyHint(std::string_view keyName, bool refused) {
   const std::string key(keyName);
   if (refused) {
     return key +
-           " cannot be used as a hotkey here (another program holds it): start with the "
-           "button, and bring this window back to stop.";
+           " cannot be a hotkey on this desktop now (another program may hold it): start "
+           "with the button, and bring this window back to stop.";
   }
   if (IsTypingKey(KeyNameToVirtualKey(keyName))) {
     return "Start with the button; " + key + " stops the capture. Until then, " + key +

@@ -147,8 +147,7 @@ bool EditorSession::DeleteEveryDuplicateFrame(
   std::exception_ptr failure;
   try {
     added = Record("Delete every duplicate frame", [&] {
-      selection =
-          tesselink::DeleteEveryDuplicateFrame(recording_, selected_, setTitle, title).selection;
+      tesselink::DeleteEveryDuplicateFrame(recording_, selection, setTitle, title);
       return selection;
     });
   } catch (...) {

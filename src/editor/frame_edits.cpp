@@ -45,9 +45,9 @@ bool DuplicateSelectedFrame(Recording& recording, int selected) {
   return true;
 }
 
-DuplicateRemoval DeleteEveryDuplicateFrame(Recording& recording, int selected,
-                                           const std::function<void(const std::string&)>& setTitle,
-                                           const std::string& title) {
+std::size_t DeleteEveryDuplicateFrame(Recording& recording, int& selection,
+                                      const std::function<void(const std::string&)>& setTitle,
+                                      const std::string& title) {
   struct TitleRestorer {
     const std::function<void(const std::string&)>& set;
     const std::string& title;
@@ -59,17 +59,14 @@ DuplicateRemoval DeleteEveryDuplicateFrame(Recording& recording, int selected,
       }
     }
   } restorer{setTitle, title};
-  DuplicateRemoval removal;
-  removal.selection = NamesFrame(recording, selected) ? selected : -1;
-  removal.removed = recording.DeleteDuplicateFrames([&](std::size_t index) {
+  if (!NamesFrame(recording, selection)) selection = -1;
+  return recording.DeleteDuplicateFrames([&](std::size_t index) {
     if (setTitle) setTitle("Deleting duplicate frame #" + std::to_string(FrameNumber(index)));
     // Frames go from the last one down: each one at or before the selection moves it one
-    // place down, onto the frame that is kept in its place when it was the selected one.
-    if (removal.selection >= 0 && index <= static_cast<std::size_t>(removal.selection)) {
-      --removal.selection;
-    }
+    // place down, onto the frame that is kept in its place when it was the selected one. The
+    // frame goes right after this call returns.
+    if (selection >= 0 && index <= static_cast<std::size_t>(selection)) --selection;
   });
-  return removal;
 }
 
 std::optional<BatchRange> BatchRangeFor(int selected, int clicked) {

@@ -48,16 +48,12 @@ bool DuplicateSelectedFrame(Recording& recording, int selected);
 // picture bytes, cursor type, click and cursor position); the frame kept shows its picture as
 // long as the repeats did, so the recording plays as long as before. The window title reads
 // "Deleting duplicate frame #" and the frame's number while that frame goes, and gets its old
-// text back at the end, also when the loop stops on an error. `selected` is the frame on view:
-// the result says how many frames went and where that frame is now (the frame kept in place of
-// it when it was a repeat; -1 when none was selected).
-struct DuplicateRemoval {
-  std::size_t removed = 0;
-  int selection = -1;
-};
-DuplicateRemoval DeleteEveryDuplicateFrame(Recording& recording, int selected,
-                                           const std::function<void(const std::string&)>& setTitle,
-                                           const std::string& title);
+// text back at the end, also when the loop stops on an error. `selection`, the frame on view
+// (-1 for none), follows its frame as frames go, onto the frame kept in its place when it was a
+// repeat; it is right also when the loop stops on an error. Returns how many frames went.
+std::size_t DeleteEveryDuplicateFrame(Recording& recording, int& selection,
+                                      const std::function<void(const std::string&)>& setTitle,
+                                      const std::string& title);
 
 // The range of the batch tiles editor: from the smaller to the larger of the selected frame
 // and the Shift-clicked one. Nothing when they are the same frame, or no frame is selected:

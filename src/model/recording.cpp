@@ -60,6 +60,10 @@ void Recording::SetFrameDuration(std::size_t index, std::int32_t milliseconds) {
   At(index).Dur = milliseconds;
 }
 
+void Recording::SetCapturedPicture(std::size_t index, PictureBytes png) {
+  At(index).Im = std::move(png);
+}
+
 void Recording::TakeFramesOf(Recording&& loaded) {
   frames_ = std::move(loaded.frames_);
   loaded.frames_.clear();

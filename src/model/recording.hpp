@@ -70,6 +70,9 @@ class Recording {
   // Sets how long a frame stays on screen (capture: the previous frame's measured time).
   // Modified: unchanged.
   void SetFrameDuration(std::size_t index, std::int32_t milliseconds);
+  // Gives a frame the picture that was encoded after the frame was appended. Modified:
+  // unchanged.
+  void SetCapturedPicture(std::size_t index, PictureBytes png);
 
   // --- Import and undo
   // Replaces every frame by those of a recording just read from a project. Modified: false.

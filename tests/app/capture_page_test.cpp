@@ -68,7 +68,6 @@ TEST_F(CapturePageTest, StartStopKeyIsTakenOnlyWhenItActsAndThePageSaysWhichKeyD
   Find<QComboBox>(&page(), "ComboBox1")->setCurrentText("F5");
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, 116}}));
   EXPECT_EQ(hint->text(), "F5 starts a capture from any window and stops it.");
-  desktop.hotKeys.clear();
   Find<QComboBox>(&page(), "ComboBox2")->setCurrentText("Entire desktop");
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, 116}}));
   EXPECT_EQ(page().Settings().area, CaptureSettings::Area::kEntireDesktop);

@@ -287,7 +287,7 @@ TEST_F(EditPageTest, DraggingCentresTheCursorImageOnThePointerWithoutChangingThe
   EXPECT_EQ(p.EdX->text(), QString::number(start.x() - 22 + 32));
   EXPECT_EQ(p.EdY->text(), QString::number(start.y() - 22 + 32));
   EXPECT_EQ(Frames(), before) << "only \"Apply settings\" stores the position";
-  EXPECT_FALSE(frames().Modified());
+  EXPECT_TRUE(frames().Modified()) << "but closing asks, so that the move is not lost";
 
   page().UndoClick();
   EXPECT_EQ(p.ImCursor->pos(), start);

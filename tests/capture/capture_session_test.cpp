@@ -271,8 +271,9 @@ TEST_F(CaptureSessionTest, ADialogOfOursTakesEveryKeyAndNoHotkeyActsBehindIt) {
 
   // A key the desktop refuses is not promised: the page and the notice say how to do without.
   session.ToggleCapture();
-  desktop.keysHeldElsewhere.insert(KeyNameToVirtualKey("F10"));
-  session.HotkeyChanged();
+  session.DialogOpenChanged(true);
+  desktop.keysHeldElsewhere.insert(KeyNameToVirtualKey("F10"));  // taken while we let it go
+  session.DialogOpenChanged(false);
   EXPECT_NE(window.hint.find("button"), std::string::npos) << window.hint;
   session.ToggleCapture();
   EXPECT_EQ(window.notices.back().find("Press F10"), std::string::npos) << window.notices.back();

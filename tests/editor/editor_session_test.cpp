@@ -162,8 +162,8 @@ TEST_F(EditorSessionTest, EveryEditIsAStepThatIsUndoneAndRedone) {
       {"Duplicate frame", [&] { return session.DuplicateFrame(); }, {"request strip"}, 3},
       {"Delete every duplicate frame",
        [&] { return session.DeleteEveryDuplicateFrame({}, ""); },
-       {"rebuild strip", "frame 0 at 0,20"},
-       0,
+       {"rebuild strip", "frame 2 at 20,20"},
+       2,
        [&] { recording.RestoreFrames(3, 1, std::vector<TScreenshot>{recording[2]}); }},
       {"Edit picture",
        [&] {
@@ -178,7 +178,7 @@ TEST_F(EditorSessionTest, EveryEditIsAStepThatIsUndoneAndRedone) {
            return true;
          });
        },
-       {},
+       {"frame 2 at 20,20"},  // the panel shows what the batch wrote
        2},
   };
   const std::vector<TScreenshot> original = recording.Frames();
@@ -265,10 +265,11 @@ TEST_F(EditorSessionTest, DeleteEveryDuplicateStoppedPartWayKeepsItsStepAndShows
     if (title != "window" && ++deletions == 2) throw std::runtime_error("stopped");
   };
   EXPECT_THROW(session.DeleteEveryDuplicateFrame(setTitle, "window"), std::runtime_error);
-  EXPECT_EQ(titles, (std::vector<std::string>{"Deleting duplicate frame #7",
-                                              "Deleting duplicate frame #6", "window"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Deleting duplicate frame #8",
+                                              "Deleting duplicate frame #7", "window"}));
   EXPECT_EQ(recording.Count(), 7u) << "frame 7 went before the loop stopped";
-  EXPECT_EQ(view.Take(), (std::vector<std::string>{"rebuild strip", "frame 0 at 0,20"}));
+  EXPECT_EQ(view.Take(), (std::vector<std::string>{"rebuild strip", "frame 6 at 40,20"}))
+      << "the frame on view stays";
   EXPECT_EQ(session.History().Size(), 1u);
   session.Undo();
   EXPECT_EQ(recording.Count(), 8u);

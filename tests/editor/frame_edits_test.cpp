@@ -115,14 +115,15 @@ TEST(DeleteDuplicates, KeepsTheLengthTheSelectedFrameAndTheWindowTitle) {
   recording.Append(Frame(8, "Busy", 1, 0));   // goes
 
   std::vector<std::string> titles;
-  const DuplicateRemoval removal = DeleteEveryDuplicateFrame(
-      recording, 3, [&](const std::string& t) { titles.push_back(t); }, "Tesselink");
-  EXPECT_EQ(removal.removed, 5u);
+  int selection = 3;
+  const std::size_t removed = DeleteEveryDuplicateFrame(
+      recording, selection, [&](const std::string& t) { titles.push_back(t); }, "Tesselink");
+  EXPECT_EQ(removed, 5u);
   ASSERT_EQ(recording.Count(), 5u);
   EXPECT_EQ(recording[0].Title, "same 0");
   EXPECT_EQ(recording[0].Dur, 100 + 101 + 102 + 103 + 104) << "the repeats' time goes to it";
   EXPECT_EQ(recording[4].Dur, 720);
-  EXPECT_EQ(removal.selection, 0) << "frame 3 was a repeat of frame 0";
+  EXPECT_EQ(selection, 0) << "frame 3 was a repeat of frame 0";
   EXPECT_TRUE(recording[1].Down);
   EXPECT_TRUE(recording.Modified());
   EXPECT_EQ(titles,
@@ -143,15 +144,18 @@ TEST(DeleteDuplicates, KeepsTheLengthTheSelectedFrameAndTheWindowTitle) {
   };
   for (const auto& c : cases) {
     Recording frames = FramesWithPictures(c.pictures);
-    EXPECT_EQ(DeleteEveryDuplicateFrame(frames, c.selected, {}, "").selection, c.selection)
-        << c.selected;
+    int selection = c.selected;
+    DeleteEveryDuplicateFrame(frames, selection, {}, "");
+    EXPECT_EQ(selection, c.selection) << c.selected;
   }
 
-  // An error stops the loop; frames deleted so far stay deleted and the title comes back.
+  // An error stops the loop; frames deleted so far stay deleted, the selection follows them and
+  // the title comes back.
   Recording three = FramesWithPictures({5, 5, 5});
   titles.clear();
+  selection = 2;
   EXPECT_THROW(DeleteEveryDuplicateFrame(
-                   three, 0,
+                   three, selection,
                    [&](const std::string& t) {
                      titles.push_back(t);
                      if (titles.size() == 2) throw std::runtime_error("stop");
@@ -159,6 +163,7 @@ TEST(DeleteDuplicates, KeepsTheLengthTheSelectedFrameAndTheWindowTitle) {
                    "Tesselink"),
                std::runtime_error);
   EXPECT_EQ(three.Count(), 2u);
+  EXPECT_EQ(selection, 1);
   EXPECT_EQ(titles.back(), "Tesselink");
 }
 

@@ -53,7 +53,11 @@ TEST(RecordingHistory, EveryEditIsUndoneAndRedoneByteForByte) {
       {"delete first", [](Recording& r) { DeleteSelectedFrame(r, 0); }},
       {"delete last", [](Recording& r) { DeleteSelectedFrame(r, 5); }},
       {"duplicate", [](Recording& r) { DuplicateSelectedFrame(r, 1); }},
-      {"delete duplicates", [](Recording& r) { DeleteEveryDuplicateFrame(r, 0, {}, ""); }},
+      {"delete duplicates",
+       [](Recording& r) {
+         int selection = 0;
+         DeleteEveryDuplicateFrame(r, selection, {}, "");
+       }},
       {"external edit",
        [](Recording& r) {
          r.ReplacePicture(4, PictureBytes(EncodePng(SolidImage(8, 6, Opaque(1, 2, 3)))));
@@ -152,8 +156,9 @@ TEST(RecordingHistory, AnEditThatFailsPartWayStillGivesWhatItChanged) {
   EXPECT_THROW(RecordEdit(
                    recording,
                    [&] {
+                     int selection = 0;
                      DeleteEveryDuplicateFrame(
-                         recording, 0,
+                         recording, selection,
                          [&](const std::string&) {
                            if (++calls == 3) throw std::runtime_error("stop");
                          },

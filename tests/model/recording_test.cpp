@@ -67,6 +67,7 @@ TEST(Recording, EveryEditOfTheFramesSetsModifiedButCaptureAndExportDoNot) {
   } cases[] = {
       {"append", [](Recording& r) { r.Append(Frame({9})); }, false},
       {"capture duration", [](Recording& r) { r.SetFrameDuration(4, 123); }, false},
+      {"captured picture", [](Recording& r) { r.SetCapturedPicture(4, PictureBytes({3})); }, false},
       {"apply settings", [&](Recording& r) { r.ApplyFrameSettings(2, settings); }, true},
       {"delete frame", [](Recording& r) { r.DeleteFrame(0); }, true},
       {"duplicate frame", [](Recording& r) { r.DuplicateFrame(3); }, true},
