@@ -23,6 +23,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The folders whose headers each folder may include (its own always).
 ALLOWED = {
     "model": [],
+    "spool": ["model"],
     "project": ["model"],
     "web": ["model"],
     "generator": ["model", "web"],
@@ -31,7 +32,7 @@ ALLOWED = {
     "editor": ["model", "project", "generator"],
     "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor"],
     # "record" uses the capture logic; the X11 services are a module it loads at run time.
-    "cli": ["model", "project", "web", "generator", "capture"],
+    "cli": ["model", "spool", "project", "web", "generator", "capture"],
 }
 # Two-level folders, matched before their parent.
 NESTED = ["capture/x11"]
