@@ -27,7 +27,7 @@ ALLOWED = {
     "project": ["model"],
     "web": ["model"],
     "generator": ["model", "web"],
-    "capture": ["model"],
+    "capture": ["model", "spool"],
     "capture/x11": ["model", "capture"],
     "editor": ["model", "project", "generator"],
     "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor"],
