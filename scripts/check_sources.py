@@ -29,7 +29,7 @@ ALLOWED = {
     "generator": ["model", "web"],
     "capture": ["model", "spool"],
     "capture/x11": ["model", "capture"],
-    "editor": ["model", "project", "generator"],
+    "editor": ["model", "spool", "project", "generator"],
     "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor"],
     # "record" uses the capture logic; the X11 services are a module it loads at run time.
     "cli": ["model", "spool", "project", "web", "generator", "capture"],
