@@ -9,6 +9,9 @@
 #   pause, and the memory it takes against the thumbnails' and the decoded frames' size.
 # - capture: a changing 1920 x 1080 screen of a private Xvfb grabbed for 10 s at the 1 ms
 #   interval: frames per second, time per frame (grab, cursor query, encoding), mean PNG size.
+# - spool memory: the resident memory of a capture of a changing 1920 x 1080 screen (simulated
+#   desktop and clock, 160 ms a frame) at 1, 5 and 15 minutes with the spool, and at 1 and 3
+#   minutes without it.
 # - real recordings: a terminal, a document in Chromium and a toolkit application recorded under
 #   Xvfb at 1280 x 800 (kept in build-bench/recordings and reused), tesselink-cli in both sheet
 #   kinds against img2webp -lossless, an ffmpeg GIF and optipng -o2, and the cost of length.
@@ -23,7 +26,8 @@ bash scripts/setup.sh --bench
 build=${TESSELINK_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSELINK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_generate_bench bench_project_bench bench_thumbnail_bench \
-  bench_capture_bench bench_verify_animation bench_scale_bench tesselink-cli
+  bench_capture_bench bench_spool_memory_bench bench_verify_animation bench_scale_bench \
+  tesselink-cli
 
 real() {
   python3 bench/real/real_recordings.py --cli "$build/src/cli/tesselink-cli" \
@@ -41,6 +45,8 @@ echo
 "$build/bench/bench_thumbnail_bench"
 echo
 "$build/bench/bench_capture_bench"
+echo
+"$build/bench/bench_spool_memory_bench" --folder "$build"
 echo
 "$build/bench/bench_scale_bench"
 echo
