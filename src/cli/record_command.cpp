@@ -1,6 +1,6 @@
 // tesselink-cli record: captures the screen into a recording, for scripts and for people without
-// the window. The X11 desktop services come from a module loaded at run time, so the tool links
-// no X11 library and runs headless everywhere else.
+// the window. The desktop services (X11, or Wayland's screen-cast portal) come from a module
+// loaded at run time, so the tool links no platform library and runs headless everywhere else.
 
 #include <signal.h>
 
@@ -32,17 +32,19 @@ constexpr std::string_view kUsage =
     "usage: tesselink-cli record -o OUT [--area window|desktop|X,Y,WxH] [--interval MS]\n"
     "                            [--seconds N | --hotkey KEY] [--frame-hotkey KEY] "
     "[--idle-skip]\n\n"
-    "Records the screen of the X11 desktop (DISPLAY) into a project file (OUT ending with .tln)\n"
-    "or a manifest folder. Recording starts at once and stops after --seconds, on the stop\n"
-    "hotkey, or on Ctrl-C; what was captured is kept.\n\n"
+    "Records the screen into a project file (OUT ending with .tln) or a manifest folder: on\n"
+    "X11 (DISPLAY) at once; on Wayland after the desktop has asked which screen to share (once:\n"
+    "the choice is remembered). Recording stops after --seconds, on the stop hotkey (X11),\n"
+    "when the desktop stops sharing the screen, or on Ctrl-C; what was captured is kept.\n\n"
     "-o, --output        the .tln project file, or the folder for manifest.json and its pictures\n"
     "--area AREA         window: the active window without its shadow; desktop: all monitors\n"
     "                    (default); X,Y,WxH: that rectangle of the screen\n"
     "--interval MS       milliseconds between frames, 1 to 1200 (default 160)\n"
     "--seconds N         stop after N seconds\n"
     "--hotkey KEY        stop on this key, pressed in any window (default Escape, unless\n"
-    "                    --seconds is given)\n"
+    "                    --seconds is given; X11 only)\n"
     "--frame-hotkey KEY  take a frame on each press of this key instead of every interval\n"
+    "                    (X11 only)\n"
     "--idle-skip         take no frame while there is no keyboard or mouse input\n\n"
     "KEY is one of F1 ... F12, Pause, Space, Escape, Return, Print.\n";
 
@@ -154,8 +156,30 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   // The stop key gives way to the frame key, as in the window's hotkey mode.
   if (!frameKey.empty() && stopKey == frameKey) stopKey = frameKey == "Escape" ? "F9" : "Escape";
 
+  const StopOnInterrupt interrupt;
   LoadedDesktop loaded(RunningProgramFolder(), "");
   DesktopServices& desktop = loaded.Services();
+  const DesktopCapabilities capabilities = desktop.Capabilities();
+  if (!capabilities.globalHotKeys && !frameKey.empty()) {
+    throw InputError(
+        "This desktop lets no program take keys from the others, so --frame-hotkey "
+        "cannot work here; record with --interval instead");
+  }
+  if (!capabilities.globalHotKeys && !stopKey.empty()) {
+    if (arguments.Value("--hotkey")) {
+      context.err << "This desktop lets no program take keys from the others: " << stopKey
+                  << " will not stop the recording; use Ctrl-C or --seconds\n";
+    }
+    stopKey.clear();
+  }
+  // The desktop may ask the user which screen to share; that comes before the first frame.
+  const CaptureSource source = area.kind == AreaChoice::Kind::kWindow
+                                   ? CaptureSource::kActiveWindow
+                                   : CaptureSource::kEntireDesktop;
+  if (desktop.PrepareCapture(source, [&] { return !interrupt.Requested(); }) ==
+      PrepareResult::kCancelled) {
+    throw InputError("The screen was not shared; nothing was recorded");
+  }
   const Rect rect = CaptureArea(area, desktop);
   SystemSteadyClock clock;
   FrameGrabber grabber(desktop, clock);
@@ -175,7 +199,7 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   }
 
   Recording recording;
-  const StopOnInterrupt interrupt;
+  std::optional<std::string> ended;
   const auto start = Clock::now();
   const auto end = start + std::chrono::seconds(limit);
   auto nextTick = start;
@@ -184,6 +208,8 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   for (;;) {
     const auto now = Clock::now();
     if (interrupt.Requested() || (limit > 0 && now >= end)) break;
+    // The desktop stopped sharing the screen, or the stream broke: keep what was taken.
+    if ((ended = desktop.CaptureEnded())) break;
     bool stop = false;
     for (const int id : desktop.TakeHotKeyPresses()) {
       if (id == kStartStopHotKeyId) stop = true;
@@ -213,8 +239,10 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   const auto elapsed = Clock::now() - start;
   desktop.UnregisterHotKey(kStartStopHotKeyId);
   desktop.UnregisterHotKey(kFrameHotKeyId);
+  desktop.EndCapture();
   grabber.WaitForPictures(recording);
   if (progress) *progress << "\r" << std::string(40, ' ') << "\r" << std::flush;
+  if (ended) context.err << *ended << "; the recording stops here\n";
 
   if (recording.Empty()) {
     throw InputError("No frame was captured in " + Seconds(elapsed) + "; nothing was written");
@@ -235,7 +263,7 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
 
 CommandSpec RecordCommand() {
   return {"record",
-          "record the screen (X11) into a recording",
+          "record the screen (X11 or Wayland) into a recording",
           kUsage,
           {"--output", "--area", "--interval", "--seconds", "--hotkey", "--frame-hotkey"},
           {"--idle-skip"},

@@ -26,6 +26,7 @@ class FakeDesktop final : public DesktopServices {
   // The grabbed picture's pixels all have this grey level, which the test may change per frame.
   std::uint8_t screenGrey = 0;
   std::vector<int> pendingHotKeys;
+  DesktopCapabilities capabilities{true, true, true, true, true, true, true, false};
 
   // What was asked.
   std::map<int, int> hotKeys;  // id -> virtual key
@@ -51,6 +52,7 @@ class FakeDesktop final : public DesktopServices {
     return found->second;
   }
   Rect VirtualScreen() override { return virtualScreen; }
+  DesktopCapabilities Capabilities() const override { return capabilities; }
   ScreenPicture GrabScreen(const Rect& area) override {
     if (area.Width() <= 0 || area.Height() <= 0) throw std::invalid_argument("empty area");
     grabbedAreas.push_back(area);

@@ -424,4 +424,16 @@ void X11DesktopServices::SetDesktopComposition(bool) {
   // X11 has no desktop-wide switch for composition; a compositor is a program of its own.
 }
 
+DesktopCapabilities X11DesktopServices::Capabilities() const {
+  DesktopCapabilities capabilities;
+  capabilities.windowBounds = true;
+  capabilities.cursorShapeNames = state_->fixes;
+  capabilities.cursorAsData = state_->fixes;
+  capabilities.mouseButtons = true;
+  capabilities.inputIdleTime = state_->screenSaver;
+  capabilities.globalHotKeys = true;
+  capabilities.regionCrop = true;
+  return capabilities;
+}
+
 }  // namespace tesselink::capture::x11

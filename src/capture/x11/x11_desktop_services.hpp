@@ -56,6 +56,7 @@ class X11DesktopServices final : public DesktopServices {
   ScreenPicture GrabScreen(const Rect& area) override;
   std::int64_t IdleMilliseconds() override;
   void SetDesktopComposition(bool on) override;
+  DesktopCapabilities Capabilities() const override;
 
   // The hotkey id of a key press (X keycode and modifier state) that reached the root window
   // through one of our grabs, or nothing.

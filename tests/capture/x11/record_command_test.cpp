@@ -169,8 +169,10 @@ TEST_F(RecordCommandTest, BadOptionsAndMissingDisplaysAreExplained) {
   EXPECT_EQ(noDisplay.exitCode, 1);
   EXPECT_NE(noDisplay.err.find("Cannot open the X display :9999"), std::string::npos)
       << noDisplay.err;
-  const CommandResult wayland = RunCli(
-      "record --seconds 1 -o x.tln", "DISPLAY= XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0");
+  // Told to record X11 in a Wayland session whose only X server, if any, is Xwayland.
+  const CommandResult wayland =
+      RunCli("record --seconds 1 -o x.tln",
+             "DISPLAY= XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0 TESSELINK_CAPTURE=x11");
   EXPECT_EQ(wayland.exitCode, 1);
   EXPECT_NE(wayland.err.find("this is a Wayland session"), std::string::npos) << wayland.err;
 }
