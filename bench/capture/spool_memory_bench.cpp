@@ -79,6 +79,7 @@ class ChangingDesktop final : public DesktopServices {
   Rect VirtualScreen() override { return {0, 0, kWidth, kHeight}; }
   std::int64_t IdleMilliseconds() override { return 0; }
   void SetDesktopComposition(bool) override {}
+  DesktopCapabilities Capabilities() const override { return {}; }
 
   ScreenPicture GrabScreen(const Rect& area) override {
     ScreenPicture picture{area.Width(), area.Height(), {}};
