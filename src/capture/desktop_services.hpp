@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ enum MouseButton : unsigned {
   kSecondExtraButton = 16,
 };
 
+// The desktop went away while it was used (the X server ended, the session closed): raised by
+// any call of DesktopServices from then on. What was captured before stays good.
+class DesktopLostError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A top-level window of the desktop; 0 is none.
 using WindowId = std::uint64_t;
 
@@ -88,15 +96,17 @@ enum class PrepareResult {
 };
 
 // The desktop services that capture relies on. One implementation talks to the X server
-// (capture/x11); tests replace it with a fake. All calls come from one thread.
+// (capture/x11); tests replace it with a fake. All calls come from one thread. Any call raises
+// DesktopLostError once the desktop has gone away.
 class DesktopServices {
  public:
   virtual ~DesktopServices() = default;
 
   // Makes `virtualKey` (see virtual_keys.hpp) fire hotkey `id` whichever window is active, or
-  // moves `id` to that key. A key that no keyboard key matches, or that another program holds,
-  // is dropped silently: the hotkey then does nothing.
-  virtual void RegisterHotKey(int id, int virtualKey) = 0;
+  // moves `id` to that key, and tells whether it does: false for a key that no keyboard key
+  // matches or that another program holds, which then leaves `id` without a key, so that the
+  // caller can say so instead of promising a key that does nothing.
+  virtual bool RegisterHotKey(int id, int virtualKey) = 0;
   // The hotkey no longer fires; nothing happens when it is not registered.
   virtual void UnregisterHotKey(int id) = 0;
   // Ids of the hotkeys pressed since the last call, oldest first, for programs that have no

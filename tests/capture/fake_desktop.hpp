@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,13 +28,20 @@ class FakeDesktop final : public DesktopServices {
   std::uint8_t screenGrey = 0;
   std::vector<int> pendingHotKeys;
   DesktopCapabilities capabilities{true, true, true, true, true, true, true, false};
+  // Keys that another program holds: registering them fails.
+  std::set<int> keysHeldElsewhere;
 
   // What was asked.
   std::map<int, int> hotKeys;  // id -> virtual key
   std::vector<Rect> grabbedAreas;
   std::vector<bool> compositionCalls;
 
-  void RegisterHotKey(int id, int virtualKey) override { hotKeys[id] = virtualKey; }
+  bool RegisterHotKey(int id, int virtualKey) override {
+    hotKeys.erase(id);
+    if (keysHeldElsewhere.contains(virtualKey)) return false;
+    hotKeys[id] = virtualKey;
+    return true;
+  }
   void UnregisterHotKey(int id) override { hotKeys.erase(id); }
   std::vector<int> TakeHotKeyPresses() override { return std::exchange(pendingHotKeys, {}); }
   std::optional<CursorImage> CursorInformation() override { return cursor; }

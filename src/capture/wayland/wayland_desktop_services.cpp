@@ -139,8 +139,9 @@ WaylandDesktopServices::~WaylandDesktopServices() {
   EndCapture();
 }
 
-void WaylandDesktopServices::RegisterHotKey(int, int) {
+bool WaylandDesktopServices::RegisterHotKey(int, int) {
   // A Wayland desktop lets no program take keys from the others.
+  return false;
 }
 
 void WaylandDesktopServices::UnregisterHotKey(int) {}

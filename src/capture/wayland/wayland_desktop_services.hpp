@@ -25,7 +25,7 @@ class WaylandDesktopServices final : public capture::DesktopServices {
   explicit WaylandDesktopServices(RestoreTokens tokens = RestoreTokens());
   ~WaylandDesktopServices() override;
 
-  void RegisterHotKey(int id, int virtualKey) override;
+  bool RegisterHotKey(int id, int virtualKey) override;
   void UnregisterHotKey(int id) override;
   std::vector<int> TakeHotKeyPresses() override;
 

@@ -250,7 +250,7 @@ TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsT
   }
   const CommandResult result = record.get();
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.err.find("the recording stops here"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("recording ended: "), std::string::npos) << result.err;
   EXPECT_NE(result.out.find("frames of 1920 x 720"), std::string::npos) << result.out;
   EXPECT_TRUE(std::filesystem::exists(dir / "crash" / "manifest.json"));
 }
