@@ -50,6 +50,7 @@ bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool 
   const std::size_t index = frames.Count();
   if (index > 0 && sender == GrabSender::kCaptureTimer && lastGrabTime_) {
     frames.SetFrameDuration(index - 1, ClampToInt32(WholeMillisecondsBetween(*lastGrabTime_, now)));
+    if (spooler_) spooler_->DurationChanged(frames, index - 1);
   }
   lastGrabTime_ = now;
 
@@ -72,6 +73,7 @@ bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool 
         Milliseconds(std::chrono::steady_clock::now() - grabStart).count();
   } catch (...) {
     frames.Append(std::move(frame));
+    if (spooler_) spooler_->Store(frames, index, {});
     throw;
   }
   frames.Append(std::move(frame));
@@ -101,11 +103,22 @@ void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> en
     statistics_.encodeMilliseconds += result.encodeMilliseconds;
     if (result.error) {
       if (!firstError) firstError = result.error;
+    } else {
+      statistics_.pngBytes += result.png.size();
+    }
+    if (!spooler_) {
+      if (!result.error && result.frame < frames.Count()) {
+        frames.ReplacePicture(result.frame, PictureBytes(std::move(result.png)));
+      }
       continue;
     }
-    statistics_.pngBytes += result.png.size();
-    if (result.frame < frames.Count()) {
-      frames.ReplacePicture(result.frame, PictureBytes(std::move(result.png)));
+    // A frame without a picture still goes to the spool, so that the frames after it can
+    // follow; a spool that stops on the way keeps the remaining pictures on the heap.
+    try {
+      spooler_->Store(frames, result.frame,
+                      result.error ? std::vector<std::uint8_t>() : std::move(result.png));
+    } catch (...) {
+      if (!firstError) firstError = std::current_exception();
     }
   }
   if (firstError) std::rethrow_exception(firstError);
