@@ -29,7 +29,8 @@ FrameGrabber::FrameGrabber(DesktopServices& services, SteadyClock& clock, int en
 
 bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool skipIdle,
                                GrabSender sender) {
-  StoreFinishedPictures(frames);
+  // The time and the picture are taken first, so that the durations follow the ticks; storing
+  // the pictures encoded meanwhile (which writes them to the spool) comes after.
   const SteadyClock::TimePoint now = clock_.Now();
 
   if (skipIdle) {
@@ -41,6 +42,7 @@ bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool 
     if (idle > since) {
       lastGrabTime_ = now;
       ++statistics_.skippedTicks;
+      StoreFinishedPictures(frames);
       return false;
     }
   }
@@ -82,6 +84,7 @@ bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool 
 
   mouseDownLatch_ = false;
   if (startButtonPoll_) startButtonPoll_();
+  StoreFinishedPictures(frames);
   return true;
 }
 

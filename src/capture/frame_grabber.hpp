@@ -51,6 +51,9 @@ class FrameGrabber {
   // false when the tick was skipped for lack of input (`skipIdle`). A failure after the frame
   // was appended leaves the frame with the fields set so far and passes on.
   bool Timer1Timer(Recording& frames, const Rect& captureRect, bool skipIdle, GrabSender sender);
+  // When the last frame was grabbed or the last tick skipped, by the grabber's clock: a timer
+  // that counts its next tick from here never makes a frame shorter than its interval.
+  std::optional<SteadyClock::TimePoint> LastGrabTime() const { return lastGrabTime_; }
   // The button poll (every 8 ms): latches a press of any mouse button for the next frame.
   void Timer3Timer();
 
