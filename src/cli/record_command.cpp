@@ -368,7 +368,7 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   // loses none ('tesselink-cli recover'), and a long recording takes disk rather than memory.
   CaptureSpool spool(SpoolFolder());
 
-  LoadedDesktop loaded(RunningProgramFolder(), "");
+  LoadedDesktop loaded(CaptureModuleFolder(), "");
   DesktopServices& desktop = loaded.Services();
   // From here on a terminal closing, a logout or a kill ends the recording the way the stop
   // key does: what was captured is written.
