@@ -3,7 +3,8 @@
 // screen plays something like a video (a moving gradient with grain, so that its PNG files stay
 // large) and a clock changes, while a fake clock moves 160 ms per tick (the default interval),
 // so that a quarter of an hour of recording takes a few minutes. The frames go through the
-// capture path of the program: grab, PNG encoding on the encoding threads, and the spool.
+// capture path of the program: the frame grabber (grab, PNG encoding on the encoding threads)
+// and the capture's spool.
 // Reports the resident memory of the process at 1, 5 and 15 minutes of recording with the
 // spool, and at 1 and 3 minutes without it (where every picture stays on the heap).
 //
@@ -20,10 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/encoding_queue.hpp"
-#include "capture/frame_spooler.hpp"
-#include "spool/disk_space.hpp"
-#include "spool/spool_writer.hpp"
+#include "capture/capture_spool.hpp"
+#include "capture/frame_grabber.hpp"
 
 namespace {
 
@@ -62,7 +61,7 @@ Resident ResidentNow() {
 // A desktop whose screen changes every frame in one quarter, as a video or a game does.
 class ChangingDesktop final : public DesktopServices {
  public:
-  void RegisterHotKey(int, int) override {}
+  bool RegisterHotKey(int, int) override { return true; }
   void UnregisterHotKey(int) override {}
   std::vector<int> TakeHotKeyPresses() override { return {}; }
   std::optional<CursorImage> CursorInformation() override {
@@ -112,49 +111,40 @@ class ChangingDesktop final : public DesktopServices {
   int frame_ = 0;
 };
 
+// A clock that moves one interval per tick, so that the recording's time runs faster than
+// the real one.
+class TickClock final : public SteadyClock {
+ public:
+  TimePoint Now() override { return now_; }
+  void Tick() { now_ += std::chrono::milliseconds(kIntervalMilliseconds); }
+
+ private:
+  TimePoint now_;
+};
+
 // Takes frames until the recording holds `count`, as a timed capture does.
 class CaptureRun {
  public:
-  explicit CaptureRun(FrameSpooler* spooler) : spooler_(spooler) {}
+  explicit CaptureRun(FrameSpooler* spooler) {
+    if (spooler) grabber_.SetSpooler(spooler);
+  }
 
   void TakeUntil(std::size_t count) {
     const Rect area = desktop_.VirtualScreen();
     while (frames_.Count() < count) {
-      TScreenshot frame;
-      const ScreenPoint mouse = desktop_.CursorPosition();
-      frame.CurX = mouse.x - 32;
-      frame.CurY = mouse.y - 32;
-      frame.CurType = "Arrow";
-      if (!frames_.Empty()) {
-        frames_.SetFrameDuration(frames_.Count() - 1, kIntervalMilliseconds);
-        if (spooler_) spooler_->DurationChanged(frames_, frames_.Count() - 1);
-      }
-      frames_.Append(frame);
-      encoder_.Add(frames_.Count() - 1, desktop_.GrabScreen(area));
-      Store(encoder_.TakeFinished());
+      clock_.Tick();
+      grabber_.Timer1Timer(frames_, area, false, GrabSender::kCaptureTimer);
     }
-    Store(encoder_.WaitForAll());
+    grabber_.WaitForPictures(frames_);
   }
   const Recording& Frames() const { return frames_; }
-  std::uint64_t PngBytes() const { return pngBytes_; }
+  std::uint64_t PngBytes() const { return grabber_.Statistics().pngBytes; }
 
  private:
-  void Store(std::vector<EncodedFrame> encoded) {
-    for (EncodedFrame& picture : encoded) {
-      pngBytes_ += picture.png.size();
-      if (spooler_) {
-        spooler_->Store(frames_, picture.frame, std::move(picture.png));
-      } else {
-        frames_.ReplacePicture(picture.frame, PictureBytes(std::move(picture.png)));
-      }
-    }
-  }
-
   ChangingDesktop desktop_;
-  EncodingQueue encoder_;
-  FrameSpooler* spooler_;
+  TickClock clock_;
+  FrameGrabber grabber_{desktop_, clock_};
   Recording frames_;
-  std::uint64_t pngBytes_ = 0;
 };
 
 std::vector<int> Minutes(const char* text) {
@@ -163,6 +153,12 @@ std::vector<int> Minutes(const char* text) {
   std::string part;
   while (std::getline(list, part, ',')) minutes.push_back(std::atoi(part.c_str()));
   return minutes;
+}
+
+std::uintmax_t SpoolBytes(const std::filesystem::path& folder) {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) bytes += entry.file_size();
+  return bytes;
 }
 
 double Mib(long kib) {
@@ -198,21 +194,19 @@ int main(int argc, char** argv) {
   Resident firstMinute;
   Resident last;
   {
-    SpoolLease lease = SpoolLease::Create(folder, 0);
-    SpoolWriter writer(lease);
-    FrameSpooler spooler(writer, [&] { CheckFreeSpace(folder); });
-    CaptureRun run(&spooler);
+    CaptureSpool spool(folder);
+    CaptureRun run(&spool.Spooler());
     for (const int minutes : with) {
       run.TakeUntil(static_cast<std::size_t>(minutes) * kFramesPerMinute);
       last = ResidentNow();
       if (minutes == with.front()) firstMinute = last;
       std::printf("  %2d min   %7zu %8.0f MiB %10.0f MiB %8.0f MiB %8.0f MiB   (with the spool)\n",
                   minutes, run.Frames().Count(), static_cast<double>(run.PngBytes()) / 1048576.0,
-                  static_cast<double>(writer.SpoolBytes()) / 1048576.0, Mib(last.total),
+                  static_cast<double>(SpoolBytes(folder)) / 1048576.0, Mib(last.total),
                   Mib(last.anon));
       std::fflush(stdout);
     }
-    lease.Remove();
+    spool.Remove();
   }
   const double spoolSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::filesystem::remove_all(folder);
