@@ -27,7 +27,6 @@
 namespace {
 
 using namespace tesselink;
-using namespace tesselink::capture;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1920;
@@ -133,7 +132,7 @@ class CaptureRun {
     const Rect area = desktop_.VirtualScreen();
     while (frames_.Count() < count) {
       clock_.Tick();
-      grabber_.Timer1Timer(frames_, area, false, GrabSender::kCaptureTimer);
+      grabber_.GrabFrame(frames_, area, false, GrabTrigger::kCaptureTimer);
     }
     grabber_.WaitForPictures(frames_);
   }

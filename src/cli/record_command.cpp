@@ -27,10 +27,8 @@
 #include "model/input_limits.hpp"
 #include "spool/spool_lease.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
-
-using namespace tesselink::capture;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kUsage =
@@ -302,7 +300,7 @@ RecordLoopResult RecordLoop(const RecordOptions& options, const PreparedRecordin
       for (const int id : desktop.TakeHotKeyPresses()) {
         if (id == kStartStopHotKeyId) stop = true;
         if (id == kFrameHotKeyId && !stop) {
-          grabber.Timer1Timer(recording, rect, options.skipIdle, GrabSender::kFrameHotKey);
+          grabber.GrabFrame(recording, rect, options.skipIdle, GrabTrigger::kFrameHotKey);
         }
       }
       if (stop) break;
@@ -310,13 +308,13 @@ RecordLoopResult RecordLoop(const RecordOptions& options, const PreparedRecordin
         // Like a window timer: a late tick is served at once, missed ones are not made up. The
         // next tick counts from the moment of this grab, so no frame lasts less than the
         // interval.
-        grabber.Timer1Timer(recording, rect, options.skipIdle, GrabSender::kCaptureTimer);
+        grabber.GrabFrame(recording, rect, options.skipIdle, GrabTrigger::kCaptureTimer);
         nextTick = std::max(
             grabber.LastGrabTime().value_or(now) + std::chrono::milliseconds(options.interval),
             Clock::now());
       }
       if (buttonPoll && Clock::now() >= nextPoll) {
-        grabber.Timer3Timer();
+        grabber.PollButtons();
         nextPoll = Clock::now() + std::chrono::milliseconds(kButtonPollMilliseconds);
       }
       if (terminal && Clock::now() >= nextProgress) {
@@ -421,4 +419,4 @@ CommandSpec RecordCommand() {
       &RunRecord};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -15,7 +15,7 @@
 #include "spool/spool_lease.hpp"
 #include "spool/spool_recovery.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 constexpr std::string_view kUsage =
@@ -123,4 +123,4 @@ CommandSpec RecoverCommand() {
           &RunRecover};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

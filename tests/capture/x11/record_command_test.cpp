@@ -22,7 +22,7 @@
 #include "capture/x11/x_session.hpp"
 #include "support/cli_runner.hpp"
 
-namespace tesselink::testing {
+namespace tesselink {
 namespace {
 
 class RecordCommandTest : public ::testing::Test {
@@ -450,4 +450,4 @@ TEST_F(RecordCommandTest, BadOptionsAndMissingDisplaysAreExplained) {
 }
 
 }  // namespace
-}  // namespace tesselink::testing
+}  // namespace tesselink
