@@ -170,7 +170,7 @@ TEST_F(FrameGrabberTest, AFailedGrabLeavesTheFrameWithWhatWasSetAndPassesOn) {
 // With a spool, every frame reaches it as taken, a failed grab included, with the durations the
 // later ticks set; the spool reads back as the recording the capture holds.
 TEST_F(FrameGrabberTest, ASpooledCaptureReadsBackAsTheRecording) {
-  const tesselink::testing::TempDir folder;
+  const TempDir folder;
   SpoolLease lease = SpoolLease::Create(folder.Path(), 1);
   {
     SpoolWriter writer(lease);

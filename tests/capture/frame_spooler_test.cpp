@@ -14,7 +14,7 @@ namespace tesselink {
 namespace {
 
 std::vector<std::uint8_t> Png(int shade) {
-  return EncodePng(testing::SolidImage(16, 8, Opaque(static_cast<std::uint8_t>(shade), 0, 0)));
+  return EncodePng(SolidImage(16, 8, Opaque(static_cast<std::uint8_t>(shade), 0, 0)));
 }
 
 // Five frames taken, whose pictures are not encoded yet.
@@ -30,7 +30,7 @@ Recording Taken() {
 }
 
 TEST(FrameSpooler, WritesFramesInTheOrderTakenWhateverOrderTheirPicturesComeIn) {
-  const testing::TempDir folder;
+  const TempDir folder;
   Recording frames = Taken();
   SpoolLease lease = SpoolLease::Create(folder.Path(), 1);
   {
@@ -62,7 +62,7 @@ TEST(FrameSpooler, WritesFramesInTheOrderTakenWhateverOrderTheirPicturesComeIn) 
 // When the disk runs short the failure is raised once; the frames keep their pictures, those
 // after it on the heap, and the spool keeps the frames before.
 TEST(FrameSpooler, AShortDiskStopsTheSpoolAndKeepsEveryPicture) {
-  const testing::TempDir folder;
+  const TempDir folder;
   Recording frames = Taken();
   SpoolLease lease = SpoolLease::Create(folder.Path(), 1);
   {
@@ -84,7 +84,7 @@ TEST(FrameSpooler, AShortDiskStopsTheSpoolAndKeepsEveryPicture) {
 }
 
 TEST(FrameSpooler, AFailedWriteKeepsTheFrameOnTheHeap) {
-  const testing::TempDir folder;
+  const TempDir folder;
   Recording frames = Taken();
   SpoolLease lease = SpoolLease::Create(folder.Path(), 1);
   {

@@ -12,14 +12,11 @@
 namespace tesselink {
 namespace {
 
-using testing::QuotePath;
-using testing::TempDir;
-
 // A state folder of its own, where the tool finds the recordings of the test.
 class CliRecover : public ::testing::Test {
  protected:
-  testing::CommandResult Cli(const std::string& arguments) {
-    return testing::RunCli(arguments, "XDG_STATE_HOME=" + QuotePath(state_.Path()));
+  CommandResult Cli(const std::string& arguments) {
+    return RunCli(arguments, "XDG_STATE_HOME=" + QuotePath(state_.Path()));
   }
   std::filesystem::path Folder() const { return SpoolFolder(state_.Path().c_str(), nullptr); }
   // Spools three frames as a capture that was killed leaves them.
@@ -32,7 +29,7 @@ class CliRecover : public ::testing::Test {
       frame.CurY = 5;
       frame.CurType = i == 1 ? "Select" : "Arrow";
       frame.Down = i == 2;
-      writer.AppendFrame(frame, EncodePng(testing::SolidImage(32, 24, Opaque(0, 80 * i, 0))));
+      writer.AppendFrame(frame, EncodePng(SolidImage(32, 24, Opaque(0, 80 * i, 0))));
       if (i < 2) writer.SetDuration(static_cast<std::size_t>(i), 1000 + i);
     }
     return lease.Id();
@@ -74,9 +71,9 @@ TEST_F(CliRecover, ListsWritesAndThenRemovesAnInterruptedRecording) {
 TEST_F(CliRecover, ADamagedRecordingIsRefusedKeptAndCanBeDiscarded) {
   const std::string id = Interrupted();
   const std::filesystem::path journal = Folder() / (id + ".journal");
-  std::vector<std::uint8_t> bytes = testing::ReadFileBytes(journal);
+  std::vector<std::uint8_t> bytes = ReadFileBytes(journal);
   bytes[40] ^= 0xff;  // inside the first record
-  testing::WriteFileBytes(journal, bytes);
+  WriteFileBytes(journal, bytes);
 
   EXPECT_NE(Cli("recover --list").out.find(id + "  damaged: its journal has a damaged record"),
             std::string::npos);

@@ -23,18 +23,18 @@ std::string LeftBehind(const std::filesystem::path& folder, int day, int frames)
     TScreenshot frame;
     frame.Dur = 1500;
     frame.CurType = "Arrow";
-    writer.AppendFrame(frame, EncodePng(testing::SolidImage(8, 8, Opaque(0, 0, 0))));
+    writer.AppendFrame(frame, EncodePng(SolidImage(8, 8, Opaque(0, 0, 0))));
   }
   return lease.Id();
 }
 
 TEST(RecoveryOffer, AsksAboutEachNewestFirstAndRecoversTheChosenOne) {
-  const testing::TempDir folder;
+  const TempDir folder;
   const std::string oldest = LeftBehind(folder.Path(), 0, 3);
   const std::string damaged = LeftBehind(folder.Path(), 1, 1);
   const std::string newest = LeftBehind(folder.Path(), 2, 1);
-  testing::WriteFileText(folder / (damaged + ".journal"),
-                         "scribbled over by something that keeps no journal");
+  WriteFileText(folder / (damaged + ".journal"),
+                "scribbled over by something that keeps no journal");
 
   std::vector<RecoveryOffer> asked;
   const std::vector<RecoveryChoice> answers = {RecoveryChoice::kLater, RecoveryChoice::kDiscard,
@@ -74,7 +74,7 @@ TEST(RecoveryOffer, AsksAboutEachNewestFirstAndRecoversTheChosenOne) {
 }
 
 TEST(RecoveryOffer, ADamagedRecordingCannotBeRecovered) {
-  const testing::TempDir folder;
+  const TempDir folder;
   const std::string id = LeftBehind(folder.Path(), 0, 2);
   std::filesystem::resize_file(folder / (id + ".pictures"), 0);
   EXPECT_FALSE(OfferInterruptedRecordings(

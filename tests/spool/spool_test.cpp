@@ -19,8 +19,6 @@
 namespace tesselink {
 namespace {
 
-using testing::TempDir;
-
 constexpr std::int64_t kStarted = 1700000000000;
 
 // A small picture whose noise keeps its PNG file some kilobytes large.
@@ -39,7 +37,7 @@ std::vector<std::uint8_t> Png(std::uint8_t seed) {
 // Frames as a capture makes them: the middle ones with an application's own cursor picture,
 // which stays the same for two frames.
 std::vector<TScreenshot> CapturedFrames() {
-  const SharedPicture hand = testing::SolidImage(64, 64, Opaque(1, 2, 3));
+  const SharedPicture hand = SolidImage(64, 64, Opaque(1, 2, 3));
   std::vector<TScreenshot> frames(4);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     TScreenshot& frame = frames[i];
@@ -167,9 +165,9 @@ TEST(Spool, ADamagedSpoolIsRefusedWithItsReasonAndAnEndCutShortIsDropped) {
     const TempDir folder;
     const std::string id = SpoolFrames(folder.Path(), frames);
     const std::filesystem::path file = folder / (id + test.file);
-    std::vector<std::uint8_t> bytes = testing::ReadFileBytes(file);
+    std::vector<std::uint8_t> bytes = ReadFileBytes(file);
     test.change(bytes);
-    testing::WriteFileBytes(file, bytes);
+    WriteFileBytes(file, bytes);
 
     const std::vector<InterruptedRecording> listed = FindInterruptedRecordings(folder.Path());
     ASSERT_EQ(listed.size(), 1u);
@@ -200,7 +198,7 @@ TEST(Spool, AJournalCutInItsLastRecordRecoversTheFramesBefore) {
   const std::vector<TScreenshot> frames = CapturedFrames();
   const std::string id = SpoolFrames(folder.Path(), frames);
   const std::filesystem::path journal = folder / (id + ".journal");
-  const std::vector<std::uint8_t> whole = testing::ReadFileBytes(journal);
+  const std::vector<std::uint8_t> whole = ReadFileBytes(journal);
   // The last record is frame 3's: no duration follows it.
   JournalFrame last;
   last.curType = frames[3].CurType;

@@ -33,7 +33,7 @@ TEST(DiskSpace, CountsAreWrittenAsPeopleReadThem) {
 }
 
 TEST(DiskSpace, AFolderThatCannotBeAskedIsNamed) {
-  const testing::TempDir folder;
+  const TempDir folder;
   EXPECT_GT(DiskSpaceOf(folder.Path()).totalBytes, 0u);
   try {
     DiskSpaceOf(folder / "missing");
