@@ -1,6 +1,7 @@
 #include "web/animation_files.hpp"
 
 #include "model/base64.hpp"
+#include "web/content_version.hpp"
 #include "web/player_script.hpp"
 
 namespace tesselink {
@@ -18,12 +19,16 @@ WebAnimationFiles BuildWebAnimation(const WebAnimation& animation,
       baseName, SheetExtension(animation.sheetFormat));
   files.animationScript = JoinLines(scriptLines);
 
-  const std::string scriptName = baseName + ".js";
-  files.standalonePage = JoinLines(BuildStandalonePage(animation.title, animation.id, scriptName));
+  StandaloneFiles standalone;
+  standalone.scriptName = baseName + ".js";
+  standalone.sheetName = baseName + std::string(SheetExtension(animation.sheetFormat));
+  standalone.version = ContentVersion({BytesOf(files.animationScript), sheetBytes});
+  standalone.playerVersion = ContentVersion({BytesOf(files.playerScript)});
+  files.standalonePage = JoinLines(BuildStandalonePage(animation.title, animation.id, standalone));
   files.selfContainedPage = JoinLines(BuildSelfContainedPage(
       animation.title, animation.applicationTitle, animation.id, baseName + "-AllInOnePage.js",
       playerLines, scriptLines, Base64Encode(sheetBytes), SheetMimeType(animation.sheetFormat)));
-  files.embedTag = EmbedTag(animation.id, scriptName);
+  files.embedTag = EmbedTag(animation.id, standalone);
   return files;
 }
 

@@ -15,11 +15,13 @@ std::string Attribute(std::string_view value) {
   return EscapeHtml(value);
 }
 
-// Lines 1 to 29 of both pages: the head and the heading.
-std::vector<std::string> PageStart(std::string_view animationTitle) {
+// The head and the heading of both pages. `links` stand where the browser finds them first,
+// after the descriptions; a page links no file that is not written beside it.
+std::vector<std::string> PageStart(std::string_view animationTitle,
+                                   const std::vector<std::string>& links = {}) {
   const std::string title = EscapeHtml(animationTitle);
   const std::string handle = Attribute(build_settings::kSocialHandle);
-  return {
+  std::vector<std::string> lines = {
       "<!doctype html>",
       "<!--[if IE]><html lang=\"en\" class=\"ie\"><![endif]-->",
       "<html lang=\"en\">",
@@ -46,16 +48,28 @@ std::vector<std::string> PageStart(std::string_view animationTitle) {
       "  <meta property=\"og:url\" content=\"" + Attribute(build_settings::kWebsiteUrl) + "\" />",
       "  <meta property=\"og:image\" content=\"" + Attribute(build_settings::kLogoUrl) + "\" />",
       "  <meta property=\"og:description\" content=\"" + std::string(kDescription) + "\" />",
-      "  <link rel=\"shortcut icon\" href=\"favicon.ico\" type=\"image/x-icon\">",
-      "  <link rel=\"alternate\" type=\"application/rss+xml\" title=\"Ostrevo RSS feed\" href=\"" +
-          Attribute(build_settings::kNewsFeedUrl) + "\" />",
-      "  <link rel=\"icon\" href=\"favicon.ico\" type=\"image/x-icon\">",
-      "  <style rel=\"stylesheet\" type=\"text/css\">body "
-      "{font-family:Helvetica,sans-serif;}</style>",
-      "</head>",
-      "<body>",
-      "  <h1>" + title + "</h1>",
   };
+  lines.insert(lines.end(), links.begin(), links.end());
+  lines.insert(lines.end(),
+               {
+                   // An empty icon: without one, browsers ask the server for a "favicon.ico"
+                   // that the generator does not write.
+                   "  <link rel=\"icon\" href=\"data:,\">",
+                   "  <link rel=\"alternate\" type=\"application/rss+xml\" title=\"Ostrevo RSS "
+                   "feed\" href=\"" +
+                       Attribute(build_settings::kNewsFeedUrl) + "\" />",
+                   "  <style rel=\"stylesheet\" type=\"text/css\">body "
+                   "{font-family:Helvetica,sans-serif;}</style>",
+                   "</head>",
+                   "<body>",
+                   "  <h1>" + title + "</h1>",
+               });
+  return lines;
+}
+
+// A file's address as the player asks for it: its name, and the version of its content.
+std::string VersionedAddress(std::string_view fileName, std::string_view version) {
+  return FileNameAsUrl(fileName) + "?v=" + std::string(version);
 }
 
 void AppendPageEnd(std::vector<std::string>& lines) {
@@ -124,15 +138,25 @@ OutputPaths DeriveOutputPaths(const std::filesystem::path& chosenPage,
   return paths;
 }
 
-std::string EmbedTag(std::string_view id, std::string_view scriptName) {
+std::string EmbedTag(std::string_view id, const StandaloneFiles& files) {
   return "<script id=\"Tesselink\" data-ref=\"" + Attribute(id) + "\" data-js=\"" +
-         FileNameAsUrl(scriptName) + "\" src=\"tesselink.js\"></script>";
+         VersionedAddress(files.scriptName, files.version) + "\" src=\"" +
+         VersionedAddress("tesselink.js", files.playerVersion) + "\"></script>";
 }
 
 std::vector<std::string> BuildStandalonePage(std::string_view animationTitle, std::string_view id,
-                                             std::string_view scriptName) {
-  std::vector<std::string> lines = PageStart(animationTitle);
-  lines.push_back("  " + EmbedTag(id, scriptName));
+                                             const StandaloneFiles& files) {
+  // The three fetches start while the page is read; the player then finds them under the
+  // same addresses. The sheet goes first among the pictures: the first frame waits for it.
+  std::vector<std::string> lines = PageStart(
+      animationTitle,
+      {"  <link rel=\"preload\" href=\"" + VersionedAddress("tesselink.js", files.playerVersion) +
+           "\" as=\"script\">",
+       "  <link rel=\"preload\" href=\"" + VersionedAddress(files.scriptName, files.version) +
+           "\" as=\"script\">",
+       "  <link rel=\"preload\" href=\"" + VersionedAddress(files.sheetName, files.version) +
+           "\" as=\"image\" fetchpriority=\"high\">"});
+  lines.push_back("  " + EmbedTag(id, files));
   AppendPageEnd(lines);
   return lines;
 }

@@ -79,7 +79,7 @@ TEST_F(GeneratePageTest, GeneratesTheFiveFilesShowsTheEmbedTagAndOpensThePage) {
   EXPECT_TRUE(Page().Edit2->isVisible());
   EXPECT_EQ(Page().Edit2->text().toStdString().rfind("<script id=\"Tesselink\" data-ref=\"", 0),
             0u);
-  EXPECT_NE(Page().Edit2->text().indexOf("data-js=\"tour.js\""), -1);
+  EXPECT_NE(Page().Edit2->text().indexOf("data-js=\"tour.js?v="), -1);
   const std::string page = tesselink::testing::ReadFileText(out / "tour.html");
   EXPECT_NE(page.find(Page().Edit2->text().toStdString()), std::string::npos);
 

@@ -61,10 +61,12 @@ TEST(CliGenerate, WritesTheFiveFilesAndPrintsThemWithTheEmbedTag) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "site" / name)) << name;
     EXPECT_NE(result.out.find((dir / "site" / name).string()), std::string::npos) << name;
   }
-  EXPECT_NE(
-      result.out.find(
-          R"(<script id="Tesselink" data-ref="1A2B" data-js="demo.js" src="tesselink.js"></script>)"),
-      std::string::npos)
+  // The tag printed is the page's, naming the script and the player with their versions.
+  const std::string page = ReadFileText(dir / "site" / "demo.html");
+  const std::size_t tag =
+      page.find(R"(<script id="Tesselink" data-ref="1A2B" data-js="demo.js?v=)");
+  ASSERT_NE(tag, std::string::npos) << page;
+  EXPECT_NE(result.out.find(page.substr(tag, page.find('\r', tag) - tag)), std::string::npos)
       << result.out;
   // The default title becomes the page's name; the titled frame is a chapter.
   EXPECT_NE(ReadFileText(dir / "site" / "demo.html").find("<title>demo</title>"),

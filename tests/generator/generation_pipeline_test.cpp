@@ -108,7 +108,7 @@ TEST(GenerationPipelineTest, TwoFrameExampleScript) {
   EXPECT_EQ(result.outputFrames, 2);
   EXPECT_EQ(result.title, "MyProject");
   EXPECT_NE(result.embedTag.find("data-ref=\"19540CB\""), std::string::npos);
-  EXPECT_NE(result.embedTag.find("data-js=\"MyProject.js\""), std::string::npos);
+  EXPECT_NE(result.embedTag.find("data-js=\"MyProject.js?v="), std::string::npos);
 
   const PixelImage sheet = DecodePng(testing::ReadFileBytes(dir / "MyProject.png"));
   EXPECT_EQ(sheet.Width(), 640);
@@ -117,9 +117,9 @@ TEST(GenerationPipelineTest, TwoFrameExampleScript) {
   EXPECT_EQ(sheet.Pixel(639, 480), kWhite);
 
   const std::vector<std::string> page = FileLines(dir / "MyProject.html");
-  EXPECT_EQ(page.size(), 33u);
-  EXPECT_EQ(page[29], "  " + result.embedTag);
-  EXPECT_EQ(FileLines(dir / "MyProject-AllInOnePage.html").size(), 39u);
+  EXPECT_EQ(page.size(), 35u);
+  EXPECT_EQ(page[31], "  " + result.embedTag);
+  EXPECT_EQ(FileLines(dir / "MyProject-AllInOnePage.html").size(), 38u);
 }
 
 TEST(GenerationPipelineTest, WebpSheetIsNamedByTheScriptAndCarriedInlineAsWebp) {
@@ -143,7 +143,7 @@ TEST(GenerationPipelineTest, WebpSheetIsNamedByTheScriptAndCarriedInlineAsWebp) 
   EXPECT_EQ(sheet.Height(), 501);
   EXPECT_EQ(sheet.Pixel(0, 481), kDark);
   EXPECT_EQ(sheet.Pixel(639, 480), kWhite);
-  const std::string inlineData = FileLines(dir / "MyProject-AllInOnePage.html")[31];
+  const std::string inlineData = FileLines(dir / "MyProject-AllInOnePage.html")[30];
   EXPECT_NE(inlineData.find("Tesselink_img_src[\"19540CB\"] = \"data:image/webp;base64,UklGR"),
             std::string::npos);
 }

@@ -1,13 +1,13 @@
 // The pages that tesselink-cli generates from its sample recording play in the browser.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, readFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, test } from 'node:test';
 import { launchBrowser, openPage } from './support/browser.mjs';
-import { makeFolder } from './support/fixtures.mjs';
-import { advance, waitForPlayer } from './support/page_helpers.mjs';
+import { PLAYER_PATH, REPO, makeFolder } from './support/fixtures.mjs';
+import { advance, framesDifferFromReplay, waitForPlayer } from './support/page_helpers.mjs';
 import { serveFolder } from './support/server.mjs';
 
 const ID = '19540CB';
@@ -73,9 +73,14 @@ test('the generated standalone and self-contained pages play the sample in Chrom
 
   const server = await serveFolder(output);
   try {
-    const { page, context, errors } = await openPage(browser, server.url('Sample.html'));
+    const { page, context, errors, requests } = await openPage(browser, server.url('Sample.html'));
     await waitForPlayer(page, ID);
+    // Every file is asked for once, by the address its preload link gave, and nothing else.
+    const preloaded = await page.evaluate(() => Array.from(document.querySelectorAll('link[rel=preload]')).map((l) => l.href));
+    assert.deepEqual(preloaded.map((url) => url.replace(/\?v=[0-9a-f]{16}$/, '')), ['tesselink.js', 'Sample.js', 'Sample.png'].map((f) => server.url(f)));
+    assert.deepEqual(requests, [server.url('Sample.html'), ...preloaded]);
     assert.equal(await compareWithSheet(page, ID), null, 'standalone page: frame 0');
+    assert.equal(await framesDifferFromReplay(page, ID), null, 'standalone page');
     const standalone = await controls(page, ID);
     assert.equal(standalone.controls, true);
     assert.ok(standalone.chapters > 0, 'the sample has chapters');
@@ -94,6 +99,7 @@ test('the generated standalone and self-contained pages play the sample in Chrom
   const { page, context, errors, requests } = await openPage(browser, url);
   await waitForPlayer(page, ID);
   assert.equal(await compareWithSheet(page, ID), null, 'self-contained page: frame 0');
+  assert.equal(await framesDifferFromReplay(page, ID), null, 'self-contained page');
   const selfContained = await controls(page, ID);
   assert.equal(selfContained.controls, true);
   assert.equal(selfContained.buttons, selfContained.chapters);
@@ -164,6 +170,7 @@ test('a WebP animation is frame-exact in Chromium, standalone and self-contained
     await waitForPlayer(page, ID);
     assert.equal(await compareWithSheet(page, ID), null, 'standalone WebP page: frame 0');
     assert.equal(await compareFrames(page), null, 'standalone WebP page');
+    assert.equal(await framesDifferFromReplay(page, ID), null, 'standalone WebP page, played');
     assert.deepEqual(errors, []);
     await context.close();
   } finally {
@@ -178,6 +185,29 @@ test('a WebP animation is frame-exact in Chromium, standalone and self-contained
   assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
   assert.equal(await compareWithSheet(page, ID), null, 'self-contained WebP page: frame 0');
   assert.equal(await compareFrames(page), null, 'self-contained WebP page');
+  assert.equal(await framesDifferFromReplay(page, ID), null, 'self-contained WebP page, played');
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+// Animations written before the player learnt sheets in pieces keep playing with it: a page,
+// script and sheet as the generator wrote them then, with the player of today beside them.
+test('an animation written before sheets came in pieces plays frame-exact with this player', async () => {
+  browser ??= await launchBrowser();
+  const fixture = join(REPO, 'tests/web/regressions/form-written-before-sheet-pieces');
+  const folder = makeFolder('tesselink-earlier-');
+  for (const name of readdirSync(fixture)) copyFileSync(join(fixture, name), join(folder, name));
+  copyFileSync(PLAYER_PATH, join(folder, 'tesselink.js'));
+  const server = await serveFolder(folder);
+  try {
+    const { page, context, errors } = await openPage(browser, server.url('form.html'));
+    await waitForPlayer(page, '1A2B3C');
+    assert.equal(await page.evaluate(() => Tesselink_blocs_coords['1A2B3C'].length), 94);
+    assert.equal(await framesDifferFromReplay(page, '1A2B3C'), null);
+    await advance(page, 3000);
+    assert.deepEqual(errors.filter((e) => !/favicon|404/.test(e)), [], 'only the icon it links is missing');
+    await context.close();
+  } finally {
+    await server.close();
+  }
 });
