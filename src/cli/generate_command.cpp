@@ -201,6 +201,10 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
                              outputs.standalonePage, outputs.selfContainedPage}) {
     loaded.inputs.CheckNotAnInput(output);
   }
+  // The pieces of a large sheet are named once the layout tells how many there are.
+  settings.checkOutput = [&loaded](const std::filesystem::path& output) {
+    loaded.inputs.CheckNotAnInput(output);
+  };
   CreateFolderOf(settings.page);
 
   InterruptCatcher interrupt;
@@ -229,14 +233,20 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
     const OutputPaths& paths = result.paths;
     context.out << "Animation \"" << TerminalSafe(result.title) << "\": " << result.outputFrames
                 << " output frames from " << result.capturedFrames << " captured frames, "
-                << result.blocks << " blocks, tile sheet " << result.sheetWidth << " x "
-                << result.sheetHeight << " (" << result.sheetBytes << " bytes)\n"
+                << result.blocks << " blocks, tile sheet ";
+    if (result.sheetPieces > 1) {
+      context.out << "in " << result.sheetPieces << " pieces of at most ";
+    }
+    context.out << result.sheetWidth << " x " << result.sheetHeight << " (" << result.sheetBytes
+                << " bytes)\n"
                 << "Wrote:\n"
-                << "  " << paths.standalonePage.string() << "\n"
-                << "  " << paths.selfContainedPage.string() << "\n"
-                << "  " << paths.animationScript.string() << "\n"
-                << "  " << paths.sheet.string() << "\n"
-                << "  " << paths.playerScript.string() << "\n"
+                << "  " << TerminalSafe(paths.standalonePage.string()) << "\n"
+                << "  " << TerminalSafe(paths.selfContainedPage.string()) << "\n"
+                << "  " << TerminalSafe(paths.animationScript.string()) << "\n";
+    for (const std::filesystem::path& piece : result.sheetFiles) {
+      context.out << "  " << TerminalSafe(piece.string()) << "\n";
+    }
+    context.out << "  " << TerminalSafe(paths.playerScript.string()) << "\n"
                 << "Embed tag:\n  " << result.embedTag << "\n";
   }
   if (arguments.Has("--open")) OpenInBrowser(result.paths.standalonePage);

@@ -15,6 +15,11 @@ void Mix(std::uint64_t& hash, std::uint8_t byte) {
 }  // namespace
 
 std::string ContentVersion(std::initializer_list<std::span<const std::uint8_t>> parts) {
+  return ContentVersion(
+      std::span<const std::span<const std::uint8_t>>(parts.begin(), parts.size()));
+}
+
+std::string ContentVersion(std::span<const std::span<const std::uint8_t>> parts) {
   std::uint64_t hash = kOffsetBasis;
   for (const std::span<const std::uint8_t> part : parts) {
     // The length first, so that moving a byte from one part to the next changes the version.

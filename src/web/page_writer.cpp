@@ -87,19 +87,26 @@ std::string_view Trimmed(std::string_view line) {
 }
 
 // The animation script without its comments, id and sheet file lines, on one line, with the
-// sheet carried inline as a data URL.
+// sheet carried inline as a data URL, or a sheet in pieces as an array of them.
 std::string InlineDataText(std::string_view id, const std::vector<std::string>& scriptLines,
-                           std::string_view sheetBase64, std::string_view sheetMimeType) {
+                           const std::vector<std::string>& sheetBase64,
+                           std::string_view sheetMimeType) {
   constexpr std::size_t kLeadingLines = 4;
   std::string text;
   for (std::size_t i = kLeadingLines; i < scriptLines.size(); ++i) {
     if (scriptLines[i].starts_with("//")) continue;
     text += Trimmed(scriptLines[i]);
   }
-  text += "Tesselink_img_src[\"" + std::string(id) + "\"] = \"data:" + std::string(sheetMimeType) +
-          ";base64,";
-  text += sheetBase64;
-  text += "\";";
+  text += "Tesselink_img_src[\"" + std::string(id) + "\"] = ";
+  if (sheetBase64.size() != 1) text += '[';
+  for (std::size_t k = 0; k < sheetBase64.size(); ++k) {
+    if (k > 0) text += ',';
+    text += "\"data:" + std::string(sheetMimeType) + ";base64,";
+    text += sheetBase64[k];
+    text += '"';
+  }
+  if (sheetBase64.size() != 1) text += ']';
+  text += ';';
   return text;
 }
 
@@ -166,7 +173,7 @@ std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
                                                 std::string_view id, std::string_view scriptName,
                                                 const std::vector<std::string>& playerLines,
                                                 const std::vector<std::string>& scriptLines,
-                                                std::string_view sheetBase64,
+                                                const std::vector<std::string>& sheetBase64,
                                                 std::string_view sheetMimeType) {
   std::vector<std::string> lines = PageStart(animationTitle);
   lines.push_back("  <script id=\"" + Attribute(applicationTitle) + "\" data-ref=\"" +

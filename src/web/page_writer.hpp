@@ -40,13 +40,14 @@ std::vector<std::string> BuildStandalonePage(std::string_view animationTitle, st
                                              const StandaloneFiles& files);
 
 // Lines of the page that carries the player, the animation script and the sheet inline, the
-// sheet as a data URL of the given type ("image/png" or "image/webp").
+// sheet as a data URL of the given type ("image/png" or "image/webp"); a sheet in several
+// pieces as one data URL per piece (`sheetBase64` holds one text per piece).
 std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
                                                 std::string_view applicationTitle,
                                                 std::string_view id, std::string_view scriptName,
                                                 const std::vector<std::string>& playerLines,
                                                 const std::vector<std::string>& scriptLines,
-                                                std::string_view sheetBase64,
+                                                const std::vector<std::string>& sheetBase64,
                                                 std::string_view sheetMimeType = "image/png");
 
 // Lines as the text of a file: every line ended by CR LF, no byte-order mark.

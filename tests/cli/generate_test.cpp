@@ -275,6 +275,24 @@ TEST(CliGenerate, OutputsThatAreInputsAreRefused) {
   EXPECT_EQ(FolderContents(dir / "other").size(), 1u);
 }
 
+// The pieces of a large sheet are named once the layout is done: "clip-2.png", the second piece
+// of "clip.html"'s sheet, is a frame of the recording.
+TEST(CliGenerate, ASheetPieceThatIsAnInputIsRefused) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "rec");
+  WriteFileBytes(dir / "rec" / "a.png", EncodePng(SolidImage(1, 5000, Opaque(250, 250, 250))));
+  WriteFileBytes(dir / "rec" / "clip-2.png", EncodePng(SolidImage(1, 5000, Opaque(30, 60, 90))));
+  const auto inputs = FolderContents(dir / "rec");
+  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
+                               testing::QuotePath(dir / "rec" / "clip.html"));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("Refusing to write " + (dir / "rec" / "clip-2.png").string() +
+                            ": it is an input of this run"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(FolderContents(dir / "rec") == inputs) << "nothing written";
+}
+
 // A stop signal while the sheet is encoded, the last and longest step, ends the run; the
 // animation generated before stays as it was, and nothing else is left.
 TEST(CliGenerate, StopSignalsLateInARunLeaveThePreviousAnimation) {

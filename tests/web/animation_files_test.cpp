@@ -51,12 +51,12 @@ WebAnimation SmallAnimation() {
 }
 
 TEST(BuildWebAnimation, ThePageAsksForItsFilesByTheAddressesThePlayerUsesVersionedByContent) {
-  const Bytes sheet = {1, 2, 3};
+  const std::vector<Bytes> sheet = {{1, 2, 3}};
   const WebAnimationFiles files = BuildWebAnimation(SmallAnimation(), sheet);
   const std::vector<std::string> preloaded =
       Values(files.standalonePage, "rel=\"preload\" href=\"");
   ASSERT_EQ(preloaded.size(), 3u);
-  const std::string scriptVersion = ContentVersion({BytesOf(files.animationScript), sheet});
+  const std::string scriptVersion = ContentVersion({BytesOf(files.animationScript), sheet[0]});
   const std::string playerVersion = ContentVersion({BytesOf(files.playerScript)});
   EXPECT_EQ(preloaded, (std::vector<std::string>{"tesselink.js?v=" + playerVersion,
                                                  "clip.js?v=" + scriptVersion,
@@ -66,10 +66,41 @@ TEST(BuildWebAnimation, ThePageAsksForItsFilesByTheAddressesThePlayerUsesVersion
   EXPECT_NE(files.standalonePage.find("  " + files.embedTag + "\r\n"), std::string::npos);
 
   // Another sheet of the same size and places is another animation: new addresses.
-  const WebAnimationFiles other = BuildWebAnimation(SmallAnimation(), Bytes{1, 2, 4});
+  const WebAnimationFiles other =
+      BuildWebAnimation(SmallAnimation(), std::vector<Bytes>{{1, 2, 4}});
   EXPECT_EQ(other.animationScript, files.animationScript);
   EXPECT_NE(other.embedTag, files.embedTag);
   EXPECT_EQ(Values(other.embedTag, "src=\""), Values(files.embedTag, "src=\""));
+}
+
+TEST(BuildWebAnimation, ASheetInPiecesIsNamedPieceByPieceAndCarriedInlineOneByOne) {
+  WebAnimation animation = SmallAnimation();
+  // The picture, 4 x 5, is in two pieces; the second block lies in the second one.
+  animation.blocks = {{0, 0, 4, 3, 0, 0, {0}}, {0, 0, 4, 2, 0, 3, {0}, 1}, {2, 0, 1, 1, 1, 1, {1}}};
+  animation.durations = {100, 100};
+  const std::vector<Bytes> pieces = {{1, 2}, {3, 4}};
+  const WebAnimationFiles files = BuildWebAnimation(animation, pieces);
+
+  EXPECT_NE(
+      files.animationScript.find("Tesselink_img_src[\"1F\"] = [\"clip.png\",\"clip-2.png\"];"),
+      std::string::npos)
+      << files.animationScript;
+  EXPECT_NE(files.animationScript.find("=[[[0,0,4,3,0,0],[0,0,4,2,0,3,1]],[[2,0,1,1,1,1]]];"),
+            std::string::npos);
+  EXPECT_NE(files.animationScript.find("Tesselink_width[\"1F\"] = 4;"), std::string::npos);
+  EXPECT_NE(files.animationScript.find("Tesselink_height[\"1F\"] = 5;"), std::string::npos);
+  EXPECT_NE(files.selfContainedPage.find(
+                "Tesselink_img_src[\"1F\"] = [\"data:image/png;base64,AQI=\",\"data:image/"
+                "png;base64,AwQ=\"];"),
+            std::string::npos);
+  // The page asks for the first piece at once; the player asks for the others once it is there.
+  const std::vector<std::string> preloaded =
+      Values(files.standalonePage, "rel=\"preload\" href=\"");
+  ASSERT_EQ(preloaded.size(), 3u);
+  EXPECT_TRUE(preloaded[2].starts_with("clip.png?v=")) << preloaded[2];
+  // Every piece is part of the version.
+  EXPECT_NE(BuildWebAnimation(animation, std::vector<Bytes>{{1, 2}, {3, 5}}).embedTag,
+            files.embedTag);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The pages that tesselink-cli generates from its sample recording play in the browser.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, readFileSync, readdirSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, test } from 'node:test';
 import { launchBrowser, openPage } from './support/browser.mjs';
-import { PLAYER_PATH, REPO, makeFolder } from './support/fixtures.mjs';
-import { advance, framesDifferFromReplay, waitForPlayer } from './support/page_helpers.mjs';
+import { PLAYER_PATH, Picture, REPO, colour, makeFolder } from './support/fixtures.mjs';
+import { encodePng } from './support/png.mjs';
+import { advance, assertCanvasShows, call, framesDifferFromReplay, waitForPlayer } from './support/page_helpers.mjs';
 import { serveFolder } from './support/server.mjs';
 
 const ID = '19540CB';
@@ -210,4 +211,68 @@ test('an animation written before sheets came in pieces plays frame-exact with t
   } finally {
     await server.close();
   }
+});
+
+// A recording larger than one sheet piece: every frame repaints the whole picture, so the sheet
+// comes in pieces (the first one holding the first frame). On a phone-sized screen the pages
+// show exactly the recording's frames.
+test('a recording too large for one sheet plays exactly from its pieces on a phone-sized screen, standalone and self-contained', async (t) => {
+  const skip = reasonToSkip();
+  if (skip) {
+    t.skip(skip);
+    return;
+  }
+  browser ??= await launchBrowser();
+  const work = makeFolder('tesselink-pieces-');
+  const recording = join(work, 'recording');
+  mkdirSync(recording);
+  const [width, height, count] = [640, 480, 24];
+  const frames = [];
+  for (let k = 0; k < count; k++) {
+    // Stripes that move by 3 rows a frame, in colours the 15-bit sheet keeps as they are.
+    const picture = new Picture(width, height);
+    for (let y = 0; y < height; y++) picture.fillRect(0, y, width, 1, colour((y + 3 * k) >> 4 & 31, (y * 7) & 31, k & 31));
+    picture.fillRect(20 + 10 * k, 40, 60, 30, colour(31, 31, 0));
+    writeFileSync(join(recording, `f${String(k).padStart(3, '0')}.png`), encodePng(picture));
+    frames.push(picture);
+  }
+  const output = join(work, 'out');
+  const made = runCli('generate', recording, '-o', join(output, 'Long.html'), '--id', '2B', '--quiet', '--smoothing', '0');
+  assert.equal(made.status, 0, made.stderr);
+  const pieces = readdirSync(output).filter((name) => /^Long(-\d+)?\.png$/.test(name));
+  assert.ok(pieces.length >= 2, `pieces: ${pieces}`);
+
+  const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 };
+  const showsTheRecording = async (page, label) => {
+    await waitForPlayer(page, '2B');
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('TL_canva_2B');
+      return { width: c.width, shown: c.getBoundingClientRect().width };
+    });
+    assert.equal(canvas.width, width, `${label}: the canvas keeps the recording's pixels`);
+    assert.ok(canvas.shown <= 390, `${label}: shown ${canvas.shown} px wide, within the screen`);
+    for (let f = 0; f < count; f += 5) {
+      await call(page, 'SetTessProgress', '2B', f);
+      await assertCanvasShows(page, '2B', frames[f], `${label}: frame ${f}`);
+    }
+    await call(page, 'SetTessProgress', '2B', count - 1);
+    await assertCanvasShows(page, '2B', frames[count - 1], `${label}: the last frame`);
+  };
+  const server = await serveFolder(output);
+  try {
+    const { page, context, errors } = await openPage(browser, server.url('Long.html'), phone);
+    await showsTheRecording(page, 'standalone');
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    await server.close();
+  }
+  const alone = makeFolder('tesselink-pieces-alone-');
+  copyFileSync(join(output, 'Long-AllInOnePage.html'), join(alone, 'Long-AllInOnePage.html'));
+  const url = pathToFileURL(join(alone, 'Long-AllInOnePage.html')).href;
+  const { page, context, errors, requests } = await openPage(browser, url, phone);
+  await showsTheRecording(page, 'self-contained');
+  assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
+  assert.deepEqual(errors, []);
+  await context.close();
 });

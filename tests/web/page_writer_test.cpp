@@ -32,7 +32,7 @@ std::vector<std::string> SelfContained(
     const std::vector<std::string>& scriptLines,
     const std::string& scriptName = "MyProject-AllInOnePage.js") {
   return BuildSelfContainedPage(title, "tesselink-cli", "19540CB", scriptName, playerLines,
-                                scriptLines, "QUJD");
+                                scriptLines, {"QUJD"});
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
