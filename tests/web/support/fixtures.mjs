@@ -176,6 +176,7 @@ function pageHead(title) {
     '<head>',
     '  <meta charset="utf-8">',
     `  <title>${title}</title>`,
+    '  <link rel="icon" href="data:,">',
     '  <style rel="stylesheet" type="text/css">body {font-family:Helvetica,sans-serif;}</style>',
     '</head>',
     '<body>',
