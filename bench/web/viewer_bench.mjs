@@ -10,6 +10,7 @@
 //
 // usage: viewer_bench.mjs --cli PATH --recordings DIR [--frames N] [--terminal-frames N]
 //                         [--artifacts DIR] [--play-seconds S] [--pause-seconds S]
+//                         [--only terminal|browser|widgets ...]
 import { chromium } from 'playwright-core';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -27,6 +28,7 @@ const { values: options } = parseArgs({
     artifacts: { type: 'string', default: 'build-bench/artifacts' },
     'play-seconds': { type: 'string', default: '20' },
     'pause-seconds': { type: 'string', default: '10' },
+    only: { type: 'string', multiple: true },
   },
 });
 if (!options.cli || !options.recordings) {
@@ -169,6 +171,7 @@ async function openFormat(browser, server, format, { throttled = false, viewport
   const tab = await context.newPage();
   const errors = [];
   tab.on('pageerror', (e) => errors.push(e.message));
+  tab.on('crash', () => errors.push('the page crashed'));
   await tab.addInitScript(watchFirstFrame);
   if (throttled) {
     const cdp = await context.newCDPSession(tab);
@@ -251,6 +254,7 @@ async function seek([kind, fraction]) {
 // ---- one format
 
 async function measure(browser, cdp, format) {
+  console.log(`  ${format.label} ...`);
   const server = await serve(format.dir);
   const result = { label: format.label, kind: format.kind };
   try {
@@ -282,7 +286,9 @@ async function measure(browser, cdp, format) {
       await sleep(PAUSE_MS);
       result.cpuPaused = (await processes(cdp)).cpu - paused.cpu;
       result.seeks = [];
-      for (const fraction of [0.95, 0.5, 0.05]) result.seeks.push(await tab.evaluate(seek, [format.kind, fraction]));
+      for (const fraction of [0.95, 0.5, 0.05]) {
+        result.seeks.push(await tab.evaluate(seek, [format.kind, fraction]).catch((e) => (errors.push(`seek to ${fraction}: ${e.message}`), null)));
+      }
     }
     result.errors = errors;
     await context.close();
@@ -358,7 +364,7 @@ async function main() {
     ['terminal', Number(options['terminal-frames'])],
     ['browser', Number(options.frames)],
     ['widgets', Number(options.frames)],
-  ];
+  ].filter(([name]) => !options.only || options.only.includes(name));
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
     headless: true,
