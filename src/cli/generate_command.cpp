@@ -1,6 +1,5 @@
 #include "cli/generate_command.hpp"
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,10 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -19,6 +16,7 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/recording_input.hpp"
+#include "cli/stop_signals.hpp"
 #include "cli/terminal_progress.hpp"
 #include "cli/terminal_text.hpp"
 #include "generator/generation_pipeline.hpp"
@@ -70,51 +68,6 @@ const std::string& Usage() {
       "--quiet        print nothing but errors\n";
   return usage;
 }
-
-// Ctrl-C (or SIGTERM, SIGHUP) during a run asks it to stop at its next check, which every
-// stage makes, the sheet's encoding included; a stopped run writes no file. A second request
-// ends the tool at once: that too writes nothing, since the outputs have no names until all
-// are complete. The flag is the one state a signal handler may touch.
-volatile sig_atomic_t interruptRequested = 0;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnStopSignal(int signal) {
-  if (interruptRequested != 0) {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    raise(signal);  // delivered as the handler returns
-    return;
-  }
-  interruptRequested = 1;
-}
-
-class InterruptCatcher {
- public:
-  InterruptCatcher() {
-    interruptRequested = 0;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-      installed_[i] = sigaction(kStopSignals[i], &action, &previous_[i]) == 0;
-    }
-  }
-  ~InterruptCatcher() {
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-      if (installed_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
-    }
-  }
-  InterruptCatcher(const InterruptCatcher&) = delete;
-  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
-  bool Requested() const { return interruptRequested != 0; }
-
- private:
-  struct sigaction previous_[std::size(kStopSignals)]{};
-  bool installed_[std::size(kStopSignals)] = {};
-};
 
 void OpenInBrowser(const std::filesystem::path& page) {
   const std::string program = "xdg-open";
@@ -207,7 +160,11 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
   };
   CreateFolderOf(settings.page);
 
-  InterruptCatcher interrupt;
+  // Ctrl-C (or SIGTERM, SIGHUP) asks the run to stop at its next check, which every stage
+  // makes, the sheet's encoding included; a stopped run writes no file. A second signal ends
+  // the tool at once: that too writes nothing, since the outputs have no names until all are
+  // complete.
+  const StopSignals interrupt;
   GenerationHooks hooks;
   hooks.cancelRequested = [&interrupt] { return interrupt.Requested(); };
   std::optional<TerminalProgressBar> progress;
@@ -215,7 +172,9 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
     // The run reports every frame and every step; a tenth of a second between redraws is
     // enough to watch.
     progress.emplace(context.err, "Generating", std::chrono::milliseconds(100));
-    hooks.stepStarted = [&progress](std::string_view step) { progress->SetDetail(step); };
+    hooks.stepStarted = [&progress](std::string_view step) {
+      progress->SetDetail(StepDescription(step));
+    };
     hooks.progress = [&progress](int position, int maximum) {
       progress->ReportProgress(static_cast<std::uint64_t>(std::max(position, 0)),
                                static_cast<std::uint64_t>(std::max(maximum, 0)));
@@ -231,9 +190,12 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
 
   if (!quiet) {
     const OutputPaths& paths = result.paths;
-    context.out << "Animation \"" << TerminalSafe(result.title) << "\": " << result.outputFrames
-                << " output frames from " << result.capturedFrames << " captured frames, "
-                << result.blocks << " blocks, tile sheet ";
+    context.out << "Animation \"" << TerminalSafe(result.title) << "\": "
+                << CountOf(static_cast<std::uint64_t>(result.outputFrames), "output frame")
+                << " from "
+                << CountOf(static_cast<std::uint64_t>(result.capturedFrames), "captured frame")
+                << ", " << CountOf(static_cast<std::uint64_t>(result.blocks), "block")
+                << ", tile sheet ";
     if (result.sheetPieces > 1) {
       context.out << "in " << result.sheetPieces << " pieces of at most ";
     }
