@@ -316,6 +316,29 @@ TEST(CliGenerate, ASheetPieceThatIsAnInputIsRefused) {
   EXPECT_TRUE(FolderContents(dir / "rec") == inputs) << "nothing written";
 }
 
+// A sheet taller than a piece: the summary says how many pieces, and every file written is
+// listed, each piece in frame order.
+TEST(CliGenerate, ASheetInPiecesIsPrintedPieceByPiece) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "rec");
+  WriteFileBytes(dir / "rec" / "a.png", EncodePng(SolidImage(1, 5000, Opaque(250, 250, 250))));
+  WriteFileBytes(dir / "rec" / "b.png", EncodePng(SolidImage(1, 5000, Opaque(30, 60, 90))));
+  const auto result =
+      Generate(testing::QuotePath(dir / "rec") + " -o " + testing::QuotePath(dir / "clip.html"));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // Each frame is taller than a piece, so its block is cut in two.
+  EXPECT_NE(result.out.find("tile sheet in 2 pieces of at most "), std::string::npos) << result.out;
+  std::size_t previous = 0;
+  for (const std::string name : {"clip.js", "clip.png", "clip-2.png", "tesselink.js"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / name)) << name;
+    const std::size_t at = result.out.find("  " + (dir / name).string() + "\n");
+    ASSERT_NE(at, std::string::npos) << name << " in " << result.out;
+    EXPECT_GT(at, previous) << name;
+    previous = at;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "clip-3.png"));
+}
+
 // A stop signal while the sheet is encoded, the last and longest step, ends the run; the
 // animation generated before stays as it was, and nothing else is left.
 TEST(CliGenerate, StopSignalsLateInARunLeaveThePreviousAnimation) {

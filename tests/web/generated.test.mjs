@@ -214,9 +214,9 @@ test('an animation written before sheets came in pieces plays frame-exact with t
 });
 
 // A recording larger than one sheet piece: every frame repaints the whole picture, so the sheet
-// comes in pieces (the first one holding the first frame). On a phone-sized screen the pages
-// show exactly the recording's frames.
-test('a recording too large for one sheet plays exactly from its pieces on a phone-sized screen, standalone and self-contained', async (t) => {
+// comes in pieces (the first one holding the first frame), in either picture format. On a
+// phone-sized screen the pages show exactly the recording's frames.
+test('a recording too large for one sheet plays exactly from its pieces on a phone-sized screen, PNG and WebP, standalone and self-contained', async (t) => {
   const skip = reasonToSkip();
   if (skip) {
     t.skip(skip);
@@ -236,11 +236,6 @@ test('a recording too large for one sheet plays exactly from its pieces on a pho
     writeFileSync(join(recording, `f${String(k).padStart(3, '0')}.png`), encodePng(picture));
     frames.push(picture);
   }
-  const output = join(work, 'out');
-  const made = runCli('generate', recording, '-o', join(output, 'Long.html'), '--id', '2B', '--quiet', '--smoothing', '0');
-  assert.equal(made.status, 0, made.stderr);
-  const pieces = readdirSync(output).filter((name) => /^Long(-\d+)?\.png$/.test(name));
-  assert.ok(pieces.length >= 2, `pieces: ${pieces}`);
 
   const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 };
   const showsTheRecording = async (page, label) => {
@@ -258,21 +253,29 @@ test('a recording too large for one sheet plays exactly from its pieces on a pho
     await call(page, 'SetTessProgress', '2B', count - 1);
     await assertCanvasShows(page, '2B', frames[count - 1], `${label}: the last frame`);
   };
-  const server = await serveFolder(output);
-  try {
-    const { page, context, errors } = await openPage(browser, server.url('Long.html'), phone);
-    await showsTheRecording(page, 'standalone');
+  for (const sheet of ['png', 'webp']) {
+    const output = join(work, 'out-' + sheet);
+    const made = runCli('generate', recording, '-o', join(output, 'Long.html'), '--id', '2B', '--quiet', '--smoothing', '0', '--sheet', sheet);
+    assert.equal(made.status, 0, made.stderr);
+    const pieces = readdirSync(output).filter((name) => new RegExp(`^Long(-\\d+)?\\.${sheet}$`).test(name));
+    assert.ok(pieces.length >= 2, `${sheet} pieces: ${pieces}`);
+
+    const server = await serveFolder(output);
+    try {
+      const { page, context, errors } = await openPage(browser, server.url('Long.html'), phone);
+      await showsTheRecording(page, `standalone, ${sheet}`);
+      assert.deepEqual(errors, []);
+      await context.close();
+    } finally {
+      await server.close();
+    }
+    const alone = makeFolder(`tesselink-pieces-alone-${sheet}-`);
+    copyFileSync(join(output, 'Long-AllInOnePage.html'), join(alone, 'Long-AllInOnePage.html'));
+    const url = pathToFileURL(join(alone, 'Long-AllInOnePage.html')).href;
+    const { page, context, errors, requests } = await openPage(browser, url, phone);
+    await showsTheRecording(page, `self-contained, ${sheet}`);
+    assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
     assert.deepEqual(errors, []);
     await context.close();
-  } finally {
-    await server.close();
   }
-  const alone = makeFolder('tesselink-pieces-alone-');
-  copyFileSync(join(output, 'Long-AllInOnePage.html'), join(alone, 'Long-AllInOnePage.html'));
-  const url = pathToFileURL(join(alone, 'Long-AllInOnePage.html')).href;
-  const { page, context, errors, requests } = await openPage(browser, url, phone);
-  await showsTheRecording(page, 'self-contained');
-  assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
-  assert.deepEqual(errors, []);
-  await context.close();
 });
