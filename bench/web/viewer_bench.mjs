@@ -201,10 +201,31 @@ async function processes(cdp) {
 }
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// The promise's value, or a failure when it takes longer than `ms`.
+const within = (ms, promise) => Promise.race([promise, sleep(ms).then(() => { throw new Error(`no answer in ${ms / 1000} s`); })]);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// How late the picture is, in milliseconds: how long ago the frame on screen should have given
-// way to the next one (0 when it is the frame due).
+// The media clock of a playing animation, read from outside: for ours, the moment a new frame
+// appears (drawn when due, to within a display frame) and that frame's start; for the video, its
+// current time. Taken once playback is under way, so that a start held for the sheet's later
+// pieces or the video's buffering does not count as lateness.
+async function anchor(kind) {
+  if (kind === 'ours') {
+    const durations = Tesselink_blocs_durations['1'];
+    const starts = [0];
+    for (const d of durations) starts.push(starts.at(-1) + Math.max(0, d));
+    const was = Tesselink_progressvalue['1'];
+    for (let waited = 0; Tesselink_progressvalue['1'] === was && waited < 600; waited++) {
+      await new Promise((done) => requestAnimationFrame(done));
+    }
+    window.anchor = { wall: performance.now(), media: starts[Tesselink_progressvalue['1'] - 1] };
+  } else if (kind === 'video') {
+    window.anchor = { wall: performance.now(), media: document.getElementById('anim').currentTime * 1000 };
+  }
+}
+
+// How late the picture is, in milliseconds, against the anchor: how long ago the frame on screen
+// should have given way to the next one (0 when it is the frame due).
 function lateness(kind) {
   const wrap = (value, total) => ((value % total) + total) % total;
   if (kind === 'ours') {
@@ -213,7 +234,7 @@ function lateness(kind) {
     const starts = [0];
     for (const d of durations) starts.push(starts.at(-1) + Math.max(0, d));
     const total = starts.at(-1);
-    const local = wrap((performance.now() - window.firstDraw) * speed, total);
+    const local = wrap(window.anchor.media + (performance.now() - window.anchor.wall) * speed, total);
     const shown = Tesselink_progressvalue['1'] - 1;
     const late = wrap(local - starts[shown + 1], total);
     return late > total / 2 ? 0 : late;
@@ -221,7 +242,7 @@ function lateness(kind) {
   if (kind === 'video') {
     const video = document.getElementById('anim');
     const total = video.duration * 1000;
-    const late = wrap((performance.now() - window.firstFrame) - video.currentTime * 1000, total);
+    const late = wrap(window.anchor.media + (performance.now() - window.anchor.wall) - video.currentTime * 1000, total);
     return late > total / 2 ? 0 : late;
   }
   return null;
@@ -246,7 +267,15 @@ async function seek([kind, fraction]) {
     const video = document.getElementById('anim');
     video.currentTime = fraction * video.duration;
     await new Promise((done) => video.addEventListener('seeked', done, { once: true }));
-    await new Promise((done) => video.requestVideoFrameCallback(done));
+    // A paused video presents the frame sought to with its next composited frame; when the
+    // frame callback does not come (a headless browser may not present it), the first
+    // animation frame after the seek ended stands for it.
+    const nextFrame = new Promise((done) => requestAnimationFrame(() => done(performance.now())));
+    const presented = await Promise.race([
+      new Promise((done) => video.requestVideoFrameCallback(() => done(performance.now()))),
+      new Promise((done) => setTimeout(() => done(null), 1000)),
+    ]);
+    return (presented ?? (await nextFrame)) - start;
   }
   return performance.now() - start;
 }
@@ -272,6 +301,7 @@ async function measure(browser, cdp, format) {
     server.counter.bytes = 0;
     const { context, tab, errors } = await openFormat(browser, server, format);
     await sleep(2000);
+    await tab.evaluate(anchor, format.kind);
     const before = await processes(cdp);
     await sleep(PLAY_MS);
     const playing = await processes(cdp);
@@ -287,7 +317,7 @@ async function measure(browser, cdp, format) {
       result.cpuPaused = (await processes(cdp)).cpu - paused.cpu;
       result.seeks = [];
       for (const fraction of [0.95, 0.5, 0.05]) {
-        result.seeks.push(await tab.evaluate(seek, [format.kind, fraction]).catch((e) => (errors.push(`seek to ${fraction}: ${e.message}`), null)));
+        result.seeks.push(await within(15_000, tab.evaluate(seek, [format.kind, fraction])).catch((e) => (errors.push(`seek to ${fraction}: ${e.message}`), null)));
       }
     }
     result.errors = errors;
