@@ -264,7 +264,7 @@ TEST(CliGenerate, LongAndNonUtf8PageNamesWork) {
     EXPECT_TRUE(std::filesystem::exists(dir / "site" / (base + "-AllInOnePage.html")));
   }
   const std::string page = ReadFileText(dir / "site" / (latin1 + ".html"));
-  EXPECT_NE(page.find("data-js=\"caf%E9.js\""), std::string::npos) << page;
+  EXPECT_NE(page.find("data-js=\"caf%E9.js?v="), std::string::npos) << page;
   EXPECT_NE(ReadFileText(dir / "site" / (latin1 + ".js")).find("caf%E9.png"), std::string::npos);
 }
 
