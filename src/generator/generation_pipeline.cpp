@@ -63,8 +63,7 @@ class GenerationRun {
         settings_(settings),
         log_(log),
         hooks_(hooks),
-        clock_(hooks.clock ? hooks.clock : MillisecondClock(SteadyMilliseconds)),
-        pump_(hooks.pumpEvents, clock_) {}
+        clock_(hooks.clock ? hooks.clock : MillisecondClock(SteadyMilliseconds)) {}
 
   GenerationResult Execute() {
     result_.capturedFrames = static_cast<int>(frames_.size());
@@ -222,7 +221,6 @@ class GenerationRun {
 
       LogStep(kStepNext);
       std::swap(previous, current);
-      if (j == 0) pump_.PumpNow();
       CheckCancel();
       ++f;
       if (++j >= n) {
@@ -236,10 +234,7 @@ class GenerationRun {
 
   void ReusePass() {
     LogStep(kStepReuse);
-    FindReusedBlocks(blocks_, [this](std::size_t) {
-      pump_.PumpEvents();
-      CheckCancel();
-    });
+    FindReusedBlocks(blocks_, [this](std::size_t) { CheckCancel(); });
   }
 
   // Progress of the layout: one step per block that gets a place of its own.
@@ -247,7 +242,6 @@ class GenerationRun {
     return [this, count, position = 0](std::size_t k) mutable {
       Notify(hooks_.progress, position++, count);
       Notify(hooks_.showPicture, blocks_[k].Pic);
-      pump_.PumpEvents();
       CheckCancel();
     };
   }
@@ -283,7 +277,6 @@ class GenerationRun {
       pieces.push_back(DrawSheetPiece(blocks_, layout, static_cast<int>(k)));
       result_.sheetWidth = std::max(result_.sheetWidth, pieces.back().Width());
       result_.sheetHeight = std::max(result_.sheetHeight, pieces.back().Height());
-      pump_.PumpEvents();
       CheckCancel();
     }
     result_.blocks = static_cast<int>(blocks_.size());
@@ -413,7 +406,6 @@ class GenerationRun {
   StepLog& log_;
   const GenerationHooks& hooks_;
   MillisecondClock clock_;
-  EventPump pump_;
   BlockFoundHook markerHook_ = hooks_.blockMarker
                                    ? BlockFoundHook([this](const Rect& block, int which) {
                                        hooks_.blockMarker(BlockMarkerBounds(block), which);

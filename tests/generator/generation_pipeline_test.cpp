@@ -23,9 +23,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-using testing::TempDir;
-
 constexpr Colour kWhite = Opaque(255, 255, 255);
 constexpr Colour kDark = Opaque(66, 66, 66);  // survives the 15-bit reduction
 
@@ -46,7 +43,7 @@ PixelImage WithRect(PixelImage picture, const Rect& r, Colour colour) {
 }
 
 std::vector<std::string> FileLines(const std::filesystem::path& path) {
-  const std::string text = testing::ReadFileText(path);
+  const std::string text = ReadFileText(path);
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -114,7 +111,7 @@ TEST(GenerationPipelineTest, TwoFrameExampleScript) {
   EXPECT_NE(result.embedTag.find("data-ref=\"19540CB\""), std::string::npos);
   EXPECT_NE(result.embedTag.find("data-js=\"MyProject.js?v="), std::string::npos);
 
-  const PixelImage sheet = DecodePng(testing::ReadFileBytes(dir / "MyProject.png"));
+  const PixelImage sheet = DecodePng(ReadFileBytes(dir / "MyProject.png"));
   EXPECT_EQ(sheet.Width(), 640);
   EXPECT_EQ(sheet.Height(), 501);
   EXPECT_EQ(sheet.Pixel(0, 481), kDark);
@@ -141,8 +138,7 @@ std::vector<PixelImage> Replay(const std::filesystem::path& folder, const std::s
   if (names.is_string()) names = nlohmann::json::array({names});
   std::vector<PixelImage> pieces;
   for (const auto& name : names) {
-    const std::vector<std::uint8_t> bytes =
-        testing::ReadFileBytes(folder / name.get<std::string>());
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(folder / name.get<std::string>());
     pieces.push_back(codec.extension == ".webp" ? DecodeWebp(bytes) : DecodePng(bytes));
   }
   PixelImage picture(Assigned(lines[7]).get<int>(), Assigned(lines[8]).get<int>());
@@ -207,7 +203,7 @@ TEST(GenerationPipelineTest, PicturesNoSheetCanHoldComeInPiecesAndPlayBackExactl
 TEST(GenerationPipelineTest, APieceThatWouldReplaceAnotherAnimationsSheetIsRefused) {
   TempDir dir;
   StepLog log;
-  testing::WriteFileText(dir / "clip-2.html", "another animation");
+  WriteFileText(dir / "clip-2.html", "another animation");
   Recording recording;
   recording.Append(Frame(Stripes(1, 5000, 0)));
   recording.Append(Frame(Stripes(1, 5000, 3)));
@@ -236,7 +232,7 @@ TEST(GenerationPipelineTest, WebpSheetIsNamedByTheScriptAndCarriedInlineAsWebp) 
   EXPECT_EQ(lines[3], "Tesselink_img_src[\"19540CB\"] = \"MyProject.webp\";");
   EXPECT_EQ(lines[6],
             "Tesselink_blocs_coords[\"19540CB\"]=[[[0,1,640,480,0,0]],[[0,481,20,20,10,20]]];");
-  const std::vector<std::uint8_t> webp = testing::ReadFileBytes(dir / "MyProject.webp");
+  const std::vector<std::uint8_t> webp = ReadFileBytes(dir / "MyProject.webp");
   EXPECT_EQ(result.sheetBytes, webp.size());
   const PixelImage sheet = DecodeWebp(webp);
   EXPECT_EQ(sheet.Width(), 640);
@@ -252,7 +248,7 @@ TEST(GenerationPipelineTest, PlayerScriptIsWrittenWithCrLf) {
   TempDir dir;
   StepLog log;
   GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "a.html"), log);
-  const std::string player = testing::ReadFileText(dir / "tesselink.js");
+  const std::string player = ReadFileText(dir / "tesselink.js");
   ASSERT_FALSE(player.empty());
   for (std::size_t at = player.find('\n'); at != std::string::npos;
        at = player.find('\n', at + 1)) {
@@ -392,9 +388,8 @@ std::map<std::string, std::vector<std::uint8_t>> FolderContents(
     const std::filesystem::path& folder) {
   std::map<std::string, std::vector<std::uint8_t>> contents;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    contents[entry.path().filename().string()] = entry.is_directory()
-                                                     ? std::vector<std::uint8_t>{'/'}
-                                                     : testing::ReadFileBytes(entry.path());
+    contents[entry.path().filename().string()] =
+        entry.is_directory() ? std::vector<std::uint8_t>{'/'} : ReadFileBytes(entry.path());
   }
   return contents;
 }
@@ -577,7 +572,7 @@ TEST(GenerationPipelineTest, PictureOfAnotherSizeNamesTheFrameAndBothSizes) {
 TEST(GenerationPipelineTest, UnwritableFolderNamesTheFile) {
   TempDir dir;
   StepLog log;
-  testing::WriteFileText(dir / "plain-file", "not a folder");
+  WriteFileText(dir / "plain-file", "not a folder");
   try {
     GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "plain-file" / "x.html"), log);
     FAIL() << "no error";
@@ -588,7 +583,7 @@ TEST(GenerationPipelineTest, UnwritableFolderNamesTheFile) {
   }
 }
 
-// ---- hooks, timing log, event pump
+// ---- hooks, timing log
 
 TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   TempDir dir;
@@ -599,7 +594,6 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   std::vector<std::pair<int, int>> progress;
   std::vector<Rect> markers;
   int pictures = 0;
-  int pumps = 0;
   hooks.stepStarted = [&](std::string_view s) {
     if (steps.empty() || steps.back() != s) steps.emplace_back(s);
   };
@@ -607,7 +601,6 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   hooks.progress = [&](int p, int m) { progress.emplace_back(p, m); };
   hooks.showPicture = [&](const PixelImage&) { ++pictures; };
   hooks.blockMarker = [&](const Rect& r, int) { markers.push_back(r); };
-  hooks.pumpEvents = [&] { ++pumps; };
   GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "h.html"), log, hooks);
 
   EXPECT_EQ(steps.front(), "1. Launching animation generation");
@@ -621,7 +614,6 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   EXPECT_EQ(pictures, 2 + 2);  // one per captured frame, one per block in the layout
   // The changed rectangle (10, 20, 30, 40): columns 10..29, rows 20..39.
   EXPECT_EQ(markers, (std::vector<Rect>{{9, 19, 33, 43}}));
-  EXPECT_GE(pumps, 2);  // at least once per captured frame
 
   // A progress line shows what a step does in plain words, never its internal name.
   std::vector<std::string> described;
@@ -663,21 +655,6 @@ TEST(StepLogTest, KeepsPairsOfStepAndTotal) {
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TOTAL: 13", "", "a", "6", "b", "7"}));
   EXPECT_EQ(log.TotalOf("b"), 7);
   EXPECT_EQ(log.TotalOf("c"), 0);
-}
-
-TEST(EventPumpTest, PumpsAtMostEverySixHundredMilliseconds) {
-  std::int64_t now = 10'000;
-  int pumped = 0;
-  EventPump pump([&] { ++pumped; }, [&] { return now; });
-  EXPECT_TRUE(pump.PumpEvents());  // never pumped before
-  now += 600;
-  EXPECT_FALSE(pump.PumpEvents());
-  pump.PumpNow();  // does not restart the interval
-  EXPECT_EQ(pumped, 2);
-  now += 1;
-  EXPECT_TRUE(pump.PumpEvents());
-  EXPECT_FALSE(pump.PumpEvents());
-  EXPECT_EQ(pumped, 3);
 }
 
 TEST(BlockMarkerBoundsTest, OnePixelOutsideTopLeftAndBeyondBottomRight) {
