@@ -17,11 +17,16 @@
 # - real recordings: a terminal, a document in Chromium and a toolkit application recorded under
 #   Xvfb at 1280 x 800 (kept in build-bench/recordings and reused), tesselink-cli in both sheet
 #   kinds against img2webp -lossless, an ffmpeg GIF and optipng -o2, and the cost of length.
+# - viewer: the same recordings in headless Chromium, our pages beside an animated WebP <img> and
+#   a VP9 <video> (made by ffmpeg): bytes, first frame (local and over 20 Mbit/s, 40 ms),
+#   memory, processor time playing and paused, lateness after 20 s, seeks; and the longest
+#   recording in pieces on a phone-sized screen (screenshot in build-bench/artifacts).
 # - scale: index reading, project files and the search for repeated pictures at two sizes five
 #   times apart; the ratio tells linear work (about 5) from quadratic (about 25).
 #
 # usage: scripts/bench.sh [generation options: --frames N --keep DIR]
 #        scripts/bench.sh real [--record] [--recordings DIR] [--frames N] [--terminal-frames N]
+#        scripts/bench.sh viewer [--frames N] [--terminal-frames N] [--play-seconds S]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --bench
@@ -35,9 +40,20 @@ real() {
   python3 bench/real/real_recordings.py --cli "$build/src/cli/tesselink-cli" \
     --verify "$build/bench/bench_verify_animation" --recordings "$build/recordings" "$@"
 }
+# The viewer's side needs the recordings that the real-recording benchmark records.
+viewer() {
+  if [ ! -f "$build/recordings/widgets/manifest.json" ]; then real; fi
+  node bench/web/viewer_bench.mjs --cli "$build/src/cli/tesselink-cli" \
+    --recordings "$build/recordings" --artifacts "$build/artifacts" "$@"
+}
 if [ "${1:-}" = real ]; then
   shift
   real "$@"
+  exit
+fi
+if [ "${1:-}" = viewer ]; then
+  shift
+  viewer "$@"
   exit
 fi
 "$build/bench/bench_generate_bench" "$@"
@@ -56,3 +72,5 @@ echo
 "$build/bench/bench_scale_bench"
 echo
 real
+echo
+viewer
