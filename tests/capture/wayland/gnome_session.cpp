@@ -109,6 +109,10 @@ GnomeSession::GnomeSession(std::vector<std::string> monitors)
   }
   std::filesystem::create_directories(ConfigFolder());
   environment_["XDG_CONFIG_HOME"] = ConfigFolder().string();
+  // Recordings spool below the state folder; the tests may run as a user who cannot write to
+  // the HOME they inherited.
+  std::filesystem::create_directories(folder_ / "client-state");
+  environment_["XDG_STATE_HOME"] = (folder_ / "client-state").string();
   for (const auto& [name, value] : environment_) {
     const char* old = std::getenv(name.c_str());
     savedEnvironment_[name] = old ? old : std::string("\x01");
