@@ -55,6 +55,8 @@ bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool 
 
   TScreenshot frame;
   ScreenPicture picture;
+  bool repeat = false;
+  std::optional<std::uint64_t> serial;
   try {
     const auto cursorStart = std::chrono::steady_clock::now();
     const ScreenPoint mouse = services_.CursorPosition();
@@ -67,7 +69,14 @@ bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool 
     const auto grabStart = std::chrono::steady_clock::now();
     statistics_.cursorMilliseconds += Milliseconds(grabStart - cursorStart).count();
 
-    picture = services_.GrabScreen(captureRect);
+    // Read before the grab: a picture that arrives during the grab changes the serial again, so
+    // the next tick reads the screen anew rather than repeating a picture that missed it.
+    serial = services_.PictureSerial();
+    repeat = PictureUnchanged(serial, captureRect, frames);
+    if (!repeat) {
+      lastPicture_.reset();
+      picture = services_.GrabScreen(captureRect);
+    }
     statistics_.grabMilliseconds +=
         Milliseconds(std::chrono::steady_clock::now() - grabStart).count();
   } catch (...) {
@@ -75,7 +84,13 @@ bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool 
     throw;
   }
   frames.Append(std::move(frame));
-  encoder_.Add(index, std::move(picture));
+  if (repeat) {
+    RepeatPicture(frames, index, lastPicture_->frame);
+    ++statistics_.repeatedPictures;
+  } else {
+    encoder_.Add(index, std::move(picture));
+    if (serial) lastPicture_ = LastPicture{index, captureRect, *serial};
+  }
   ++statistics_.frames;
 
   mouseDownLatch_ = false;
@@ -92,15 +107,34 @@ void FrameGrabber::StoreFinishedPictures(Recording& frames) {
 }
 
 void FrameGrabber::WaitForPictures(Recording& frames) {
+  // The session ends here: the next one starts a recording of its own, which repeats nothing
+  // of this one.
+  lastPicture_.reset();
   StorePictures(frames, encoder_.WaitForAll());
+}
+
+bool FrameGrabber::PictureUnchanged(const std::optional<std::uint64_t>& serial, const Rect& area,
+                                    const Recording& frames) const {
+  return serial && lastPicture_ && lastPicture_->serial == *serial && lastPicture_->area == area &&
+         lastPicture_->frame < frames.Count();
+}
+
+void FrameGrabber::RepeatPicture(Recording& frames, std::size_t frame, std::size_t source) {
+  if (!frames[source].Im.empty()) {
+    frames.ReplacePicture(frame, frames[source].Im);
+  } else {
+    pendingRepeats_.emplace_back(frame, source);
+  }
 }
 
 void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> encoded) {
   std::exception_ptr firstError;
+  std::vector<std::size_t> failed;
   for (EncodedFrame& result : encoded) {
     statistics_.encodeMilliseconds += result.encodeMilliseconds;
     if (result.error) {
       if (!firstError) firstError = result.error;
+      failed.push_back(result.frame);
       continue;
     }
     statistics_.pngBytes += result.png.size();
@@ -108,6 +142,16 @@ void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> en
       frames.ReplacePicture(result.frame, PictureBytes(std::move(result.png)));
     }
   }
+  // Repeats of a picture that is now stored share it; repeats of one that failed stay without
+  // a picture, as their source does.
+  std::erase_if(pendingRepeats_, [&](const std::pair<std::size_t, std::size_t>& repeat) {
+    const auto [frame, source] = repeat;
+    if (std::find(failed.begin(), failed.end(), source) != failed.end()) return true;
+    if (frame >= frames.Count() || source >= frames.Count()) return true;
+    if (frames[source].Im.empty()) return false;
+    frames.ReplacePicture(frame, frames[source].Im);
+    return true;
+  });
   if (firstError) std::rethrow_exception(firstError);
 }
 

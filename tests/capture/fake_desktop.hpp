@@ -26,6 +26,8 @@ class FakeDesktop final : public DesktopServices {
   std::int64_t idle = 0;
   // The grabbed picture's pixels all have this grey level, which the test may change per frame.
   std::uint8_t screenGrey = 0;
+  // Set for a desktop that tells when its picture changes.
+  std::optional<std::uint64_t> pictureSerial;
   std::vector<int> pendingHotKeys;
   DesktopCapabilities capabilities{true, true, true, true, true, true, true, false};
   // Keys that another program holds: registering them fails.
@@ -70,6 +72,7 @@ class FakeDesktop final : public DesktopServices {
     picture.rgb.assign(static_cast<std::size_t>(picture.width) * picture.height * 3, screenGrey);
     return picture;
   }
+  std::optional<std::uint64_t> PictureSerial() override { return pictureSerial; }
   std::int64_t IdleMilliseconds() override { return idle; }
   void SetDesktopComposition(bool on) override { compositionCalls.push_back(on); }
 };
