@@ -169,7 +169,8 @@ void GnomeSession::StartRemoteDesktop(std::size_t monitors) {
                            "remote-desktop-session-id", "s", sessionId.c_str()),
         error, "Creating a screen-cast session");
   owner.reset(reply);
-  const std::string castSession = ReadObjectPath(reply, "Reading the screen-cast session");
+  castSession_ = ReadObjectPath(reply, "Reading the screen-cast session");
+  const std::string& castSession = castSession_;
 
   std::vector<std::uint32_t> nodes(monitors, 0);
   std::vector<BusSlotPointer> slots;
@@ -245,14 +246,20 @@ void GnomeSession::Click(int) {
 }
 
 void GnomeSession::PressKey(unsigned keysym) {
+  PressKeys({keysym});
+}
+
+void GnomeSession::PressKeys(const std::vector<unsigned>& keysyms) {
   BusError error;
-  for (const int pressed : {1, 0}) {
+  auto send = [&](unsigned keysym, int pressed) {
     Check(sd_bus_call_method(bus_.get(), kRemoteDesktop, remoteSession_.c_str(),
                              "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym",
                              error.Get(), nullptr, "ub", keysym, pressed),
           error, "Typing");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
+  };
+  for (const unsigned keysym : keysyms) send(keysym, 1);
+  for (auto keysym = keysyms.rbegin(); keysym != keysyms.rend(); ++keysym) send(*keysym, 0);
 }
 
 std::shared_ptr<const StreamPicture> GnomeSession::MonitorPicture(int monitor) {
@@ -302,37 +309,68 @@ capture::PrepareResult GnomeSession::PrepareAnswering(capture::DesktopServices& 
     std::atomic<bool>& flag;
     ~GiveUp() { flag = true; }
   } giveUpOnExit{giveUp};
-  if (answer != DialogAnswer::kNone) {
-    if (!WaitFor([&] { return ShareDialogShown(); }, 20s)) {
-      throw std::runtime_error("The desktop showed no dialog");
-    }
-    // A busy machine draws the dialog before it takes input: give it a moment.
-    std::this_thread::sleep_for(1s);
-    if (answer == DialogAnswer::kShare) {
-      // Each monitor's row until it shows its tick: a click the dialog missed is made again.
-      for (int row = 0; row < monitors; ++row) {
-        const int y = kDialogFirstRowY + row * kDialogRowHeight;
-        for (int attempt = 0; attempt < 5 && !RowTicked(y); ++attempt) {
-          ClickAt(640, y);
-          WaitFor([&] { return RowTicked(y); }, 2s);
-        }
-        if (!RowTicked(y)) {
-          throw std::runtime_error("Row " + std::to_string(row) + " of the dialog took no tick");
-        }
-      }
-    }
-    const int buttonX = answer == DialogAnswer::kShare ? kDialogShareX : kDialogCancelX;
-    ClickAt(buttonX, kDialogButtonsY);
-    for (int retry = 0; retry < 5 && !WaitFor([&] { return !ShareDialogShown(); }, 3s); ++retry) {
-      ClickAt(buttonX, kDialogButtonsY);
-    }
-  }
+  if (answer != DialogAnswer::kNone) AnswerShareDialog(answer, monitors);
   if (prepared.wait_for(20s) != std::future_status::ready) {
     giveUp = true;
     prepared.wait();
     throw std::runtime_error("The capture was not ready 20 s after the dialog");
   }
   return prepared.get();
+}
+
+void GnomeSession::AnswerShareDialog(DialogAnswer answer, int monitors) {
+  if (!WaitFor([&] { return ShareDialogShown(); }, 20s)) {
+    throw std::runtime_error("The desktop showed no dialog");
+  }
+  // A busy machine draws the dialog before it takes input: give it a moment.
+  std::this_thread::sleep_for(1s);
+  if (answer == DialogAnswer::kShare) {
+    // Each monitor's row until it shows its tick: a click the dialog missed is made again.
+    for (int row = 0; row < monitors; ++row) {
+      const int y = kDialogFirstRowY + row * kDialogRowHeight;
+      for (int attempt = 0; attempt < 5 && !RowTicked(y); ++attempt) {
+        ClickAt(640, y);
+        WaitFor([&] { return RowTicked(y); }, 2s);
+      }
+      if (!RowTicked(y)) {
+        throw std::runtime_error("Row " + std::to_string(row) + " of the dialog took no tick");
+      }
+    }
+  }
+  const int buttonX = answer == DialogAnswer::kShare ? kDialogShareX : kDialogCancelX;
+  ClickAt(buttonX, kDialogButtonsY);
+  for (int retry = 0; retry < 5 && !WaitFor([&] { return !ShareDialogShown(); }, 3s); ++retry) {
+    ClickAt(buttonX, kDialogButtonsY);
+  }
+}
+
+int GnomeSession::StopProgramsScreenCasts() {
+  // Mutter lists its screen-cast sessions as children of this path.
+  BusError error;
+  sd_bus_message* reply = nullptr;
+  Check(sd_bus_call_method(bus_.get(), kScreenCast, "/org/gnome/Mutter/ScreenCast/Session",
+                           "org.freedesktop.DBus.Introspectable", "Introspect", error.Get(), &reply,
+                           ""),
+        error, "Listing the screen-cast sessions");
+  const BusMessagePointer owner(reply);
+  const char* xml = nullptr;
+  CheckBus(sd_bus_message_read(reply, "s", &xml), "Reading the screen-cast sessions");
+  const std::string text = xml ? xml : "";
+  int stopped = 0;
+  const std::string tag = "<node name=\"";
+  for (auto at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+    const auto start = at + tag.size();
+    const std::string path =
+        "/org/gnome/Mutter/ScreenCast/Session/" + text.substr(start, text.find('"', start) - start);
+    if (path == castSession_) continue;
+    BusError stopError;
+    if (sd_bus_call_method(bus_.get(), kScreenCast, path.c_str(),
+                           "org.gnome.Mutter.ScreenCast.Session", "Stop", stopError.Get(), nullptr,
+                           "") >= 0) {
+      ++stopped;
+    }
+  }
+  return stopped;
 }
 
 void GnomeSession::Launch(const std::string& commandLine) {

@@ -44,6 +44,8 @@ class GnomeSession {
   void Click(int monitor = 0);
   // Presses and releases a key, by X keysym.
   void PressKey(unsigned keysym);
+  // Holds the keys down in their order and lets them go in reverse (Alt+Tab ...).
+  void PressKeys(const std::vector<unsigned>& keysyms);
   // Mutter's own picture of the monitor now, without the cursor.
   std::shared_ptr<const StreamPicture> MonitorPicture(int monitor = 0);
   // The same as a frame stores it.
@@ -58,6 +60,12 @@ class GnomeSession {
   // or does not take the answer, or when the capture is not ready in 20 seconds.
   capture::PrepareResult PrepareAnswering(capture::DesktopServices& services, DialogAnswer answer,
                                           int monitors = 1);
+  // Answers the dialog that a program of the session brought up, as PrepareAnswering does.
+  // Raises std::runtime_error when no dialog comes in 20 seconds.
+  void AnswerShareDialog(DialogAnswer answer, int monitors = 1);
+  // Ends the screen casts of the session's programs (not the session's own picture of the
+  // monitors), as the desktop's "stop sharing" control does. Returns how many it ended.
+  int StopProgramsScreenCasts();
   // Runs a program in the session as the session's user, in the background.
   void Launch(const std::string& commandLine);
   // Stops mutter, as a crashing compositor would go.
@@ -74,6 +82,7 @@ class GnomeSession {
   std::map<std::string, std::string> savedEnvironment_;
   BusPointer bus_;
   std::string remoteSession_;
+  std::string castSession_;
   std::vector<std::string> streams_;
   std::unique_ptr<PipeWireStreams> pictures_;
 };
