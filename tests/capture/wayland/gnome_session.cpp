@@ -27,7 +27,8 @@ constexpr int kLeftButton = 0x110;
 using namespace std::chrono_literals;
 
 // GNOME's "Screen Share" dialog, centred on a 1280 x 720 monitor: its buttons, the rows of its
-// monitor list, where a ticked row shows its tick, and a point of its plain background.
+// monitor list, where a ticked row shows its tick, a point of its plain background and its
+// "Remember this selection" box.
 constexpr int kDialogCancelX = 430;
 constexpr int kDialogShareX = 852;
 constexpr int kDialogButtonsY = 232;
@@ -36,6 +37,8 @@ constexpr int kDialogRowHeight = 55;
 constexpr int kDialogTickX = 846;
 constexpr int kDialogBackgroundX = 640;
 constexpr int kDialogBackgroundY = 470;
+constexpr int kDialogRememberX = 545;
+constexpr int kDialogRememberY = 333;
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -277,7 +280,16 @@ PixelImage GnomeSession::MonitorImage(int monitor) {
 
 bool GnomeSession::ShareDialogShown() {
   const auto picture = MonitorPicture();
-  return picture && PixelOf(*picture, kDialogBackgroundX, kDialogBackgroundY).r > 200;
+  if (!picture || PixelOf(*picture, kDialogBackgroundX, kDialogBackgroundY).r <= 200) return false;
+  // A light window elsewhere may have the same background: the dialog also shows its blue
+  // "Remember this selection" box.
+  for (int y = kDialogRememberY - 6; y <= kDialogRememberY + 6; ++y) {
+    for (int x = kDialogRememberX - 6; x <= kDialogRememberX + 6; ++x) {
+      const Colour colour = PixelOf(*picture, x, y);
+      if (colour.b > 200 && colour.r < 90) return true;
+    }
+  }
+  return false;
 }
 
 bool GnomeSession::RowTicked(int rowY) {

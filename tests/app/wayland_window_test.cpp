@@ -1,0 +1,222 @@
+// The window in a GNOME Wayland session, as a new user meets it: "Start Capture" brings up the
+// desktop's "share your screen" dialog before the countdown, the countdown notice shows while
+// the window is minimised, the capture follows the pointer, the desktop's "stop sharing" ends
+// it, and the window, brought back, shows the Edit page; the project saved from there holds the
+// frames with the cursor where it was. The next capture asks nothing, and bringing the window
+// back stops it. Screenshots of each step stay in the artifact folder.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "capture/wayland/gnome_session.hpp"
+#include "model/file_io.hpp"
+#include "model/png_codec.hpp"
+#include "support/cli_runner.hpp"
+#include "support/test_support.hpp"
+
+namespace tesselink::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window's client area; Qt draws a frame of this width around it and a title bar above.
+constexpr int kClientWidth = 680;
+constexpr int kClientHeight = 536;
+constexpr int kFrameWidth = 3;
+// Places in the client area: the middle of "Start Capture", the save button of the top bar.
+constexpr int kStartCaptureY = kClientHeight - 44;
+constexpr int kSaveButtonX = 86;
+constexpr int kSaveButtonY = 39;
+// X keysyms.
+constexpr unsigned kAlt = 0xffe9;
+constexpr unsigned kTab = 0xff09;
+constexpr unsigned kReturn = 0xff0d;
+constexpr unsigned kControl = 0xffe3;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// The bounding box of the pixels that differ from `bare`, every fourth pixel; empty when none.
+Rect ChangedArea(const PixelImage& now, const PixelImage& bare) {
+  Rect box{now.Width(), now.Height(), 0, 0};
+  for (int y = 0; y < now.Height(); y += 4) {
+    for (int x = 0; x < now.Width(); x += 4) {
+      if (now.Pixel(x, y) == bare.Pixel(x, y)) continue;
+      box = Rect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                 std::max(box.bottom, y + 1)};
+    }
+  }
+  return box.Width() > 0 ? box : Rect{};
+}
+
+class WaylandWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GnomeSessionAvailable())
+      GTEST_SKIP() << "mutter, PipeWire or the desktop portal is missing";
+    // Made before the session, which may make this process the user nobody.
+    std::filesystem::create_directories(kArtifacts);
+    std::filesystem::permissions(kArtifacts, std::filesystem::perms::all);
+    session_.emplace();
+    bare_ = session_->MonitorImage();
+  }
+
+  void Shot(const std::string& name) {
+    WriteFileBytes(std::filesystem::path(kArtifacts) / (name + ".png"),
+                   EncodePng(session_->MonitorImage()));
+  }
+
+  // Whether the window shows on the monitor: most of its client area differs from the bare
+  // desktop.
+  bool WindowShown() {
+    const PixelImage now = session_->MonitorImage();
+    int differing = 0;
+    int looked = 0;
+    for (int y = client_.top + 40; y < client_.bottom - 40; y += 23) {
+      for (int x = client_.left + 20; x < client_.right - 20; x += 23) {
+        ++looked;
+        if (!(now.Pixel(x, y) == bare_.Pixel(x, y))) ++differing;
+      }
+    }
+    return differing * 10 > looked * 9;
+  }
+
+  void ClickInWindow(int x, int y) {
+    session_->MovePointer(client_.left + x, client_.top + y);
+    std::this_thread::sleep_for(200ms);
+    session_->Click();
+  }
+
+  // The window comes back as a person brings it back on a desktop without a dock: Alt+Tab.
+  void BringWindowBack() {
+    for (int attempt = 0; attempt < 4 && !WindowShown(); ++attempt) {
+      session_->PressKeys({kAlt, kTab});
+      WaitFor([&] { return WindowShown(); }, 4s);
+    }
+    ASSERT_TRUE(WindowShown()) << "the window did not come back";
+  }
+
+  void Type(const std::string& text) {
+    for (const char c : text) session_->PressKey(static_cast<unsigned char>(c));
+  }
+
+  static constexpr const char* kArtifacts = TESSELINK_APP_ARTIFACTS "/wayland";
+  std::optional<GnomeSession> session_;
+  PixelImage bare_;
+  Rect client_;
+};
+
+TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceRecordsTheCursorAndEndsWithTheDesktop) {
+  session_->Launch(QuotePath(TESSELINK_APP));
+  Rect window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = ChangedArea(session_->MonitorImage(), bare_);
+        return window.Width() >= kClientWidth && window.Height() >= kClientHeight;
+      },
+      60s))
+      << "the window did not appear";
+  std::this_thread::sleep_for(1s);  // its first pictures may still be coming
+  window = ChangedArea(session_->MonitorImage(), bare_);
+  client_ =
+      Rect{window.right - kFrameWidth - kClientWidth, window.bottom - kFrameWidth - kClientHeight,
+           window.right - kFrameWidth, window.bottom - kFrameWidth};
+  Shot("1-capture-page");
+
+  // "Start Capture", at the bottom of the page: the desktop asks what to share first.
+  ClickInWindow(kClientWidth / 2, kStartCaptureY);
+  session_->AnswerShareDialog(GnomeSession::DialogAnswer::kShare);
+  // Then the countdown: the window goes, the notice shows where the compositor put it.
+  ASSERT_TRUE(WaitFor([&] { return !WindowShown(); }, 10s)) << "the window was not minimised";
+  const bool noticeShown =
+      WaitFor([&] { return ChangedArea(session_->MonitorImage(), bare_).Width() > 100; }, 4s);
+  Shot("2-countdown");
+  EXPECT_TRUE(noticeShown) << "no countdown notice on the screen";
+
+  // After the five seconds: frames while the pointer moves over the desktop.
+  std::this_thread::sleep_for(6s);
+  const std::vector<std::pair<int, int>> places = {{200, 150}, {900, 500}, {640, 360}};
+  for (const auto& [x, y] : places) {
+    session_->MovePointer(x, y);
+    std::this_thread::sleep_for(1500ms);
+  }
+  Shot("3-capturing");
+
+  // The desktop's "stop sharing": the capture ends and keeps its frames.
+  ASSERT_GE(session_->StopProgramsScreenCasts(), 1);
+  std::this_thread::sleep_for(2s);
+  BringWindowBack();
+  std::this_thread::sleep_for(1500ms);
+  Shot("4-edit-page");
+
+  // The message that the desktop ended the capture, then the save button and its dialog.
+  session_->PressKey(kReturn);
+  std::this_thread::sleep_for(500ms);
+  const std::filesystem::path saved = session_->Folder() / "captured.tln";
+  ClickInWindow(kSaveButtonX, kSaveButtonY);
+  std::this_thread::sleep_for(3s);
+  Shot("5-save-dialog");
+  session_->PressKeys({kControl, 'a'});
+  Type(saved.string());
+  session_->PressKey(kReturn);
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(saved); }, 60s))
+      << "the project was not saved";
+  std::this_thread::sleep_for(1s);
+  session_->PressKey(kReturn);  // the message after saving
+
+  const std::filesystem::path frames = session_->Folder() / "frames";
+  const CommandResult unpacked = RunCli("unpack " + QuotePath(saved) + " -o " + QuotePath(frames));
+  ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+  // One line per frame: the hot spot and the cursor type.
+  const CommandResult listed = RunCommand(
+      "python3 -c 'import json,sys\n"
+      "for f in json.load(open(sys.argv[1]))[\"frames\"]:\n"
+      "  print(f[\"cursor\"][\"x\"], f[\"cursor\"][\"y\"], f[\"cursor\"][\"type\"])' " +
+      QuotePath(frames / "manifest.json"));
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::set<std::pair<int, int>> spots;
+  std::set<std::string> types;
+  int count = 0;
+  std::istringstream lines(listed.out);
+  for (int x = 0, y = 0; lines >> x >> y;) {
+    std::string type;
+    lines >> type;
+    spots.insert({x, y});
+    types.insert(type);
+    ++count;
+  }
+  EXPECT_GE(count, 10) << listed.out;
+  for (const auto& place : places) {
+    EXPECT_TRUE(spots.contains(place))
+        << "no frame with the pointer at " << place.first << "," << place.second;
+  }
+  EXPECT_TRUE(types.contains("Arrow")) << listed.out;
+
+  // The next capture asks nothing; bringing the window back stops it.
+  ClickInWindow(kClientWidth / 2, kStartCaptureY);
+  ASSERT_TRUE(WaitFor([&] { return !WindowShown(); }, 10s)) << "the window was not minimised";
+  EXPECT_FALSE(session_->ShareDialogShown());
+  std::this_thread::sleep_for(7s);
+  BringWindowBack();
+  std::this_thread::sleep_for(2s);
+  Shot("6-second-capture-stopped");
+  EXPECT_TRUE(WindowShown());
+}
+
+}  // namespace
+}  // namespace tesselink::testing
