@@ -7,18 +7,19 @@
 #include "capture/desktop_module.hpp"
 #include "capture/x11/x11_desktop_services.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
+
 WindowDesktop::WindowDesktop() {
   // The session's own back end, unless that is X11: the X11 services share the window's own
   // connection, so that the hotkeys arrive in its event loop.
-  const capture::CaptureEnvironment environment = capture::CaptureEnvironmentOfProcess();
+  const CaptureEnvironment environment = CaptureEnvironmentOfProcess();
   try {
-    const capture::CaptureBackEnd& backEnd = capture::ChooseCaptureBackEnd(environment);
+    const CaptureBackEnd& backEnd = ChooseCaptureBackEnd(environment);
     if (backEnd.name != "x11") {
-      loaded_ = std::make_unique<capture::LoadedDesktop>(capture::CaptureModuleFolder(), backEnd);
+      loaded_ = std::make_unique<LoadedDesktop>(CaptureModuleFolder(), backEnd);
       return;
     }
-  } catch (const capture::CaptureUnavailableError& e) {
+  } catch (const CaptureUnavailableError& e) {
     unavailableReason_ = e.what();
     return;
   }
@@ -27,9 +28,9 @@ WindowDesktop::WindowDesktop() {
     display = x11->display();
   }
   if (!display) {
-    capture::SessionFacts facts;
-    facts.waylandSession = capture::IsWaylandSession(environment);
-    const std::optional<std::string> reason = capture::CaptureUnavailableReason(facts);
+    SessionFacts facts;
+    facts.waylandSession = IsWaylandSession(environment);
+    const std::optional<std::string> reason = CaptureUnavailableReason(facts);
     // Not on X11 and not in a Wayland session: the window runs on another platform (offscreen,
     // a virtual frame buffer ...), which has no desktop to capture.
     unavailableReason_ =
@@ -40,8 +41,8 @@ WindowDesktop::WindowDesktop() {
     return;
   }
   try {
-    services_ = capture::x11::X11DesktopServices::Borrow(display);
-  } catch (const capture::CaptureUnavailableError& e) {
+    services_ = X11DesktopServices::Borrow(display);
+  } catch (const CaptureUnavailableError& e) {
     unavailableReason_ = e.what();
   }
 }
@@ -76,4 +77,4 @@ bool HotkeyEventFilter::nativeEventFilter(const QByteArray& eventType, void* mes
   return id && deliver_(*id);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -9,15 +9,12 @@
 
 #include "app/window_capture.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 class LoadedDesktop;
-}
-
-namespace tesselink::capture::x11 {
 class X11DesktopServices;
 }
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The desktop the window captures. In an X11 session, capture services over the toolkit's own
 // display, so that the global hotkeys arrive in the window's event loop like any other X event;
@@ -37,8 +34,8 @@ class WindowDesktop {
   std::optional<int> HotKeyOfNativeEvent(const QByteArray& eventType, const void* message) const;
 
  private:
-  std::unique_ptr<capture::LoadedDesktop> loaded_;
-  std::unique_ptr<capture::x11::X11DesktopServices> services_;
+  std::unique_ptr<LoadedDesktop> loaded_;
+  std::unique_ptr<X11DesktopServices> services_;
   std::string unavailableReason_;
 };
 
@@ -59,4 +56,4 @@ class HotkeyEventFilter : public QAbstractNativeEventFilter {
   std::function<bool(int)> deliver_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

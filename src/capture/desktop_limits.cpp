@@ -1,6 +1,6 @@
 #include "capture/desktop_limits.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 // The ways to stop that need no global key: bringing the window back ends a timed capture, and
@@ -43,4 +43,4 @@ std::string HowToStopCapture(const DesktopCapabilities& capabilities,
   return "To stop capture, " + WaysWithoutKeys(capabilities) + ".";
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -5,7 +5,7 @@
 
 #include "capture/desktop_services.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // What a person must know before recording on this desktop, for the Capture page: how a capture
 // can be stopped where no key works whichever window is active, and what is not recorded (mouse
@@ -17,4 +17,4 @@ std::string DesktopLimitsNote(const DesktopCapabilities& capabilities);
 std::string HowToStopCapture(const DesktopCapabilities& capabilities,
                              std::string_view startStopKey);
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 // The speed list, one blank between entries.
@@ -246,4 +246,4 @@ CommandSpec GenerateCommand() {
           &RunGenerate};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -5,7 +5,7 @@
 
 #include "cli/commands.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // "generate INPUT -o PAGE.html": turns a recording into the animation files.
 CommandSpec GenerateCommand();
@@ -14,4 +14,4 @@ CommandSpec GenerateCommand();
 // upper case without leading zeros; a UsageError otherwise.
 std::string NormalisedAnimationId(std::string_view text);
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 // Each desktop as its back end describes itself.
@@ -76,4 +76,4 @@ TEST(DesktopLimitsTest, TheCountdownNamesAWayToStopThatWorksHere) {
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

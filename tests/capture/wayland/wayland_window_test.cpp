@@ -23,7 +23,7 @@
 #include "support/cli_runner.hpp"
 #include "support/test_support.hpp"
 
-namespace tesselink::testing {
+namespace tesselink {
 namespace {
 
 using namespace std::chrono_literals;
@@ -219,4 +219,4 @@ TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceRecordsTheCursorAndEndsWithT
 }
 
 }  // namespace
-}  // namespace tesselink::testing
+}  // namespace tesselink
