@@ -39,6 +39,10 @@ class CapturePage : public QWidget {
   bool StartStopEnabled() const;
   // The start/stop button's picture, which the application shows while capturing.
   QIcon StartStopIcon() const;
+  // What this desktop lacks, said on the page (how to stop without hotkeys, clicks not
+  // recorded ...); the hotkey controls are offered only where keys work whichever window is
+  // active.
+  void ShowDesktopLimits(const DesktopCapabilities& capabilities);
 
   // The key names both hotkey lists offer, in their order.
   static const QStringList& HotkeyNames();
@@ -59,6 +63,7 @@ class CapturePage : public QWidget {
   QSpinBox* SpinEdit1;         // 1 to 1200, step 10, 160 by default
   QLabel* Label8;              // "milliseconds"
   QPushButton* BitBtn2;        // "Start Capture"; its caption tells the session's state
+  QLabel* DesktopNote;         // what this desktop lacks; hidden where it lacks nothing
 };
 
 }  // namespace tesselink

@@ -12,7 +12,7 @@
 namespace tesselink {
 class LoadedDesktop;
 class X11DesktopServices;
-}
+}  // namespace tesselink
 
 namespace tesselink {
 
