@@ -45,6 +45,8 @@ CountdownNotice::CountdownNotice() : QWidget(nullptr, NoticeWindowFlags()) {
   Title->setFont(BoldFont(WindowFont()));
   Text = MakeChild<QLabel>(this);
   Text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  // The way to stop can be a long sentence where no hotkey works.
+  Text->setWordWrap(true);
 
   auto* frame = MakeChild<QHBoxLayout>(this);
   frame->setContentsMargins(14, 12, 14, 12);

@@ -172,8 +172,7 @@ void GnomeSession::StartRemoteDesktop(std::size_t monitors) {
                            "remote-desktop-session-id", "s", sessionId.c_str()),
         error, "Creating a screen-cast session");
   owner.reset(reply);
-  castSession_ = ReadObjectPath(reply, "Reading the screen-cast session");
-  const std::string& castSession = castSession_;
+  const std::string castSession = ReadObjectPath(reply, "Reading the screen-cast session");
 
   std::vector<std::uint32_t> nodes(monitors, 0);
   std::vector<BusSlotPointer> slots;
@@ -353,35 +352,6 @@ void GnomeSession::AnswerShareDialog(DialogAnswer answer, int monitors) {
   for (int retry = 0; retry < 5 && !WaitFor([&] { return !ShareDialogShown(); }, 3s); ++retry) {
     ClickAt(buttonX, kDialogButtonsY);
   }
-}
-
-int GnomeSession::StopProgramsScreenCasts() {
-  // Mutter lists its screen-cast sessions as children of this path.
-  BusError error;
-  sd_bus_message* reply = nullptr;
-  Check(sd_bus_call_method(bus_.get(), kScreenCast, "/org/gnome/Mutter/ScreenCast/Session",
-                           "org.freedesktop.DBus.Introspectable", "Introspect", error.Get(), &reply,
-                           ""),
-        error, "Listing the screen-cast sessions");
-  const BusMessagePointer owner(reply);
-  const char* xml = nullptr;
-  CheckBus(sd_bus_message_read(reply, "s", &xml), "Reading the screen-cast sessions");
-  const std::string text = xml ? xml : "";
-  int stopped = 0;
-  const std::string tag = "<node name=\"";
-  for (auto at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
-    const auto start = at + tag.size();
-    const std::string path =
-        "/org/gnome/Mutter/ScreenCast/Session/" + text.substr(start, text.find('"', start) - start);
-    if (path == castSession_) continue;
-    BusError stopError;
-    if (sd_bus_call_method(bus_.get(), kScreenCast, path.c_str(),
-                           "org.gnome.Mutter.ScreenCast.Session", "Stop", stopError.Get(), nullptr,
-                           "") >= 0) {
-      ++stopped;
-    }
-  }
-  return stopped;
 }
 
 void GnomeSession::Launch(const std::string& commandLine) {

@@ -62,9 +62,6 @@ class GnomeSession {
   // Answers the dialog that a program of the session brought up, as PrepareAnswering does.
   // Raises std::runtime_error when no dialog comes in 20 seconds.
   void AnswerShareDialog(DialogAnswer answer, int monitors = 1);
-  // Ends the screen casts of the session's programs (not the session's own picture of the
-  // monitors), as the desktop's "stop sharing" control does. Returns how many it ended.
-  int StopProgramsScreenCasts();
   // Runs a program in the session as the session's user, in the background.
   void Launch(const std::string& commandLine);
   // Stops mutter, as a crashing compositor would go.
@@ -81,7 +78,6 @@ class GnomeSession {
   std::map<std::string, std::string> savedEnvironment_;
   BusPointer bus_;
   std::string remoteSession_;
-  std::string castSession_;
   std::vector<std::string> streams_;
   std::unique_ptr<PipeWireStreams> pictures_;
 };

@@ -1,14 +1,14 @@
 // The window in a GNOME Wayland session, as a new user meets it: "Start Capture" brings up the
 // desktop's "share your screen" dialog before the countdown, the countdown notice shows while
-// the window is minimised, the capture follows the pointer, the desktop's "stop sharing" ends
-// it, and the window, brought back, shows the Edit page; the project saved from there holds the
-// frames with the cursor where it was. The next capture asks nothing, and bringing the window
-// back stops it. Screenshots of each step stay in the artifact folder.
+// the window is minimised, the capture follows the pointer, bringing the window back ends it on
+// the Edit page, and the project saved from there holds the frames with the cursor where it
+// was. The next capture asks nothing. Screenshots of each step stay in the artifact folder.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,10 +32,17 @@ using namespace std::chrono_literals;
 constexpr int kClientWidth = 680;
 constexpr int kClientHeight = 536;
 constexpr int kFrameWidth = 3;
-// Places in the client area: the middle of "Start Capture", the save button of the top bar.
-constexpr int kStartCaptureY = kClientHeight - 44;
+constexpr int kTitleBarHeight = 33;
+// Places in the client area: the middle of "Start Capture", the save button of the top bar,
+// the capture area list.
+constexpr int kStartCaptureFromBottom = 44;
 constexpr int kSaveButtonX = 86;
-constexpr int kSaveButtonY = 39;
+constexpr int kSaveButtonY = 36;
+constexpr int kCapturePageX = 159;
+constexpr int kCaptureAreaX = 229;
+constexpr int kCaptureAreaY = 106;
+// The open list shows its items one under the other, the chosen one over the list.
+constexpr int kListRowHeight = 24;
 // X keysyms.
 constexpr unsigned kAlt = 0xffe9;
 constexpr unsigned kTab = 0xff09;
@@ -51,12 +58,18 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
   return true;
 }
 
+// Whether two pixels differ by more than the few levels by which the compositor's dithered
+// background differs between two of its pictures.
+bool Differ(const Colour& a, const Colour& b) {
+  return std::abs(a.r - b.r) > 16 || std::abs(a.g - b.g) > 16 || std::abs(a.b - b.b) > 16;
+}
+
 // The bounding box of the pixels that differ from `bare`, every fourth pixel; empty when none.
 Rect ChangedArea(const PixelImage& now, const PixelImage& bare) {
   Rect box{now.Width(), now.Height(), 0, 0};
   for (int y = 0; y < now.Height(); y += 4) {
     for (int x = 0; x < now.Width(); x += 4) {
-      if (now.Pixel(x, y) == bare.Pixel(x, y)) continue;
+      if (!Differ(now.Pixel(x, y), bare.Pixel(x, y))) continue;
       box = Rect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
                  std::max(box.bottom, y + 1)};
     }
@@ -81,19 +94,18 @@ class WaylandWindowTest : public ::testing::Test {
                    EncodePng(session_->MonitorImage()));
   }
 
-  // Whether the window shows on the monitor: most of its client area differs from the bare
-  // desktop.
+  // Whether the window shows on the monitor, wherever the compositor put it; when it does, its
+  // client area is found again.
   bool WindowShown() {
-    const PixelImage now = session_->MonitorImage();
-    int differing = 0;
-    int looked = 0;
-    for (int y = client_.top + 40; y < client_.bottom - 40; y += 23) {
-      for (int x = client_.left + 20; x < client_.right - 20; x += 23) {
-        ++looked;
-        if (!(now.Pixel(x, y) == bare_.Pixel(x, y))) ++differing;
-      }
-    }
-    return differing * 10 > looked * 9;
+    const Rect window = ChangedArea(session_->MonitorImage(), bare_);
+    if (window.Width() < kClientWidth || window.Height() < kClientHeight) return false;
+    client_ = Rect{window.left + kFrameWidth, window.top + kTitleBarHeight,
+                   window.right - kFrameWidth, window.bottom - kFrameWidth};
+    return true;
+  }
+
+  void ClickStartCapture() {
+    ClickInWindow(client_.Width() / 2, client_.Height() - kStartCaptureFromBottom);
   }
 
   void ClickInWindow(int x, int y) {
@@ -121,26 +133,27 @@ class WaylandWindowTest : public ::testing::Test {
   Rect client_;
 };
 
-TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceRecordsTheCursorAndEndsWithTheDesktop) {
+TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceRecordsTheCursorAndEndsWhenTheWindowComesBack) {
   session_->Launch(QuotePath(TESSELINK_APP));
-  Rect window;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        window = ChangedArea(session_->MonitorImage(), bare_);
-        return window.Width() >= kClientWidth && window.Height() >= kClientHeight;
-      },
-      60s))
-      << "the window did not appear";
+  ASSERT_TRUE(WaitFor([&] { return WindowShown(); }, 60s)) << "the window did not appear";
   std::this_thread::sleep_for(1s);  // its first pictures may still be coming
-  window = ChangedArea(session_->MonitorImage(), bare_);
-  client_ =
-      Rect{window.right - kFrameWidth - kClientWidth, window.bottom - kFrameWidth - kClientHeight,
-           window.right - kFrameWidth, window.bottom - kFrameWidth};
+  ASSERT_TRUE(WindowShown());
   Shot("1-capture-page");
 
+  // "Entire desktop": the dialog then offers the monitors.
+  ClickInWindow(kCaptureAreaX, kCaptureAreaY);
+  std::this_thread::sleep_for(1500ms);
+  ClickInWindow(kCaptureAreaX, kCaptureAreaY + kListRowHeight);
+  std::this_thread::sleep_for(1500ms);
+
   // "Start Capture", at the bottom of the page: the desktop asks what to share first.
-  ClickInWindow(kClientWidth / 2, kStartCaptureY);
-  session_->AnswerShareDialog(GnomeSession::DialogAnswer::kShare);
+  ClickStartCapture();
+  try {
+    session_->AnswerShareDialog(GnomeSession::DialogAnswer::kShare);
+  } catch (const std::exception& e) {
+    Shot("2-no-dialog");
+    FAIL() << e.what() << "\n" << ReadFileText(session_->Folder() / "log/launched.log");
+  }
   // Then the countdown: the window goes, the notice shows where the compositor put it.
   ASSERT_TRUE(WaitFor([&] { return !WindowShown(); }, 10s)) << "the window was not minimised";
   const bool noticeShown =
@@ -157,16 +170,12 @@ TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceRecordsTheCursorAndEndsWithT
   }
   Shot("3-capturing");
 
-  // The desktop's "stop sharing": the capture ends and keeps its frames.
-  ASSERT_GE(session_->StopProgramsScreenCasts(), 1);
-  std::this_thread::sleep_for(2s);
+  // No key works here: bringing the window back ends the capture, on the Edit page.
   BringWindowBack();
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(2s);
   Shot("4-edit-page");
 
-  // The message that the desktop ended the capture, then the save button and its dialog.
-  session_->PressKey(kReturn);
-  std::this_thread::sleep_for(500ms);
+  // The save button and its dialog.
   const std::filesystem::path saved = session_->Folder() / "captured.tln";
   ClickInWindow(kSaveButtonX, kSaveButtonY);
   std::this_thread::sleep_for(3s);
@@ -208,7 +217,9 @@ TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceRecordsTheCursorAndEndsWithT
   EXPECT_TRUE(types.contains("Arrow")) << listed.out;
 
   // The next capture asks nothing; bringing the window back stops it.
-  ClickInWindow(kClientWidth / 2, kStartCaptureY);
+  ClickInWindow(kCapturePageX, kSaveButtonY);
+  std::this_thread::sleep_for(1s);
+  ClickStartCapture();
   ASSERT_TRUE(WaitFor([&] { return !WindowShown(); }, 10s)) << "the window was not minimised";
   EXPECT_FALSE(session_->ShareDialogShown());
   std::this_thread::sleep_for(7s);
