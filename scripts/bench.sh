@@ -11,6 +11,9 @@
 #   interval: frames per second, CPU and time per frame (grab, cursor query, encoding), mean PNG
 #   size; then a 1280 x 720 Xvfb and a 1280 x 720 headless GNOME desktop through the screen-cast
 #   portal and PipeWire, side by side.
+# - spool memory: the resident memory of a capture of a changing 1920 x 1080 screen (simulated
+#   desktop and clock, 160 ms a frame) at 1, 5 and 15 minutes with the spool, and at 1 and 3
+#   minutes without it.
 # - real recordings: a terminal, a document in Chromium and a toolkit application recorded under
 #   Xvfb at 1280 x 800 (kept in build-bench/recordings and reused), tesselink-cli in both sheet
 #   kinds against img2webp -lossless, an ffmpeg GIF and optipng -o2, and the cost of length.
@@ -25,8 +28,8 @@ bash scripts/setup.sh --bench
 build=${TESSELINK_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSELINK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_generate_bench bench_project_bench bench_thumbnail_bench \
-  bench_capture_bench bench_wayland_capture_bench bench_verify_animation bench_scale_bench \
-  tesselink-cli
+  bench_capture_bench bench_wayland_capture_bench bench_spool_memory_bench bench_verify_animation \
+  bench_scale_bench tesselink-cli
 
 real() {
   python3 bench/real/real_recordings.py --cli "$build/src/cli/tesselink-cli" \
@@ -47,6 +50,8 @@ echo
 echo
 "$build/bench/bench_capture_bench" --size 1280x720
 "$build/bench/bench_wayland_capture_bench"
+echo
+"$build/bench/bench_spool_memory_bench" --folder "$build"
 echo
 "$build/bench/bench_scale_bench"
 echo
