@@ -2,10 +2,12 @@
 // (mutter drawing in software; an animated GTK demo, and the pointer sweeping over the desktop)
 // through the screen-cast portal and PipeWire for 10 seconds with the capture timer at 1 ms, and
 // reports the frames per second, the CPU time per frame of this process and the time per frame
-// split into grab, cursor and PNG encoding. Run it beside the X11 benchmark at the same size
-// (bench_capture_bench --size 1280x720).
+// split into grab, cursor and PNG encoding. The streams send a picture only when the screen
+// changed; a tick before the next one repeats the last picture without reading or encoding it,
+// so it also reports how many pictures were read and encoded. Run it beside the X11 benchmark
+// at the same size (bench_capture_bench --size 1280x720).
 //
-// usage: bench_wayland_capture_bench [--seconds N] [--threads N]
+// usage: bench_wayland_capture_bench [--seconds N] [--threads N] [--keep LAST.png]
 
 #include <sys/resource.h>
 
@@ -21,6 +23,7 @@
 #include "capture/frame_grabber.hpp"
 #include "capture/wayland/gnome_session.hpp"
 #include "capture/wayland/wayland_desktop_services.hpp"
+#include "model/file_io.hpp"
 
 namespace {
 
@@ -44,10 +47,12 @@ double ProcessCpuMilliseconds() {
 int main(int argc, char** argv) {
   int seconds = 10;
   int threads = 0;
+  std::string keep;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--seconds") seconds = std::atoi(argv[i + 1]);
     if (option == "--threads") threads = std::atoi(argv[i + 1]);
+    if (option == "--keep") keep = argv[i + 1];
   }
   if (!GnomeSessionAvailable()) {
     std::printf("Wayland capture: skipped (mutter, PipeWire or the desktop portal is missing)\n");
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
   Recording frames;
   const auto start = Clock::now();
   const double cpuStart = ProcessCpuMilliseconds();
+  const std::uint64_t serialStart = desktop.PictureSerial().value_or(0);
   const auto end = start + std::chrono::seconds(seconds);
   while (Clock::now() < end) {
     const auto tick = Clock::now();
@@ -89,13 +95,18 @@ int main(int argc, char** argv) {
   grabber.WaitForPictures(frames);
   const double elapsed = MillisecondsSince(start);
   const double cpu = ProcessCpuMilliseconds() - cpuStart;
+  // Each picture the streams delivered moves the serial on by one.
+  const double sent = static_cast<double>(desktop.PictureSerial().value_or(0) - serialStart);
   stop = true;
   pointer.join();
   const std::optional<std::string> ended = desktop.CaptureEnded();
   desktop.EndCapture();
 
+  if (!keep.empty() && !frames.Empty()) WriteFileBytes(keep, frames[frames.Count() - 1].Im);
+
   const GrabStatistics& s = grabber.Statistics();
   const double n = static_cast<double>(s.frames);
+  const double grabbed = static_cast<double>(s.frames - s.repeatedPictures);
   std::printf(
       "Wayland capture of a changing %d x %d GNOME desktop (portal and PipeWire) for %d s at 1 ms "
       "(%d encoding threads)\n",
@@ -106,11 +117,19 @@ int main(int argc, char** argv) {
               elapsed);
   std::printf("  frames per second      %.1f (target 30)\n", n * 1000.0 / elapsed);
   std::printf("  CPU per frame          %.2f ms (this process, all threads)\n", cpu / n);
-  std::printf("  per frame: grab        %.2f ms\n", s.grabMilliseconds / n);
+  std::printf(
+      "  new pictures           %.0f, %.1f per second (read and encoded; %zu frames "
+      "repeated the last picture)\n",
+      grabbed, grabbed * 1000.0 / elapsed, s.repeatedPictures);
+  std::printf("  pictures sent          %.0f by the compositor, %.1f per second\n", sent,
+              sent * 1000.0 / elapsed);
+  std::printf("  CPU per new picture    %.2f ms\n", cpu / std::max(grabbed, 1.0));
+  std::printf("  per new picture: grab  %.2f ms\n", s.grabMilliseconds / std::max(grabbed, 1.0));
   std::printf("  per frame: cursor      %.2f ms\n", s.cursorMilliseconds / n);
-  std::printf("  per frame: encode      %.2f ms (on the encoding threads)\n",
-              s.encodeMilliseconds / n);
-  std::printf("  mean PNG size          %.1f KiB\n", static_cast<double>(s.pngBytes) / n / 1024.0);
+  std::printf("  per new picture: encode %.2f ms (on the encoding threads)\n",
+              s.encodeMilliseconds / std::max(grabbed, 1.0));
+  std::printf("  mean PNG size          %.1f KiB\n",
+              static_cast<double>(s.pngBytes) / std::max(grabbed, 1.0) / 1024.0);
   if (ended) std::printf("  the capture ended early: %s\n", ended->c_str());
   return 0;
 }

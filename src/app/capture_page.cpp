@@ -8,6 +8,7 @@
 
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
+#include "capture/desktop_limits.hpp"
 #include "capture/virtual_keys.hpp"
 
 namespace tesselink {
@@ -65,6 +66,10 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   SpinEdit1->setValue(160);
   Label8 = MakeChild<QLabel>(GroupBox1, QStringLiteral("milliseconds"));
 
+  DesktopNote = MakeChild<QLabel>(this);
+  DesktopNote->setWordWrap(true);
+  DesktopNote->hide();
+
   BitBtn2 = MakeChild<QPushButton>(this, QStringLiteral("Start capture"));
   BitBtn2->setFont(BoldFont(font()));
   BitBtn2->setIcon(PictureIcon(Picture::kStartCapture));
@@ -93,6 +98,7 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   page->addSpacing(6);
   page->addWidget(GroupBox1);
   page->addStretch(1);
+  page->addWidget(DesktopNote);
   page->addWidget(BitBtn2);
 
   auto* trigger = MakeChild<QGridLayout>(GroupBox1);
@@ -116,6 +122,7 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
       {SpinEdit1, "SpinEdit1"}, {Label8, "Label8"},       {BitBtn2, "BitBtn2"},
       {LabelKeys, "LabelKeys"}};
   for (const auto& [control, name] : names) Named(control, name);
+  Named(DesktopNote, "DesktopNote");
 
   connect(BitBtn2, &QPushButton::clicked, this, [this] {
     if (StartStopClicked) StartStopClicked();
@@ -178,6 +185,20 @@ void CapturePage::SetStartStopKey(std::string_view keyName) {
   const QSignalBlocker quiet(ComboBox1);
   ComboBox1->setCurrentText(
       QString::fromLatin1(keyName.data(), static_cast<qsizetype>(keyName.size())));
+}
+
+void CapturePage::ShowDesktopLimits(const DesktopCapabilities& capabilities) {
+  const std::string note = DesktopLimitsNote(capabilities);
+  DesktopNote->setText(QString::fromStdString(note));
+  DesktopNote->setVisible(!note.empty());
+  // Without keys that work in every window, frames come from the timer alone.
+  const bool keys = capabilities.globalHotKeys;
+  for (QWidget* control : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(ComboBox1),
+                           static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(ComboBox3),
+                           static_cast<QWidget*>(Label4)}) {
+    control->setEnabled(keys);
+  }
+  if (!keys) RadioButton2->setChecked(true);
 }
 
 }  // namespace tesselink

@@ -39,6 +39,10 @@ class CapturePage : public QWidget {
   bool StartStopEnabled() const;
   // The start/stop button's picture, which the application shows while capturing.
   QIcon StartStopIcon() const;
+  // What this desktop lacks, said on the page (how to stop without hotkeys, clicks not
+  // recorded ...); the hotkey controls are offered only where keys work whichever window is
+  // active.
+  void ShowDesktopLimits(const DesktopCapabilities& capabilities);
 
   // Shows choices kept from an earlier run, as the program's own: no change handler runs.
   void ShowSettings(const CaptureSettings& settings);
@@ -66,6 +70,7 @@ class CapturePage : public QWidget {
   QSpinBox* SpinEdit1;         // 1 to 1200, step 10, 160 by default
   QLabel* Label8;              // "milliseconds"
   QPushButton* BitBtn2;        // "Start capture"; its caption tells the session's state
+  QLabel* DesktopNote;         // what this desktop lacks; hidden where it lacks nothing
 };
 
 }  // namespace tesselink

@@ -15,11 +15,21 @@ namespace {
 constexpr int kMargin = 16;
 constexpr int kNoticeWidth = 300;
 
+// A tooltip-like window that the program places itself, where the platform lets programs place
+// windows. On Wayland a tooltip is a pop-up of another window, and the main window is minimised
+// while the notice shows: there it is a small window of its own, which the compositor places.
+Qt::WindowFlags NoticeWindowFlags() {
+  const Qt::WindowFlags common =
+      Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    return Qt::Window | common;
+  }
+  return Qt::ToolTip | common;
+}
+
 }  // namespace
 
-CountdownNotice::CountdownNotice()
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus) {
+CountdownNotice::CountdownNotice() : QWidget(nullptr, NoticeWindowFlags()) {
   setObjectName(QStringLiteral("PopupNotifier1"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_StyledBackground);
@@ -35,6 +45,8 @@ CountdownNotice::CountdownNotice()
   Title->setFont(BoldFont(WindowFont()));
   Text = MakeChild<QLabel>(this);
   Text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  // The way to stop can be a long sentence where no hotkey works.
+  Text->setWordWrap(true);
 
   auto* frame = MakeChild<QHBoxLayout>(this);
   frame->setContentsMargins(14, 12, 14, 12);

@@ -324,9 +324,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !capture_) return;
-  ReportFailures(dialogs_, State.AppTitle,
-                 [this] { capture_->Session().WindowStateChanged(isMinimized()); });
+  if (!capture_) return;
+  if (event->type() == QEvent::WindowStateChange) {
+    ReportFailures(dialogs_, State.AppTitle,
+                   [this] { capture_->Session().WindowStateChanged(isMinimized()); });
+  } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // A Wayland compositor tells a program neither that its window was minimised nor that it
+    // came back: the window only becomes active again. (A minimised window is never active, so
+    // on X11 this is the restore that the state change reports too.)
+    ReportFailures(dialogs_, State.AppTitle,
+                   [this] { capture_->Session().WindowStateChanged(false); });
+  }
 }
 
 bool TForm1::FormCloseQuery() {

@@ -8,6 +8,8 @@ namespace tesselink {
 namespace {
 
 constexpr int kButtonPollMilliseconds = 8;
+// How long one wait for the desktop's answer handles the window's events at most.
+constexpr int kDesktopWaitMilliseconds = 50;
 
 }  // namespace
 
@@ -36,6 +38,7 @@ WindowCapture::~WindowCapture() {
 
 void WindowCapture::Start() {
   grabber_.SetSystemCursors(desktop_.LoadSystemCursors());
+  window_.capturePage.ShowDesktopLimits(desktop_.Capabilities());
   session_.SituationChanged();
 }
 
@@ -152,6 +155,16 @@ void WindowCapture::SetModified() {
 
 void WindowCapture::ShowEditPage() {
   window_.commands.ShowPage(WindowPage::kEdit);
+}
+
+void WindowCapture::WaitForDesktop() {
+  // The desktop's dialog is the user's to answer; meanwhile the window repaints, answers the
+  // compositor (which would call it unresponsive otherwise) and takes a press of its button.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, kDesktopWaitMilliseconds);
+}
+
+void WindowCapture::ReportToUser(const std::string& text) {
+  dialogs_.Tell(Notice{text, window_.state.AppTitle});
 }
 
 }  // namespace tesselink

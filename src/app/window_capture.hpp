@@ -81,6 +81,8 @@ class WindowCapture final : public CaptureWindow {
   void EnableRecordingCommands() override;
   void SetModified() override;
   void ShowEditPage() override;
+  void WaitForDesktop() override;
+  void ReportToUser(const std::string& text) override;
 
  private:
   template <typename Tick>

@@ -2,30 +2,34 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <cstdlib>
 
 #include "capture/capture_availability.hpp"
+#include "capture/desktop_module.hpp"
 #include "capture/x11/x11_desktop_services.hpp"
 
 namespace tesselink {
-namespace {
-
-bool WaylandSession() {
-  const char* type = std::getenv("XDG_SESSION_TYPE");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (type && std::string_view(type) == "wayland") || (wayland && *wayland);
-}
-
-}  // namespace
 
 WindowDesktop::WindowDesktop() {
+  // The session's own back end, unless that is X11: the X11 services share the window's own
+  // connection, so that the hotkeys arrive in its event loop.
+  const CaptureEnvironment environment = CaptureEnvironmentOfProcess();
+  try {
+    const CaptureBackEnd& backEnd = ChooseCaptureBackEnd(environment);
+    if (backEnd.name != "x11") {
+      loaded_ = std::make_unique<LoadedDesktop>(CaptureModuleFolder(), backEnd);
+      return;
+    }
+  } catch (const CaptureUnavailableError& e) {
+    unavailableReason_ = e.what();
+    return;
+  }
   _XDisplay* display = nullptr;
   if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
     display = x11->display();
   }
   if (!display) {
     SessionFacts facts;
-    facts.waylandSession = WaylandSession();
+    facts.waylandSession = IsWaylandSession(environment);
     const std::optional<std::string> reason = CaptureUnavailableReason(facts);
     // Not on X11 and not in a Wayland session: the window runs on another platform (offscreen,
     // a virtual frame buffer ...), which has no desktop to capture.
@@ -46,6 +50,7 @@ WindowDesktop::WindowDesktop() {
 WindowDesktop::~WindowDesktop() = default;
 
 CaptureDesktop WindowDesktop::Capture() const {
+  if (loaded_) return CaptureDesktop{&loaded_->Services(), {}};
   return CaptureDesktop{services_.get(), unavailableReason_};
 }
 

@@ -10,15 +10,16 @@
 #include "app/window_capture.hpp"
 
 namespace tesselink {
+class LoadedDesktop;
 class X11DesktopServices;
-}
+}  // namespace tesselink
 
 namespace tesselink {
 
-// The desktop of the window's own X11 connection: capture services over the toolkit's display,
-// so that the global hotkeys arrive in the window's event loop like any other X event. When the
-// window does not run on X11, or capture cannot run in this session, there are no services and
-// the reason says why.
+// The desktop the window captures. In an X11 session, capture services over the toolkit's own
+// display, so that the global hotkeys arrive in the window's event loop like any other X event;
+// in another session (Wayland), the back end the session calls for, loaded as a module. When
+// capture cannot run in this session, there are no services and the reason says why.
 class WindowDesktop {
  public:
   // Call after the QApplication exists; the services must be gone before it is.
@@ -33,6 +34,7 @@ class WindowDesktop {
   std::optional<int> HotKeyOfNativeEvent(const QByteArray& eventType, const void* message) const;
 
  private:
+  std::unique_ptr<LoadedDesktop> loaded_;
   std::unique_ptr<X11DesktopServices> services_;
   std::string unavailableReason_;
 };

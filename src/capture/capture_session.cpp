@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "capture/desktop_limits.hpp"
 #include "capture/virtual_keys.hpp"
 
 namespace tesselink {
@@ -16,10 +17,9 @@ std::string_view StartStopCaption(CaptureState state) {
   return state == CaptureState::kIdle ? "Start capture" : "Stop capture";
 }
 
-std::string CountdownNoticeText(int secondsLeft, std::string_view startStopKey, bool keyRefused) {
-  const std::string stop = keyRefused ? "Bring the program's window back to stop capture."
-                                      : "Press " + std::string(startStopKey) + " to stop capture.";
-  return "\rStarting capture in\r" + std::to_string(secondsLeft) + " seconds...\r\r" + stop;
+std::string CountdownNoticeText(int secondsLeft, std::string_view howToStop) {
+  return "\rStarting capture in\r" + std::to_string(secondsLeft) + " seconds...\r\r" +
+         std::string(howToStop);
 }
 
 CaptureSession::CaptureSession(CaptureWindow& window, DesktopServices& desktop,
@@ -39,7 +39,8 @@ void CaptureSession::SetState(CaptureState state) {
 HotKeySituation CaptureSession::Situation() const {
   const CaptureSettings settings = window_.Settings();
   HotKeySituation situation;
-  situation.sessionRunning = state_ != CaptureState::kIdle;
+  // While the desktop asks what to share, its dialog needs the keys as much as one of ours.
+  situation.sessionRunning = state_ != CaptureState::kIdle && state_ != CaptureState::kPreparing;
   situation.framesByHotKey = state_ == CaptureState::kCapturingByHotkey;
   situation.startAllowed = state_ == CaptureState::kIdle && window_.CapturePageShown();
   situation.ownDialogOpen = dialogOpen_;
@@ -68,6 +69,12 @@ void CaptureSession::UnregisterHotKeys() {
 }
 
 void CaptureSession::ToggleCapture() {
+  // A press while the desktop asks what to share gives up waiting: the question goes away and
+  // nothing else changes.
+  if (state_ == CaptureState::kPreparing) {
+    SetState(CaptureState::kIdle);
+    return;
+  }
   if (!window_.MaybeSaveProject()) return;
   if (Running()) {
     StopSession();
@@ -99,12 +106,15 @@ void CaptureSession::WindowStateChanged(bool minimised) {
 }
 
 void CaptureSession::CaptureTick() {
-  if (state_ != CaptureState::kCapturingTimed) return;
+  if (state_ != CaptureState::kCapturingTimed || EndedByDesktop()) return;
   grabber_.GrabFrame(recording_, captureRect_, window_.Settings().skipIdle,
                      GrabTrigger::kCaptureTimer);
 }
 
 void CaptureSession::StartSession() {
+  // Whatever the desktop asks the user comes before the countdown, and before the recording is
+  // emptied: a question the user cancels loses nothing.
+  if (!PrepareDesktop()) return;
   window_.ResetRecording();
   SetState(CaptureState::kCountdown);
   window_.MinimiseApplication();
@@ -112,6 +122,43 @@ void CaptureSession::StartSession() {
   noticeTitle_ = window_.AppTitle();
   window_.ShowCapturingIcon(true);
   BeginCountdown();
+}
+
+bool CaptureSession::PrepareDesktop() {
+  const CaptureSource source = window_.Settings().area == CaptureSettings::Area::kActiveWindow
+                                   ? CaptureSource::kActiveWindow
+                                   : CaptureSource::kEntireDesktop;
+  SetState(CaptureState::kPreparing);
+  PrepareResult prepared = PrepareResult::kCancelled;
+  try {
+    prepared = desktop_.PrepareCapture(source, [this] {
+      window_.WaitForDesktop();
+      return state_ == CaptureState::kPreparing;
+    });
+  } catch (...) {
+    SetState(CaptureState::kIdle);
+    throw;
+  }
+  if (state_ != CaptureState::kPreparing) {
+    // Given up with the start/stop button; a grant that came at the same moment is let go.
+    desktop_.EndCapture();
+    return false;
+  }
+  if (prepared == PrepareResult::kCancelled) {
+    SetState(CaptureState::kIdle);
+    window_.ReportToUser(
+        "The screen was not shared, so nothing was recorded; the recording is as it was.");
+    return false;
+  }
+  return true;
+}
+
+bool CaptureSession::EndedByDesktop() {
+  const std::optional<std::string> ended = desktop_.CaptureEnded();
+  if (!ended) return false;
+  StopSession();
+  window_.ReportToUser(*ended + ". The frames taken until then are kept.");
+  return true;
 }
 
 void CaptureSession::BeginCountdown() {
@@ -122,13 +169,15 @@ void CaptureSession::BeginCountdown() {
 
 void CaptureSession::ShowCountdown() {
   window_.SetApplicationTitle("Start capture in " + std::to_string(secondsLeft_) + "s");
-  window_.ShowNotice(noticeTitle_,
-                     CountdownNoticeText(secondsLeft_, window_.Settings().startStopKey,
-                                         keys_.StartStopKeyRefused()));
+  window_.ShowNotice(
+      noticeTitle_,
+      CountdownNoticeText(secondsLeft_,
+                          HowToStopCapture(desktop_.Capabilities(), window_.Settings().startStopKey,
+                                           keys_.StartStopKeyRefused())));
 }
 
 void CaptureSession::CountdownTick() {
-  if (state_ != CaptureState::kCountdown) return;
+  if (state_ != CaptureState::kCountdown || EndedByDesktop()) return;
   if (--secondsLeft_ > 0) {
     ShowCountdown();
     return;
@@ -141,10 +190,14 @@ void CaptureSession::CountdownTick() {
 void CaptureSession::BeginCapturing() {
   CaptureSettings settings = window_.Settings();
   captureRect_ = ChooseCaptureRect(settings);
+  const bool globalKeys = desktop_.Capabilities().globalHotKeys;
 
-  if (!settings.hotKeyMode) {
+  // Frames come from a hotkey only where a key works whichever window is active.
+  if (!settings.hotKeyMode || !globalKeys) {
     SetState(CaptureState::kCapturingTimed);
-    window_.SetApplicationTitle("Hit " + settings.startStopKey + " to stop");
+    window_.SetApplicationTitle(globalKeys && !keys_.StartStopKeyRefused()
+                                    ? "Hit " + settings.startStopKey + " to stop"
+                                    : std::string("Capturing: bring this window back to stop"));
     window_.StartCaptureTimer(settings.intervalMilliseconds);
     return;
   }
@@ -185,6 +238,8 @@ void CaptureSession::StopSession() {
   } catch (...) {
     failure = std::current_exception();
   }
+  // The desktop's sharing ends with the session (its "you are sharing" indicator goes).
+  desktop_.EndCapture();
   window_.EnableRecordingCommands();
   window_.SetModified();
   window_.ShowEditPage();

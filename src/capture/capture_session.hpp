@@ -32,6 +32,9 @@ struct CaptureSettings {
 // Where a capture session stands.
 enum class CaptureState {
   kIdle,
+  // The desktop asks the user what to share (its own dialog), before any countdown; the
+  // start/stop button gives up waiting.
+  kPreparing,
   // The program is minimised and counts down, so that the user can bring the window to record
   // to the front; no frame is taken yet.
   kCountdown,
@@ -91,6 +94,12 @@ class CaptureWindow {
   virtual void SetModified() = 0;
   // Shows the "Edit" page, which builds the thumbnail strip.
   virtual void ShowEditPage() = 0;
+
+  // Called a few times a second while the desktop asks the user what to share: the window
+  // handles its pending events meanwhile (a press of the start/stop button among them).
+  virtual void WaitForDesktop() = 0;
+  // Tells the user what happened to the session, in a message that the user acknowledges.
+  virtual void ReportToUser(const std::string& text) = 0;
 };
 
 // A capture session: the start/stop button and hotkey, the countdown, the capture rectangle,
@@ -142,7 +151,8 @@ class CaptureSession {
   void ButtonPollTick() { grabber_.PollButtons(); }
 
   // --- The steps of a session, in their order.
-  // Empties the recording, minimises the program, and starts the countdown.
+  // Lets the desktop ask the user what to share; then empties the recording, minimises the
+  // program, and starts the countdown. A question the user cancels changes nothing.
   void StartSession();
   // Five seconds, each shown in the title and the notice.
   void BeginCountdown();
@@ -154,6 +164,11 @@ class CaptureSession {
 
  private:
   void ShowCountdown();
+  // Whether the desktop is ready to be captured, after asking the user where it asks.
+  bool PrepareDesktop();
+  // Ends the session when the desktop ended the capture (its "stop sharing", a compositor that
+  // went away), keeping the frames taken so far, and tells the user; true when it did.
+  bool EndedByDesktop();
   Rect ChooseCaptureRect(const CaptureSettings& settings);
   void SetState(CaptureState state);
 
@@ -169,8 +184,8 @@ class CaptureSession {
   Rect captureRect_;
 };
 
-// The countdown notice's text for n seconds left: which key stops the capture, or, when the
-// desktop refused the key, how to stop without it.
-std::string CountdownNoticeText(int secondsLeft, std::string_view startStopKey, bool keyRefused);
+// The countdown notice's text for n seconds left; `howToStop` is its last line
+// (HowToStopCapture).
+std::string CountdownNoticeText(int secondsLeft, std::string_view howToStop);
 
 }  // namespace tesselink

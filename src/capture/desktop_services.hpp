@@ -135,6 +135,12 @@ class DesktopServices {
   // The pixels of `area` (screen pixels, inside or partly outside the screen; what lies outside
   // is black), without the mouse cursor.
   virtual ScreenPicture GrabScreen(const Rect& area) = 0;
+  // A number that changes whenever the screen may show something new, for desktops that
+  // deliver pictures only when something changed (damage-driven streams): while it stays the
+  // same, GrabScreen would give the same pixels again, so the last picture can be repeated
+  // without reading or encoding it. Never the same number for two different pictures, also
+  // across captures. Nothing when the desktop cannot tell; every grab then reads the screen.
+  virtual std::optional<std::uint64_t> PictureSerial() { return std::nullopt; }
   // Milliseconds since the last keyboard or mouse input; may be negative when the clocks differ.
   virtual std::int64_t IdleMilliseconds() = 0;
   // Switches desktop composition; a desktop without such a switch does nothing.

@@ -58,6 +58,8 @@ bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool sk
 
   TScreenshot frame;
   ScreenPicture picture;
+  bool repeat = false;
+  std::optional<std::uint64_t> serial;
   try {
     const auto cursorStart = std::chrono::steady_clock::now();
     const ScreenPoint mouse = services_.CursorPosition();
@@ -70,7 +72,14 @@ bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool sk
     const auto grabStart = std::chrono::steady_clock::now();
     statistics_.cursorMilliseconds += Milliseconds(grabStart - cursorStart).count();
 
-    picture = services_.GrabScreen(captureRect);
+    // Read before the grab: a picture that arrives during the grab changes the serial again, so
+    // the next tick reads the screen anew rather than repeating a picture that missed it.
+    serial = services_.PictureSerial();
+    repeat = PictureUnchanged(serial, captureRect, frames);
+    if (!repeat) {
+      lastPicture_.reset();
+      picture = services_.GrabScreen(captureRect);
+    }
     statistics_.grabMilliseconds +=
         Milliseconds(std::chrono::steady_clock::now() - grabStart).count();
   } catch (...) {
@@ -79,7 +88,13 @@ bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool sk
     throw;
   }
   frames.Append(std::move(frame));
-  encoder_.Add(index, std::move(picture));
+  if (repeat) {
+    RepeatPicture(frames, index, lastPicture_->frame);
+    ++statistics_.repeatedPictures;
+  } else {
+    encoder_.Add(index, std::move(picture));
+    if (serial) lastPicture_ = LastPicture{index, captureRect, *serial};
+  }
   ++statistics_.frames;
 
   mouseDownLatch_ = false;
@@ -97,15 +112,36 @@ void FrameGrabber::StoreFinishedPictures(Recording& frames) {
 }
 
 void FrameGrabber::WaitForPictures(Recording& frames) {
+  // The session ends here: the next one starts a recording of its own, which repeats nothing
+  // of this one.
+  lastPicture_.reset();
   StorePictures(frames, encoder_.WaitForAll());
+}
+
+bool FrameGrabber::PictureUnchanged(const std::optional<std::uint64_t>& serial, const Rect& area,
+                                    const Recording& frames) const {
+  // A spool keeps each frame's picture in a file of its own, written as it comes: there every
+  // frame is grabbed and encoded.
+  return !spooler_ && serial && lastPicture_ && lastPicture_->serial == *serial &&
+         lastPicture_->area == area && lastPicture_->frame < frames.Count();
+}
+
+void FrameGrabber::RepeatPicture(Recording& frames, std::size_t frame, std::size_t source) {
+  if (!frames[source].Im.empty()) {
+    frames.ReplacePicture(frame, frames[source].Im);
+  } else {
+    pendingRepeats_.emplace_back(frame, source);
+  }
 }
 
 void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> encoded) {
   std::exception_ptr firstError;
+  std::vector<std::size_t> failed;
   for (EncodedFrame& result : encoded) {
     statistics_.encodeMilliseconds += result.encodeMilliseconds;
     if (result.error) {
       if (!firstError) firstError = result.error;
+      failed.push_back(result.frame);
     } else {
       statistics_.pngBytes += result.png.size();
     }
@@ -124,6 +160,16 @@ void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> en
       if (!firstError) firstError = std::current_exception();
     }
   }
+  // Repeats of a picture that is now stored share it; repeats of one that failed stay without
+  // a picture, as their source does.
+  std::erase_if(pendingRepeats_, [&](const std::pair<std::size_t, std::size_t>& repeat) {
+    const auto [frame, source] = repeat;
+    if (std::find(failed.begin(), failed.end(), source) != failed.end()) return true;
+    if (frame >= frames.Count() || source >= frames.Count()) return true;
+    if (frames[source].Im.empty()) return false;
+    frames.ReplacePicture(frame, frames[source].Im);
+    return true;
+  });
   if (firstError) std::rethrow_exception(firstError);
 }
 

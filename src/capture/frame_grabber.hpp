@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "capture/desktop_services.hpp"
 #include "capture/encoding_queue.hpp"
@@ -21,6 +23,9 @@ enum class GrabTrigger { kCaptureTimer, kFrameHotKey };
 struct GrabStatistics {
   std::size_t frames = 0;
   std::size_t skippedTicks = 0;
+  // Frames that repeat the last picture because the desktop sent no new one: nothing was read
+  // or encoded for them.
+  std::size_t repeatedPictures = 0;
   double grabMilliseconds = 0;    // reading the screen pixels
   double cursorMilliseconds = 0;  // mouse position and cursor shape
   double encodeMilliseconds = 0;  // PNG encoding, on the encoding threads
@@ -35,6 +40,11 @@ struct GrabStatistics {
 // encoding is done, by StoreFinishedPictures (each grab calls it) or WaitForPictures, which
 // a session runs when it stops, before the recording is used. Frames keep their order; their
 // durations are the times between the grabs.
+//
+// On a desktop that tells when its picture changes (DesktopServices::PictureSerial), a tick
+// that comes before a new picture repeats the last one: the frame shares its bytes, and neither
+// is the screen read nor a picture encoded again. The cursor is still read for every frame.
+// (Not while a spool takes the pictures: it writes every frame's picture as it comes.)
 class FrameGrabber {
  public:
   FrameGrabber(DesktopServices& services, SteadyClock& clock, int encodingThreads = 0);
@@ -68,6 +78,21 @@ class FrameGrabber {
 
  private:
   void StorePictures(Recording& frames, std::vector<EncodedFrame> encoded);
+  // Whether a frame taken now would show the same pixels as the last grabbed picture.
+  bool PictureUnchanged(const std::optional<std::uint64_t>& serial, const Rect& area,
+                        const Recording& frames) const;
+  void RepeatPicture(Recording& frames, std::size_t frame, std::size_t source);
+
+  // The last grabbed picture on a desktop that gives picture serials: its frame, its area and
+  // the serial read before it was grabbed.
+  struct LastPicture {
+    std::size_t frame = 0;
+    Rect area;
+    std::uint64_t serial = 0;
+  };
+  std::optional<LastPicture> lastPicture_;
+  // Frames that repeat a picture still being encoded, each with the frame that encodes it.
+  std::vector<std::pair<std::size_t, std::size_t>> pendingRepeats_;
 
   DesktopServices& services_;
   SteadyClock& clock_;

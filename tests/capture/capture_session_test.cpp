@@ -65,6 +65,17 @@ class FakeWindow final : public CaptureWindow {
   void EnableRecordingCommands() override { log.push_back("enable edit"); }
   void SetModified() override { log.push_back("modified"); }
   void ShowEditPage() override { log.push_back("edit page"); }
+  void WaitForDesktop() override {
+    ++waits;
+    if (whileWaiting) whileWaiting();
+  }
+  void ReportToUser(const std::string& text) override { reports.push_back(text); }
+
+  // While the desktop asks its question: how often the window was let handle its events, and
+  // what the user does meanwhile.
+  int waits = 0;
+  std::function<void()> whileWaiting;
+  std::vector<std::string> reports;
 };
 
 class CaptureSessionTest : public ::testing::Test {
@@ -277,6 +288,8 @@ TEST_F(CaptureSessionTest, ADialogOfOursTakesEveryKeyAndNoHotkeyActsBehindIt) {
   EXPECT_NE(window.hint.find("button"), std::string::npos) << window.hint;
   session.ToggleCapture();
   EXPECT_EQ(window.notices.back().find("Press F10"), std::string::npos) << window.notices.back();
+  EXPECT_NE(window.notices.back().find("bring this window back"), std::string::npos)
+      << window.notices.back();
 }
 
 TEST_F(CaptureSessionTest, CaptureRectangleForEachAreaAndWindowState) {
@@ -314,6 +327,98 @@ TEST_F(CaptureSessionTest, ChangingTheStartStopListMovesTheHotKey) {
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, kVirtualKeyPause}}));
   session.UnregisterHotKeys();
   EXPECT_TRUE(desktop.hotKeys.empty());
+}
+
+// A desktop that asks the user what to share (a Wayland session): the question comes before
+// anything else, and a cancel changes nothing.
+TEST_F(CaptureSessionTest, TheDesktopsQuestionComesFirstAndACancelledOneChangesNothing) {
+  recording.Append(TScreenshot{});  // the recording so far
+  window.settings.area = CaptureSettings::Area::kEntireDesktop;
+  window.settings.startStopKey = "F9";  // held while idle on the Capture page
+  session.SituationChanged();
+  desktop.waitsWhilePreparing = 3;
+  desktop.prepareAnswers = {PrepareResult::kCancelled};
+  std::vector<CaptureState> statesWhileAsked;
+  std::vector<std::size_t> keysHeldWhileAsked;
+  window.whileWaiting = [&] {
+    statesWhileAsked.push_back(session.State());
+    keysHeldWhileAsked.push_back(desktop.hotKeys.size());
+  };
+  session.ToggleCapture();
+  EXPECT_EQ(statesWhileAsked, std::vector<CaptureState>(3, CaptureState::kPreparing));
+  // The desktop's dialog gets every key, as one of ours would.
+  EXPECT_EQ(keysHeldWhileAsked, std::vector<std::size_t>(3, 0u));
+  EXPECT_EQ(desktop.prepared, std::vector<CaptureSource>{CaptureSource::kEntireDesktop});
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, KeyNameToVirtualKey("F9")}}));
+  EXPECT_EQ(window.caption, "Start capture");
+  EXPECT_EQ(window.log, std::vector<std::string>{"ask to save"});
+  EXPECT_EQ(recording.Count(), 1u);
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_NE(window.reports[0].find("not shared"), std::string::npos) << window.reports[0];
+
+  // Shared: then the recording is emptied and the countdown runs.
+  window.whileWaiting = nullptr;
+  window.settings.area = CaptureSettings::Area::kActiveWindow;
+  session.ToggleCapture();
+  EXPECT_EQ(desktop.prepared.back(), CaptureSource::kActiveWindow);
+  EXPECT_EQ(session.State(), CaptureState::kCountdown);
+  EXPECT_EQ(window.log, (std::vector<std::string>{"ask to save", "ask to save", "reset", "minimise",
+                                                  "capture icon", "countdown on"}));
+}
+
+TEST_F(CaptureSessionTest, TheStartStopButtonGivesUpWaitingForTheDesktop) {
+  desktop.waitsWhilePreparing = 5;
+  window.whileWaiting = [&] { session.ToggleCapture(); };
+  session.ToggleCapture();
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_EQ(window.waits, 1);  // the desktop stopped asking at once
+  EXPECT_EQ(desktop.endCaptures, 1);
+  EXPECT_EQ(window.log, std::vector<std::string>{"ask to save"});
+  EXPECT_TRUE(window.reports.empty());
+}
+
+// No keys work whichever window is active, and the desktop can end the sharing itself.
+TEST_F(CaptureSessionTest, ADesktopWithoutKeysIsStoppedByItsOwnControlAndTheFramesStay) {
+  desktop.capabilities.globalHotKeys = false;
+  desktop.capabilities.desktopEndsCapture = true;
+  window.settings.hotKeyMode = true;  // impossible here: frames come from the timer
+  StartCapture();
+  EXPECT_EQ(session.State(), CaptureState::kCapturingTimed);
+  EXPECT_TRUE(window.captureTimerOn);
+  EXPECT_EQ(desktop.hotKeys.count(kFrameHotKeyId), 0u);
+  EXPECT_EQ(window.notices[0],
+            "tesselink|\rStarting capture in\r5 seconds...\r\rTo stop capture, bring this window "
+            "back or stop the screen sharing from the desktop's own indicator.");
+  EXPECT_EQ(window.titles.back(), "Capturing: bring this window back to stop");
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(160);
+    session.CaptureTick();
+  }
+  desktop.ended = "The desktop stopped sharing the screen";
+  clock.Advance(160);
+  session.CaptureTick();
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_FALSE(window.captureTimerOn);
+  ASSERT_EQ(recording.Count(), 3u);
+  for (const TScreenshot& frame : recording.Frames()) EXPECT_FALSE(frame.Im.empty());
+  EXPECT_EQ(desktop.endCaptures, 1);
+  EXPECT_EQ(window.reports, std::vector<std::string>{"The desktop stopped sharing the screen. "
+                                                     "The frames taken until then are kept."});
+  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "edit page"), 1);
+
+  // Ended during the countdown: no frame, the same kind of report.
+  desktop.ended.reset();
+  window.reports.clear();
+  const std::size_t grabs = desktop.grabbedAreas.size();
+  session.ToggleCapture();
+  RunCountdown(2);
+  desktop.ended = "The desktop ended the screen-cast stream";
+  RunCountdown();
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_FALSE(window.captureTimerOn);
+  EXPECT_EQ(desktop.grabbedAreas.size(), grabs);
+  EXPECT_EQ(window.reports.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -26,6 +27,14 @@ class FakeDesktop final : public DesktopServices {
   std::int64_t idle = 0;
   // The grabbed picture's pixels all have this grey level, which the test may change per frame.
   std::uint8_t screenGrey = 0;
+  // Set for a desktop that tells when its picture changes.
+  std::optional<std::uint64_t> pictureSerial;
+  // PrepareCapture calls keepWaiting this many times (as a desktop does while the user answers
+  // its dialog), then gives these answers in turn, and kReady once they run out.
+  int waitsWhilePreparing = 0;
+  std::vector<PrepareResult> prepareAnswers;
+  // Why the desktop ended the capture, once it has.
+  std::optional<std::string> ended;
   std::vector<int> pendingHotKeys;
   DesktopCapabilities capabilities{true, true, true, true, true, true, true, false};
   // Keys that another program holds: registering them fails.
@@ -35,6 +44,8 @@ class FakeDesktop final : public DesktopServices {
   std::map<int, int> hotKeys;  // id -> virtual key
   std::vector<Rect> grabbedAreas;
   std::vector<bool> compositionCalls;
+  std::vector<CaptureSource> prepared;
+  int endCaptures = 0;
 
   bool RegisterHotKey(int id, int virtualKey) override {
     hotKeys.erase(id);
@@ -70,8 +81,22 @@ class FakeDesktop final : public DesktopServices {
     picture.rgb.assign(static_cast<std::size_t>(picture.width) * picture.height * 3, screenGrey);
     return picture;
   }
+  std::optional<std::uint64_t> PictureSerial() override { return pictureSerial; }
   std::int64_t IdleMilliseconds() override { return idle; }
   void SetDesktopComposition(bool on) override { compositionCalls.push_back(on); }
+  PrepareResult PrepareCapture(CaptureSource source,
+                               const std::function<bool()>& keepWaiting) override {
+    prepared.push_back(source);
+    for (int i = 0; i < waitsWhilePreparing; ++i) {
+      if (!keepWaiting()) return PrepareResult::kCancelled;
+    }
+    if (prepareAnswers.empty()) return PrepareResult::kReady;
+    const PrepareResult answer = prepareAnswers.front();
+    prepareAnswers.erase(prepareAnswers.begin());
+    return answer;
+  }
+  void EndCapture() override { ++endCaptures; }
+  std::optional<std::string> CaptureEnded() override { return ended; }
 };
 
 // A clock that moves only when the test says so.

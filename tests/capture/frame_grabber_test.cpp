@@ -156,6 +156,53 @@ TEST_F(FrameGrabberTest, HiddenUnreadableAndOwnCursors) {
   EXPECT_EQ(frames[2].CurPic->Pixel(32, 32), Opaque(0, 128, 0));
 }
 
+TEST_F(FrameGrabberTest, TicksBeforeTheDesktopSendsANewPictureRepeatTheLastOneWithoutAGrab) {
+  desktop.pictureSerial = 7;
+  desktop.screenGrey = 10;
+  desktop.mouse = {-100, 50};
+  TickAfter(0);
+  // The screen shows something else only once the serial changes: until then the desktop
+  // would give the same pixels, so none are read.
+  desktop.screenGrey = 99;
+  desktop.mouse = {-90, 60};
+  TickAfter(1);
+  TickAfter(1);
+  ASSERT_EQ(desktop.grabbedAreas.size(), 1u);
+  desktop.pictureSerial = 8;
+  TickAfter(1);
+  TickAfter(1);
+  ASSERT_EQ(desktop.grabbedAreas.size(), 2u);
+  // Another area is another picture, whatever the serial.
+  const Rect wider{-100, 50, 100, 150};
+  clock.Advance(1);
+  grabber.GrabFrame(frames, wider, false, GrabTrigger::kCaptureTimer);
+  ASSERT_EQ(desktop.grabbedAreas.size(), 3u);
+  grabber.WaitForPictures(frames);
+
+  ASSERT_EQ(frames.Count(), 6u);
+  EXPECT_EQ(grabber.Statistics().repeatedPictures, 3u);
+  EXPECT_TRUE(frames[1].Im.SharesBufferWith(frames[0].Im));
+  EXPECT_TRUE(frames[2].Im.SharesBufferWith(frames[0].Im));
+  EXPECT_TRUE(frames[4].Im.SharesBufferWith(frames[3].Im));
+  EXPECT_EQ(DecodePng(frames[2].Im).Pixel(0, 0), Opaque(10, 10, 10));
+  EXPECT_EQ(DecodePng(frames[3].Im).Pixel(0, 0), Opaque(99, 99, 99));
+  EXPECT_EQ(DecodePng(frames[5].Im).Width(), 200);
+  // The cursor is read for every frame, repeated picture or not.
+  EXPECT_EQ(frames[1].CurX, 10 - 32);
+  EXPECT_EQ(frames[1].CurY, 10 - 32);
+  EXPECT_EQ(frames[1].Dur, 1);
+
+  // Once a session has waited for its pictures, the next grab reads the screen again; a
+  // desktop without serials is read at every tick.
+  grabber.GrabFrame(frames, wider, false, GrabTrigger::kCaptureTimer);
+  EXPECT_EQ(desktop.grabbedAreas.size(), 4u);
+  desktop.pictureSerial.reset();
+  grabber.GrabFrame(frames, wider, false, GrabTrigger::kCaptureTimer);
+  grabber.GrabFrame(frames, wider, false, GrabTrigger::kCaptureTimer);
+  EXPECT_EQ(desktop.grabbedAreas.size(), 6u);
+  grabber.WaitForPictures(frames);
+}
+
 TEST_F(FrameGrabberTest, AFailedGrabLeavesTheFrameWithWhatWasSetAndPassesOn) {
   desktop.mouse = {0, 100};
   frames.Append(TScreenshot{});

@@ -121,8 +121,12 @@ struct StreamState {
   spa_video_info_raw format{};
   bool streaming = false;
   // Under the shared mutex:
-  std::shared_ptr<const StreamPicture> picture;
+  std::shared_ptr<StreamPicture> picture;
   StreamCursor cursor;
+  // Only on PipeWire's thread: the picture before the latest, once no reader holds it any more,
+  // so that the next buffer is copied into memory that is already there. (A fresh picture of
+  // several megabytes for every buffer costs more in page faults than the copy itself.)
+  std::shared_ptr<StreamPicture> spare;
 };
 
 void Fail(StreamState& state, const std::string& why) {
@@ -213,40 +217,57 @@ void ReadCursor(StreamState& state, spa_buffer* buffer, int cropX, int cropY, St
   (void)state;
 }
 
-// The picture of a buffer, cropped; nothing for a buffer without picture data (a cursor-only
-// update) or in a format that is not 32-bit RGB.
-std::shared_ptr<StreamPicture> ReadPicture(const StreamState& state, spa_buffer* buffer, int& cropX,
-                                           int& cropY) {
-  cropX = 0;
-  cropY = 0;
-  if (buffer->n_datas < 1) return nullptr;
+// The part of the stream's pictures that a buffer shows: its crop region, else the whole size.
+struct Crop {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+Crop CropOf(const StreamState& state, spa_buffer* buffer) {
+  const int fullWidth = static_cast<int>(state.format.size.width);
+  const int fullHeight = static_cast<int>(state.format.size.height);
+  Crop crop{0, 0, fullWidth, fullHeight};
+  if (auto* region = static_cast<spa_meta_region*>(
+          spa_buffer_find_meta_data(buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
+      region && spa_meta_region_is_valid(region)) {
+    crop.x = std::clamp(region->region.position.x, 0, fullWidth);
+    crop.y = std::clamp(region->region.position.y, 0, fullHeight);
+    crop.width = std::min(static_cast<int>(region->region.size.width), fullWidth - crop.x);
+    crop.height = std::min(static_cast<int>(region->region.size.height), fullHeight - crop.y);
+  }
+  return crop;
+}
+
+// Whether a buffer carries a picture: a cursor-only update has no picture data.
+bool HasPicture(spa_buffer* buffer) {
+  if (buffer->n_datas < 1) return false;
   const spa_data& data = buffer->datas[0];
   if (!data.data || !data.chunk || data.chunk->size == 0 ||
       (data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED)) {
-    return nullptr;
+    return false;
   }
-  if (auto* header = static_cast<spa_meta_header*>(
-          spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
-      header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED)) {
-    return nullptr;
-  }
-  auto picture = std::make_shared<StreamPicture>();
+  auto* header = static_cast<spa_meta_header*>(
+      spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
+  return !header || !(header->flags & SPA_META_HEADER_FLAG_CORRUPTED);
+}
+
+// The picture of a buffer that has one, cropped, copied into `spare` when there is one; nothing
+// for a format that is not 32-bit RGB or a buffer smaller than its picture.
+std::shared_ptr<StreamPicture> ReadPicture(const StreamState& state, spa_buffer* buffer,
+                                           const Crop& crop, std::shared_ptr<StreamPicture> spare) {
+  auto picture = spare ? std::move(spare) : std::make_shared<StreamPicture>();
   if (!ByteOffsets(state.format.format, picture->redOffset, picture->greenOffset,
                    picture->blueOffset)) {
     return nullptr;
   }
+  const spa_data& data = buffer->datas[0];
   const int fullWidth = static_cast<int>(state.format.size.width);
-  const int fullHeight = static_cast<int>(state.format.size.height);
-  int width = fullWidth;
-  int height = fullHeight;
-  if (auto* crop = static_cast<spa_meta_region*>(
-          spa_buffer_find_meta_data(buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
-      crop && spa_meta_region_is_valid(crop)) {
-    cropX = std::clamp(crop->region.position.x, 0, fullWidth);
-    cropY = std::clamp(crop->region.position.y, 0, fullHeight);
-    width = std::min(static_cast<int>(crop->region.size.width), fullWidth - cropX);
-    height = std::min(static_cast<int>(crop->region.size.height), fullHeight - cropY);
-  }
+  const int cropX = crop.x;
+  const int cropY = crop.y;
+  const int width = crop.width;
+  const int height = crop.height;
   const std::size_t stride = data.chunk->stride > 0 ? static_cast<std::size_t>(data.chunk->stride)
                                                     : static_cast<std::size_t>(fullWidth) * 4;
   const std::size_t available = std::min<std::size_t>(data.chunk->size, data.maxsize);
@@ -272,7 +293,7 @@ std::shared_ptr<StreamPicture> ReadPicture(const StreamState& state, spa_buffer*
 void OnProcess(void* data) {
   auto& state = *static_cast<StreamState*>(data);
   // Every waiting buffer is read for its cursor metadata (a picture of the cursor comes only once,
-  // when it changes); the picture is copied from the newest buffer that has one.
+  // when it changes); the picture is copied from the newest buffer that has one, only.
   std::vector<pw_buffer*> buffers;
   while (pw_buffer* next = pw_stream_dequeue_buffer(state.stream)) buffers.push_back(next);
   if (buffers.empty()) return;
@@ -283,19 +304,26 @@ void OnProcess(void* data) {
   }
   bool moved = false;
   std::shared_ptr<StreamPicture> picture;
+  for (auto buffer = buffers.rbegin(); buffer != buffers.rend(); ++buffer) {
+    if (!HasPicture((*buffer)->buffer)) continue;
+    picture = ReadPicture(state, (*buffer)->buffer, CropOf(state, (*buffer)->buffer),
+                          std::move(state.spare));
+    break;
+  }
   for (pw_buffer* buffer : buffers) {
-    int cropX = 0;
-    int cropY = 0;
-    if (auto newer = ReadPicture(state, buffer->buffer, cropX, cropY)) picture = std::move(newer);
-    ReadCursor(state, buffer->buffer, cropX, cropY, cursor, moved);
+    const Crop crop = CropOf(state, buffer->buffer);
+    ReadCursor(state, buffer->buffer, crop.x, crop.y, cursor, moved);
   }
   for (pw_buffer* buffer : buffers) pw_stream_queue_buffer(state.stream, buffer);
   const bool changed = picture || moved;
   const std::lock_guard lock(state.shared->mutex);
   state.cursor = std::move(cursor);
   if (picture) {
-    state.picture = std::move(picture);
+    std::swap(state.picture, picture);
     ++state.shared->pictures;
+    // Nobody else can take the old picture once it is replaced: when no reader holds it now,
+    // it is ours to fill next time.
+    if (picture && picture.use_count() == 1) state.spare = std::move(picture);
   }
   if (changed) state.shared->lastChange = std::chrono::steady_clock::now();
   state.shared->changed.notify_all();

@@ -91,6 +91,35 @@ CursorThemeChoice ChooseCursorTheme(sd_bus* bus) {
   return choice;
 }
 
+// Copies `count` pixels of four bytes into three bytes each, red, green, blue. The offsets are
+// constants here, so that the loop compiles to plain shuffles for the format at hand.
+template <int kRed, int kGreen, int kBlue>
+void CopyRgb(const std::uint8_t* in, std::uint8_t* out, int count) {
+  for (int x = 0; x < count; ++x, in += 4, out += 3) {
+    out[0] = in[kRed];
+    out[1] = in[kGreen];
+    out[2] = in[kBlue];
+  }
+}
+
+using RowCopier = void (*)(const std::uint8_t*, std::uint8_t*, int);
+
+// The row copier for the layout of a stream's pictures (see StreamPicture's offsets).
+RowCopier RgbCopierFor(const StreamPicture& picture) {
+  switch (picture.redOffset * 16 + picture.greenOffset * 4 + picture.blueOffset) {
+    case 2 * 16 + 1 * 4 + 0:
+      return CopyRgb<2, 1, 0>;  // BGRx, BGRA
+    case 0 * 16 + 1 * 4 + 2:
+      return CopyRgb<0, 1, 2>;  // RGBx, RGBA
+    case 1 * 16 + 2 * 4 + 3:
+      return CopyRgb<1, 2, 3>;  // xRGB, ARGB
+    case 3 * 16 + 2 * 4 + 1:
+      return CopyRgb<3, 2, 1>;  // xBGR, ABGR
+    default:
+      return nullptr;
+  }
+}
+
 Rect Intersection(const Rect& a, const Rect& b) {
   return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
               std::min(a.bottom, b.bottom)};
@@ -118,6 +147,8 @@ struct WaylandDesktopServices::State {
   std::vector<SharedStream> shared;
   bool cursorMetadata = false;
   ScreenPoint lastCursor;
+  // Picture serials of earlier captures end below this, so that no two captures share one.
+  std::uint64_t serialBase = 1;
 };
 
 WaylandDesktopServices::WaylandDesktopServices(RestoreTokens tokens)
@@ -216,6 +247,7 @@ PrepareResult WaylandDesktopServices::PrepareCapture(CaptureSource source,
 }
 
 void WaylandDesktopServices::EndCapture() {
+  if (state_->streams) state_->serialBase += state_->streams->PicturesReceived() + 1;
   state_->streams.reset();
   state_->portal.reset();  // closes the session
   state_->shared.clear();
@@ -315,20 +347,22 @@ ScreenPicture WaylandDesktopServices::GrabScreen(const Rect& area) {
     // portal told (a change of resolution) is taken from its top-left corner.
     const Rect shown{place.left, place.top, place.left + source->width, place.top + source->height};
     const Rect part = Intersection(area, shown);
-    if (part.Width() <= 0 || part.Height() <= 0) continue;
+    const RowCopier copy = RgbCopierFor(*source);
+    if (part.Width() <= 0 || part.Height() <= 0 || !copy) continue;
     for (int y = part.top; y < part.bottom; ++y) {
       std::uint8_t* out =
           picture.rgb.data() +
           (static_cast<std::size_t>(y - area.top) * picture.width + (part.left - area.left)) * 3;
-      const std::uint8_t* in = source->At(part.left - place.left, y - place.top);
-      for (int x = part.left; x < part.right; ++x, in += 4, out += 3) {
-        out[0] = in[source->redOffset];
-        out[1] = in[source->greenOffset];
-        out[2] = in[source->blueOffset];
-      }
+      copy(source->At(part.left - place.left, y - place.top), out, part.Width());
     }
   }
   return picture;
+}
+
+std::optional<std::uint64_t> WaylandDesktopServices::PictureSerial() {
+  // The streams send a picture only when the screen changed: their count is the serial.
+  if (!state_->streams) return std::nullopt;
+  return state_->serialBase + state_->streams->PicturesReceived();
 }
 
 std::int64_t WaylandDesktopServices::IdleMilliseconds() {

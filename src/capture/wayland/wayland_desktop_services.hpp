@@ -40,6 +40,7 @@ class WaylandDesktopServices final : public DesktopServices {
   Rect VirtualScreen() override;
 
   ScreenPicture GrabScreen(const Rect& area) override;
+  std::optional<std::uint64_t> PictureSerial() override;
   std::int64_t IdleMilliseconds() override;
   void SetDesktopComposition(bool on) override;
 

@@ -27,7 +27,8 @@ constexpr int kLeftButtonCode = 0x110;
 using namespace std::chrono_literals;
 
 // GNOME's "Screen Share" dialog, centred on a 1280 x 720 monitor: its buttons, the rows of its
-// monitor list, where a ticked row shows its tick, and a point of its plain background.
+// monitor list, where a ticked row shows its tick, a point of its plain background and its
+// "Remember this selection" box.
 constexpr int kDialogCancelX = 430;
 constexpr int kDialogShareX = 852;
 constexpr int kDialogButtonsY = 232;
@@ -36,6 +37,8 @@ constexpr int kDialogRowHeight = 55;
 constexpr int kDialogTickX = 846;
 constexpr int kDialogBackgroundX = 640;
 constexpr int kDialogBackgroundY = 470;
+constexpr int kDialogRememberX = 545;
+constexpr int kDialogRememberY = 333;
 
 void Check(int result, const BusError& error, const std::string& what) {
   if (result < 0) throw std::runtime_error(what + ": " + error.Text(result));
@@ -249,14 +252,20 @@ void GnomeSession::Click(int) {
 }
 
 void GnomeSession::PressKey(unsigned keysym) {
+  PressKeys({keysym});
+}
+
+void GnomeSession::PressKeys(const std::vector<unsigned>& keysyms) {
   BusError error;
-  for (const int pressed : {1, 0}) {
+  auto send = [&](unsigned keysym, int pressed) {
     Check(sd_bus_call_method(bus_.get(), kRemoteDesktop, remoteSession_.c_str(),
                              "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym",
                              error.Get(), nullptr, "ub", keysym, pressed),
           error, "Typing");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
+  };
+  for (const unsigned keysym : keysyms) send(keysym, 1);
+  for (auto keysym = keysyms.rbegin(); keysym != keysyms.rend(); ++keysym) send(*keysym, 0);
 }
 
 std::shared_ptr<const StreamPicture> GnomeSession::MonitorPicture(int monitor) {
@@ -274,7 +283,16 @@ PixelImage GnomeSession::MonitorImage(int monitor) {
 
 bool GnomeSession::ShareDialogShown() {
   const auto picture = MonitorPicture();
-  return picture && PixelOf(*picture, kDialogBackgroundX, kDialogBackgroundY).r > 200;
+  if (!picture || PixelOf(*picture, kDialogBackgroundX, kDialogBackgroundY).r <= 200) return false;
+  // A light window elsewhere may have the same background: the dialog also shows its blue
+  // "Remember this selection" box.
+  for (int y = kDialogRememberY - 6; y <= kDialogRememberY + 6; ++y) {
+    for (int x = kDialogRememberX - 6; x <= kDialogRememberX + 6; ++x) {
+      const Colour colour = PixelOf(*picture, x, y);
+      if (colour.b > 200 && colour.r < 90) return true;
+    }
+  }
+  return false;
 }
 
 bool GnomeSession::RowTicked(int rowY) {
@@ -305,37 +323,39 @@ PrepareResult GnomeSession::PrepareAnswering(DesktopServices& services, DialogAn
     std::atomic<bool>& flag;
     ~GiveUp() { flag = true; }
   } giveUpOnExit{giveUp};
-  if (answer != DialogAnswer::kNone) {
-    if (!WaitFor([&] { return ShareDialogShown(); }, 20s)) {
-      throw std::runtime_error("The desktop showed no dialog");
-    }
-    // A busy machine draws the dialog before it takes input: give it a moment.
-    std::this_thread::sleep_for(1s);
-    if (answer == DialogAnswer::kShare) {
-      // Each monitor's row until it shows its tick: a click the dialog missed is made again.
-      for (int row = 0; row < monitors; ++row) {
-        const int y = kDialogFirstRowY + row * kDialogRowHeight;
-        for (int attempt = 0; attempt < 5 && !RowTicked(y); ++attempt) {
-          ClickAt(640, y);
-          WaitFor([&] { return RowTicked(y); }, 2s);
-        }
-        if (!RowTicked(y)) {
-          throw std::runtime_error("Row " + std::to_string(row) + " of the dialog took no tick");
-        }
-      }
-    }
-    const int buttonX = answer == DialogAnswer::kShare ? kDialogShareX : kDialogCancelX;
-    ClickAt(buttonX, kDialogButtonsY);
-    for (int retry = 0; retry < 5 && !WaitFor([&] { return !ShareDialogShown(); }, 3s); ++retry) {
-      ClickAt(buttonX, kDialogButtonsY);
-    }
-  }
+  if (answer != DialogAnswer::kNone) AnswerShareDialog(answer, monitors);
   if (prepared.wait_for(20s) != std::future_status::ready) {
     giveUp = true;
     prepared.wait();
     throw std::runtime_error("The capture was not ready 20 s after the dialog");
   }
   return prepared.get();
+}
+
+void GnomeSession::AnswerShareDialog(DialogAnswer answer, int monitors) {
+  if (!WaitFor([&] { return ShareDialogShown(); }, 20s)) {
+    throw std::runtime_error("The desktop showed no dialog");
+  }
+  // A busy machine draws the dialog before it takes input: give it a moment.
+  std::this_thread::sleep_for(1s);
+  if (answer == DialogAnswer::kShare) {
+    // Each monitor's row until it shows its tick: a click the dialog missed is made again.
+    for (int row = 0; row < monitors; ++row) {
+      const int y = kDialogFirstRowY + row * kDialogRowHeight;
+      for (int attempt = 0; attempt < 5 && !RowTicked(y); ++attempt) {
+        ClickAt(640, y);
+        WaitFor([&] { return RowTicked(y); }, 2s);
+      }
+      if (!RowTicked(y)) {
+        throw std::runtime_error("Row " + std::to_string(row) + " of the dialog took no tick");
+      }
+    }
+  }
+  const int buttonX = answer == DialogAnswer::kShare ? kDialogShareX : kDialogCancelX;
+  ClickAt(buttonX, kDialogButtonsY);
+  for (int retry = 0; retry < 5 && !WaitFor([&] { return !ShareDialogShown(); }, 3s); ++retry) {
+    ClickAt(buttonX, kDialogButtonsY);
+  }
 }
 
 void GnomeSession::Launch(const std::string& commandLine) {

@@ -46,6 +46,8 @@ class GnomeSession {
   void Click(int monitor = 0);
   // Presses and releases a key, by X keysym.
   void PressKey(unsigned keysym);
+  // Holds the keys down in their order and lets them go in reverse (Alt+Tab ...).
+  void PressKeys(const std::vector<unsigned>& keysyms);
   // Mutter's own picture of the monitor now, without the cursor.
   std::shared_ptr<const StreamPicture> MonitorPicture(int monitor = 0);
   // The same as a frame stores it.
@@ -59,6 +61,9 @@ class GnomeSession {
   // "Cancel"); kNone expects no dialog. Raises std::runtime_error when the dialog does not come
   // or does not take the answer, or when the capture is not ready in 20 seconds.
   PrepareResult PrepareAnswering(DesktopServices& services, DialogAnswer answer, int monitors = 1);
+  // Answers the dialog that a program of the session brought up, as PrepareAnswering does.
+  // Raises std::runtime_error when no dialog comes in 20 seconds.
+  void AnswerShareDialog(DialogAnswer answer, int monitors = 1);
   // Runs a program in the session as the session's user, in the background.
   void Launch(const std::string& commandLine);
   // Stops mutter, as a crashing compositor would go.

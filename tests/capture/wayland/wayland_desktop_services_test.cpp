@@ -113,6 +113,7 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   EXPECT_EQ(frames[0].CurX, 200 - 32);
   EXPECT_EQ(frames[0].CurY, 150 - 32);
   EXPECT_EQ(frames[0].CurType, "Arrow");
+  EXPECT_TRUE(FramePicture(frames, 0) == compositor);
 
   // Over a GTK program: its text gives the I-beam, its list the arrow.
   session_->Launch("gtk3-demo");
@@ -133,9 +134,11 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   EXPECT_EQ(frames[2].CurType, "Arrow");
   EXPECT_EQ(frames[2].CurY, 300 - 32);
 
-  // A still screen sends nothing, yet every tick gives a frame; each lasts from its grab to the
-  // next (an interval, or more when this build is slower than the timer).
+  // A still screen sends nothing, yet every tick gives a frame, repeating the last picture
+  // without reading it again; each lasts from its grab to the next (an interval, a few
+  // milliseconds less when a tick woke late, or more when this build is slower than the timer).
   const std::size_t before = frames.Count();
+  const std::size_t repeatedBefore = grabber.Statistics().repeatedPictures;
   const auto start = std::chrono::steady_clock::now();
   auto tick = start;
   for (int i = 0; i < 8; ++i) {
@@ -151,11 +154,12 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   ASSERT_EQ(frames.Count(), before + 8);
   std::int64_t total = 0;
   for (std::size_t i = before; i + 1 < frames.Count(); ++i) {
-    EXPECT_GE(frames[i].Dur, 99) << i;
+    EXPECT_GE(frames[i].Dur, 90) << i;
     EXPECT_EQ(frames[i].CurX, 360 - 32) << i;
     total += frames[i].Dur;
   }
   EXPECT_LE(total, lastGrab);
+  EXPECT_GT(grabber.Statistics().repeatedPictures, repeatedBefore);
   EXPECT_TRUE(FramePicture(frames, frames.Count() - 1) == session_->MonitorImage());
 }
 
