@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/file_folders.hpp"
+#include "editor/project_commands.hpp"
 #include "model/recording.hpp"
 
 namespace tesselink {
@@ -13,9 +14,12 @@ namespace tesselink {
 struct RecordingState {
   // The recording; its Modified() flag says whether it holds changes not in a project file.
   Recording Frames;
-  // The executable's name without folder and extension: the window caption, the working
-  // folder's name and the caption of most messages.
+  // The executable's name without folder and extension: the working folder's name and the
+  // application title written into generated animations.
   std::string AppTitle;
+  // The program's name as people read it: the caption of the window, of the countdown notice
+  // and of messages, whatever the executable is called.
+  std::string Caption = kProductCaption;
   // The folder of the executable.
   std::filesystem::path ProgramFolder;
   // Where each kind of file dialog starts; the main window's, set at start-up.

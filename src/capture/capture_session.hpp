@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -171,6 +172,8 @@ class CaptureSession {
   bool EndedByDesktop();
   Rect ChooseCaptureRect(const CaptureSettings& settings);
   void SetState(CaptureState state);
+  // Whether this tick must wait for a picture that no longer shows the countdown notice.
+  bool WaitingForPictureWithoutNotice();
 
   CaptureWindow& window_;
   DesktopServices& desktop_;
@@ -182,6 +185,11 @@ class CaptureSession {
   int secondsLeft_ = 0;
   std::string noticeTitle_;
   Rect captureRect_;
+  // On a desktop that sends pictures only when they change (PictureSerial): the serial when the
+  // countdown notice was hidden. Until a later picture comes, the latest one may still show the
+  // notice, so the timer's ticks take no frame, for at most kFreshPictureWaitMilliseconds.
+  std::optional<std::uint64_t> serialWithNotice_;
+  int ticksWaitedForFreshPicture_ = 0;
 };
 
 // The countdown notice's text for n seconds left; `howToStop` is its last line

@@ -61,8 +61,8 @@ wait_for 20 visible_window '^key-target$' || fail "the key-reading terminal did 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
-wait_for 30 visible_window '^tesselink$' || fail "the window did not appear"
-window=$(visible_window '^tesselink$')
+wait_for 30 visible_window "$program_title" || fail "the window did not appear"
+window=$(visible_window "$program_title")
 sleep 0.5
 shot capture-1-page
 
@@ -104,8 +104,8 @@ sleep 0.6
 
 # The start/stop hotkey ends it: the window is back on the Edit page.
 xdotool key Escape
-wait_for 20 visible_window '^tesselink$' || fail "the window did not come back"
-window=$(visible_window '^tesselink$')
+wait_for 20 visible_window "$program_title" || fail "the window did not come back"
+window=$(visible_window "$program_title")
 sleep 1.5
 shot capture-4-edit-page
 
@@ -132,9 +132,9 @@ xdotool key ctrl+a
 xdotool type --delay 2 "$work/captured.tln"
 xdotool key Return
 wait_for 60 test -s "$work/captured.tln" || fail "the project was not saved"
-wait_for 20 windows_named '^tesselink$' -ge 2 || fail "no message after saving"
+wait_for 20 windows_named "$program_title" -ge 2 || fail "no message after saving"
 xdotool key Return
-wait_for 20 windows_named '^tesselink$' -eq 1 || fail "the message did not close"
+wait_for 20 windows_named "$program_title" -eq 1 || fail "the message did not close"
 "$cli" unpack "$work/captured.tln" -o "$work/frames" >/dev/null
 
 python3 - "$work/frames" "$frame_x" "$frame_y" "$frame_w" "$frame_h" <<'PY' || fail "the frames are not the terminal's"
