@@ -227,10 +227,12 @@ describe('the clock', () => {
 });
 
 describe('nothing runs while nobody watches', () => {
-  test('paused, hidden or scrolled out of view, the player runs no callback; then it goes on where it stood', async () => {
+  test('playing, the player wakes once for each frame due; paused, hidden or scrolled out of view, it runs no callback; then it goes on where it stood', async () => {
     const { page, context } = await openDemo({ initScript: countCallbacks });
+    await callbacksSince(page);
     await advance(page, 1000);
-    assert.ok((await callbacksSince(page)) > 0, 'playing runs callbacks');
+    const wakes = await callbacksSince(page);
+    assert.ok(wakes >= 10 && wakes <= 11, `playing wakes once for each of the 10 frames due in a second, not ${wakes} times`);
     const stillFor = async (why) => {
       const frame = await shownFrame(page, ID);
       await callbacksSince(page);
