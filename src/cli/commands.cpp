@@ -29,8 +29,8 @@ void PrintToolHelp(std::ostream& out) {
 
 const std::vector<CommandSpec>& AllCommands() {
   static const std::vector<CommandSpec> commands = {
-      SampleCommand(), InfoCommand(),     PackCommand(),
-      UnpackCommand(), GenerateCommand(), RecordCommand(),
+      SampleCommand(),   InfoCommand(),   PackCommand(),   UnpackCommand(),
+      GenerateCommand(), ExportCommand(), RecordCommand(),
   };
   return commands;
 }

@@ -48,6 +48,7 @@ CommandSpec PackCommand();
 CommandSpec UnpackCommand();
 CommandSpec SampleCommand();
 CommandSpec RecordCommand();
+CommandSpec ExportCommand();
 
 // The one positional INPUT of a command, or a UsageError.
 std::string SingleInput(const ParsedArguments& arguments);

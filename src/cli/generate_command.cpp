@@ -1,6 +1,5 @@
 #include "cli/generate_command.hpp"
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,10 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -19,7 +16,7 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/recording_input.hpp"
-#include "cli/terminal_progress.hpp"
+#include "cli/run_hooks.hpp"
 #include "cli/terminal_text.hpp"
 #include "generator/generation_pipeline.hpp"
 
@@ -27,13 +24,6 @@ extern char** environ;
 
 namespace tesselink::cli {
 namespace {
-
-// The speed list, one blank between entries.
-std::string SpeedList() {
-  std::string list;
-  for (const std::string& speed : SpeedTexts()) list += (list.empty() ? "" : " ") + speed;
-  return list;
-}
 
 // The defaults and ranges in the text are those the generator uses.
 const std::string& Usage() {
@@ -71,51 +61,6 @@ const std::string& Usage() {
   return usage;
 }
 
-// Ctrl-C (or SIGTERM, SIGHUP) during a run asks it to stop at its next check, which every
-// stage makes, the sheet's encoding included; a stopped run writes no file. A second request
-// ends the tool at once: that too writes nothing, since the outputs have no names until all
-// are complete. The flag is the one state a signal handler may touch.
-volatile sig_atomic_t interruptRequested = 0;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnStopSignal(int signal) {
-  if (interruptRequested != 0) {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    raise(signal);  // delivered as the handler returns
-    return;
-  }
-  interruptRequested = 1;
-}
-
-class InterruptCatcher {
- public:
-  InterruptCatcher() {
-    interruptRequested = 0;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-      installed_[i] = sigaction(kStopSignals[i], &action, &previous_[i]) == 0;
-    }
-  }
-  ~InterruptCatcher() {
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-      if (installed_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
-    }
-  }
-  InterruptCatcher(const InterruptCatcher&) = delete;
-  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
-  bool Requested() const { return interruptRequested != 0; }
-
- private:
-  struct sigaction previous_[std::size(kStopSignals)]{};
-  bool installed_[std::size(kStopSignals)] = {};
-};
-
 void OpenInBrowser(const std::filesystem::path& page) {
   const std::string program = "xdg-open";
   const std::string argument = page.string();
@@ -144,16 +89,8 @@ GenerationSettings ReadSettings(const ParsedArguments& arguments, const CommandC
   settings.page = OutputPath(arguments);
   settings.applicationTitle = context.applicationTitle;
   if (const auto title = arguments.Value("--title")) settings.title = *title;
-  if (const auto speed = arguments.Value("--speed")) {
-    const auto& speeds = SpeedTexts();
-    if (std::find(speeds.begin(), speeds.end(), *speed) == speeds.end()) {
-      throw UsageError("--speed must be one of " + SpeedList() + ", not \"" + *speed + "\"");
-    }
-    settings.speedText = *speed;
-  }
-  if (const auto smoothing = arguments.Value("--smoothing")) {
-    settings.smoothing = IntegerOption("--smoothing", *smoothing, 0, kMaxSmoothing);
-  }
+  if (const auto speed = SpeedOption(arguments)) settings.speedText = *speed;
+  if (const auto smoothing = SmoothingOption(arguments)) settings.smoothing = *smoothing;
   if (const auto id = arguments.Value("--id")) settings.fixedId = NormalisedAnimationId(*id);
   settings.chapterButtons = !arguments.Has("--no-chapters");
   settings.sheetCompression =
@@ -206,23 +143,10 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
   }
   CreateFolderOf(settings.page);
 
-  InterruptCatcher interrupt;
-  GenerationHooks hooks;
-  hooks.cancelRequested = [&interrupt] { return interrupt.Requested(); };
-  std::optional<TerminalProgressBar> progress;
-  if (context.errIsTerminal && !quiet) {
-    // The run reports every frame and every step; a tenth of a second between redraws is
-    // enough to watch.
-    progress.emplace(context.err, "Generating", std::chrono::milliseconds(100));
-    hooks.stepStarted = [&progress](std::string_view step) { progress->SetDetail(step); };
-    hooks.progress = [&progress](int position, int maximum) {
-      progress->ReportProgress(static_cast<std::uint64_t>(std::max(position, 0)),
-                               static_cast<std::uint64_t>(std::max(maximum, 0)));
-    };
-  }
+  TerminalRunHooks run(context, "Generating", quiet);
   StepLog log;
-  const GenerationResult result = GenerateAnimation(loaded.recording, settings, log, hooks);
-  if (progress) progress->EndProgress();
+  const GenerationResult result = GenerateAnimation(loaded.recording, settings, log, run.Hooks());
+  run.EndProgress();
   if (result.status == GenerationStatus::kCancelled) {
     context.err << "tesselink-cli generate: interrupted; no file was written\n";
     return 130;
@@ -247,6 +171,28 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
 }
 
 }  // namespace
+
+std::string SpeedList() {
+  std::string list;
+  for (const std::string& speed : SpeedTexts()) list += (list.empty() ? "" : " ") + speed;
+  return list;
+}
+
+std::optional<std::string> SpeedOption(const ParsedArguments& arguments) {
+  const auto speed = arguments.Value("--speed");
+  if (!speed) return std::nullopt;
+  const auto& speeds = SpeedTexts();
+  if (std::find(speeds.begin(), speeds.end(), *speed) == speeds.end()) {
+    throw UsageError("--speed must be one of " + SpeedList() + ", not \"" + *speed + "\"");
+  }
+  return *speed;
+}
+
+std::optional<int> SmoothingOption(const ParsedArguments& arguments) {
+  const auto smoothing = arguments.Value("--smoothing");
+  if (!smoothing) return std::nullopt;
+  return IntegerOption("--smoothing", *smoothing, 0, kMaxSmoothing);
+}
 
 std::string NormalisedAnimationId(std::string_view text) {
   const bool hex = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {

@@ -1,0 +1,181 @@
+#include "generator/frame_renderer.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "generator/cursor_smoothing.hpp"
+#include "generator/generation_settings.hpp"
+#include "generator/sheet_encoder.hpp"
+#include "model/cursor_overlay.hpp"
+#include "model/drawing.hpp"
+#include "model/frame_pictures.hpp"
+#include "model/png_codec.hpp"
+
+namespace tesselink {
+namespace {
+
+struct TimedPicture {
+  PixelImage picture;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::int64_t Duration() const { return end - start; }
+};
+
+// Joins the rendered pictures before they reach the encoder: a picture equal to the one before
+// only lengthens it, and a picture shorter than the minimum gives its time to the next one
+// (which then starts earlier). The last two pictures are held back, because a short picture
+// that vanishes can make its neighbours equal.
+class TimelineJoiner {
+ public:
+  TimelineJoiner(std::int64_t minimum, const std::function<void(const RenderedFrame&)>& sink)
+      : minimum_(std::max<std::int64_t>(1, minimum)), sink_(sink) {}
+
+  void Add(TimedPicture frame) {
+    if (!held_.empty() && held_.back().picture == frame.picture) {
+      held_.back().end = frame.end;
+      return;
+    }
+    if (!held_.empty() && held_.back().Duration() < minimum_) {
+      frame.start = held_.back().start;
+      held_.pop_back();
+      if (!held_.empty() && held_.back().picture == frame.picture) {
+        held_.back().end = frame.end;
+        return;
+      }
+    }
+    if (held_.size() == 2) Emit();
+    held_.push_back(std::move(frame));
+  }
+
+  void Finish() {
+    if (held_.size() == 2 && held_.back().Duration() < minimum_) {
+      // The last picture is the state the recording ends on: it keeps its place, with time
+      // taken from the one before, or shows over both when that one is short too.
+      TimedPicture& before = held_.front();
+      TimedPicture& last = held_.back();
+      const std::int64_t needed = minimum_ - last.Duration();
+      if (before.Duration() - needed >= minimum_) {
+        before.end -= needed;
+        last.start -= needed;
+      } else {
+        last.start = before.start;
+        held_.erase(held_.begin());
+      }
+    }
+    if (held_.size() == 1 && held_.back().Duration() < minimum_) {
+      held_.back().end = held_.back().start + minimum_;
+    }
+    while (!held_.empty()) Emit();
+  }
+
+ private:
+  void Emit() {
+    const TimedPicture& frame = held_.front();
+    sink_(RenderedFrame{frame.picture, frame.start, frame.Duration()});
+    held_.erase(held_.begin());
+  }
+
+  std::int64_t minimum_;
+  const std::function<void(const RenderedFrame&)>& sink_;
+  std::vector<TimedPicture> held_;
+};
+
+// Recording time (the player's milliseconds) to time at the chosen speed, rounded: each
+// picture's end is converted, not its length, so the rounding never adds up.
+std::int64_t AtSpeed(std::int64_t recordingMs, int tenths) {
+  return (recordingMs * 20 + tenths) / (2 * static_cast<std::int64_t>(tenths));
+}
+
+PixelImage Shrunk(const PixelImage& picture, int divisor) {
+  if (divisor <= 1) return picture;
+  PixelImage small(ScaledSide(picture.Width(), divisor), ScaledSide(picture.Height(), divisor));
+  StretchDraw(small, Rect{0, 0, small.Width(), small.Height()}, picture);
+  return small;
+}
+
+std::string DefaultFrameName(std::size_t i) {
+  return "Frame " + std::to_string(i + 1);
+}
+
+}  // namespace
+
+int SpeedTenths(std::string_view speedText) {
+  const auto& speeds = SpeedTexts();
+  if (std::find(speeds.begin(), speeds.end(), speedText) == speeds.end()) {
+    throw GenerationError("The speed must be one of the speed list, not \"" +
+                          std::string(speedText) + "\"");
+  }
+  // Every entry is "D.D".
+  return (speedText[0] - '0') * 10 + (speedText[2] - '0');
+}
+
+int ScaledSide(int side, int divisor) {
+  return std::max(1, side / std::max(1, divisor));
+}
+
+RenderPlan PlanRender(std::span<const TScreenshot> frames, const RenderSettings& settings) {
+  RenderPlan plan;
+  if (frames.empty()) return plan;
+  PictureSize size;
+  try {
+    size = PngSize(frames.front().Im);
+  } catch (const std::exception& e) {
+    throw GenerationError(DefaultFrameName(0) + ": " + e.what());
+  }
+  plan.width = ScaledSide(size.width, settings.scaleDivisor);
+  plan.height = ScaledSide(size.height, settings.scaleDivisor);
+  std::int64_t recording = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const int n = SubStepCount(frames, i, settings.smoothing);
+    const int outputs = std::max(n, 1);
+    plan.maxFrames += outputs;
+    recording += static_cast<std::int64_t>(outputs) *
+                 std::max<std::int32_t>(0, OutputFrameDuration(frames[i].Dur, n));
+  }
+  plan.totalMs = AtSpeed(recording, SpeedTenths(settings.speedText));
+  return plan;
+}
+
+void RenderFrames(std::span<const TScreenshot> frames, const RenderSettings& settings,
+                  const std::function<void(const RenderedFrame&)>& sink,
+                  const std::function<void(int done, int count)>& afterCapturedFrame,
+                  const std::function<std::string(std::size_t i)>& frameName) {
+  const int tenths = SpeedTenths(settings.speedText);
+  const auto name = [&frameName](std::size_t i) {
+    return frameName ? frameName(i) : DefaultFrameName(i);
+  };
+  TimelineJoiner joiner(settings.minimumFrameMs, sink);
+  FrameSizeRule sizes;
+  std::int64_t recording = 0;  // the player's clock: the end of the last output frame
+  const int count = static_cast<int>(frames.size());
+  for (int i = 0; i < count; ++i) {
+    const std::size_t index = static_cast<std::size_t>(i);
+    const TScreenshot& frame = frames[index];
+    const TScreenshot* next = index + 1 < frames.size() ? &frames[index + 1] : nullptr;
+    PixelImage decoded;
+    try {
+      decoded = DecodePng(frame.Im);
+      sizes.Check(index, {decoded.Width(), decoded.Height()});
+    } catch (const std::exception& e) {
+      throw GenerationError(name(index) + ": " + e.what());
+    }
+    const int n = SubStepCount(frames, index, settings.smoothing);
+    const std::int64_t duration = std::max<std::int32_t>(0, OutputFrameDuration(frame.Dur, n));
+    for (int j = 0; j < std::max(n, 1); ++j) {
+      PixelImage picture = decoded;
+      const CursorPosition cursor = SmoothedCursor(frame, next, j, n);
+      DrawCursorOnPicture(picture, frame, cursor.x, cursor.y);
+      if (settings.scaleDivisor > 1) picture = Shrunk(picture, settings.scaleDivisor);
+      ReduceToFifteenBits(picture);
+      const std::int64_t start = AtSpeed(recording, tenths);
+      recording += duration;
+      joiner.Add(TimedPicture{std::move(picture), start, AtSpeed(recording, tenths)});
+    }
+    if (afterCapturedFrame) afterCapturedFrame(i + 1, count);
+  }
+  joiner.Finish();
+}
+
+}  // namespace tesselink
