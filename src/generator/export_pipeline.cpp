@@ -173,23 +173,22 @@ void CheckExportLimits(std::span<const TScreenshot> frames, const ExportSettings
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   const std::string smaller = "; a smaller scale makes it fit";
   if (format.maxSide > 0 && std::max(width, height) > format.maxSide) {
-    throw GenerationError("The animation is " + size + " pixels, and a " + what + " is at most " +
+    throw GenerationError("The animation is " + size + " pixels; " + what + " allows at most " +
                           std::to_string(format.maxSide) + " pixels a side" + smaller);
   }
   if (format.maxPixels > 0 && std::int64_t{width} * height > format.maxPixels) {
-    throw GenerationError("The animation is " + size + " pixels, and a " + what +
-                          " frame has at most " + WithThousands(format.maxPixels) + " pixels" +
-                          smaller);
+    throw GenerationError("The animation is " + size + " pixels; " + what + " allows at most " +
+                          WithThousands(format.maxPixels) + " pixels a frame" + smaller);
   }
   if (format.maxFrames > 0 && plan.maxFrames > format.maxFrames) {
     throw GenerationError("The recording gives up to " + WithThousands(plan.maxFrames) +
-                          " frames, and a " + what + " holds at most " +
+                          " frames; " + what + " allows at most " +
                           WithThousands(format.maxFrames) +
                           "; less cursor smoothing or a frame rate cap gives fewer");
   }
   if (format.maxDurationMs > 0 && plan.totalMs > format.maxDurationMs) {
-    throw GenerationError("The animation lasts " + WithThousands(plan.totalMs) + " ms, and a " +
-                          what + " lasts at most " + WithThousands(format.maxDurationMs) +
+    throw GenerationError("The animation lasts " + WithThousands(plan.totalMs) + " ms; " + what +
+                          " allows at most " + WithThousands(format.maxDurationMs) +
                           " ms; a higher speed makes it shorter");
   }
 }

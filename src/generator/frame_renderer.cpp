@@ -7,6 +7,7 @@
 
 #include "generator/cursor_smoothing.hpp"
 #include "generator/generation_settings.hpp"
+#include "generator/pixel_rows.hpp"
 #include "generator/sheet_encoder.hpp"
 #include "model/cursor_overlay.hpp"
 #include "model/drawing.hpp"
@@ -33,15 +34,18 @@ class TimelineJoiner {
       : minimum_(std::max<std::int64_t>(1, minimum)), sink_(sink) {}
 
   void Add(TimedPicture frame) {
-    if (!held_.empty() && held_.back().picture == frame.picture) {
+    if (!held_.empty() && SamePicture(held_.back().picture, frame.picture)) {
       held_.back().end = frame.end;
+      Recycle(std::move(frame.picture));
       return;
     }
     if (!held_.empty() && held_.back().Duration() < minimum_) {
       frame.start = held_.back().start;
+      Recycle(std::move(held_.back().picture));
       held_.pop_back();
-      if (!held_.empty() && held_.back().picture == frame.picture) {
+      if (!held_.empty() && SamePicture(held_.back().picture, frame.picture)) {
         held_.back().end = frame.end;
+        Recycle(std::move(frame.picture));
         return;
       }
     }
@@ -61,6 +65,7 @@ class TimelineJoiner {
         last.start -= needed;
       } else {
         last.start = before.start;
+        Recycle(std::move(before.picture));
         held_.erase(held_.begin());
       }
     }
@@ -70,16 +75,36 @@ class TimelineJoiner {
     while (!held_.empty()) Emit();
   }
 
+  // A picture buffer no longer needed, to be filled again (copying into a buffer of the right
+  // size is much cheaper than making a new one), or an empty picture.
+  PixelImage Spare() {
+    if (spare_.empty()) return PixelImage();
+    PixelImage picture = std::move(spare_.back());
+    spare_.pop_back();
+    return picture;
+  }
+
  private:
+  static bool SamePicture(const PixelImage& a, const PixelImage& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           SamePixels(a.Pixels().data(), b.Pixels().data(), static_cast<int>(a.Pixels().size()));
+  }
+
+  void Recycle(PixelImage picture) {
+    if (spare_.size() < 2) spare_.push_back(std::move(picture));
+  }
+
   void Emit() {
-    const TimedPicture& frame = held_.front();
+    TimedPicture& frame = held_.front();
     sink_(RenderedFrame{frame.picture, frame.start, frame.Duration()});
+    Recycle(std::move(frame.picture));
     held_.erase(held_.begin());
   }
 
   std::int64_t minimum_;
   const std::function<void(const RenderedFrame&)>& sink_;
   std::vector<TimedPicture> held_;
+  std::vector<PixelImage> spare_;
 };
 
 // Recording time (the player's milliseconds) to time at the chosen speed, rounded: each
@@ -93,6 +118,19 @@ PixelImage Shrunk(const PixelImage& picture, int divisor) {
   PixelImage small(ScaledSide(picture.Width(), divisor), ScaledSide(picture.Height(), divisor));
   StretchDraw(small, Rect{0, 0, small.Width(), small.Height()}, picture);
   return small;
+}
+
+// The cursor box, the only part of a reduced picture that drawing the cursor changed.
+
+void ReduceCursorBox(PixelImage& picture, const CursorPosition& cursor) {
+  for (int y = std::max(0, cursor.y); y < std::min(picture.Height(), cursor.y + kCursorBoxSize);
+       ++y) {
+    Colour* row = picture.Row(y);
+    for (int x = std::max(0, cursor.x); x < std::min(picture.Width(), cursor.x + kCursorBoxSize);
+         ++x) {
+      row[x] = Opaque(ReduceChannel(row[x].r), ReduceChannel(row[x].g), ReduceChannel(row[x].b));
+    }
+  }
 }
 
 std::string DefaultFrameName(std::size_t i) {
@@ -161,14 +199,31 @@ void RenderFrames(std::span<const TScreenshot> frames, const RenderSettings& set
     } catch (const std::exception& e) {
       throw GenerationError(name(index) + ": " + e.what());
     }
+    // Reduced once; for each cursor position only the cursor's box is drawn on the picture as
+    // decoded and reduced again, which gives the very pixels of reducing the whole picture.
+    const bool shrink = settings.scaleDivisor > 1;
+    PixelImage reduced;
+    if (!shrink) {
+      reduced = decoded;
+      ReduceToFifteenBits(reduced);
+    }
     const int n = SubStepCount(frames, index, settings.smoothing);
     const std::int64_t duration = std::max<std::int32_t>(0, OutputFrameDuration(frame.Dur, n));
     for (int j = 0; j < std::max(n, 1); ++j) {
-      PixelImage picture = decoded;
+      PixelImage picture = joiner.Spare();
       const CursorPosition cursor = SmoothedCursor(frame, next, j, n);
-      DrawCursorOnPicture(picture, frame, cursor.x, cursor.y);
-      if (settings.scaleDivisor > 1) picture = Shrunk(picture, settings.scaleDivisor);
-      ReduceToFifteenBits(picture);
+      if (shrink) {
+        picture = decoded;
+        DrawCursorOnPicture(picture, frame, cursor.x, cursor.y);
+        picture = Shrunk(picture, settings.scaleDivisor);
+        ReduceToFifteenBits(picture);
+      } else {
+        picture = reduced;
+        CopyPixels(decoded, picture, cursor.x, cursor.y, cursor.x, cursor.y, kCursorBoxSize,
+                   kCursorBoxSize);
+        DrawCursorOnPicture(picture, frame, cursor.x, cursor.y);
+        ReduceCursorBox(picture, cursor);
+      }
       const std::int64_t start = AtSpeed(recording, tenths);
       recording += duration;
       joiner.Add(TimedPicture{std::move(picture), start, AtSpeed(recording, tenths)});

@@ -1,7 +1,7 @@
 // GIF: each frame stores only the rectangle that changed since the frame before, with the
 // pixels that stayed the same left transparent, so that the frames keep what they do not
 // repeat; the earlier picture stays under them (no disposal). A frame whose changed pixels have
-// at most 255 colours (one index is kept for transparency) gets those colours as its own
+// at most 256 colours (255 when some pixels stay transparent) gets those colours as its own
 // palette and is exact, which covers most screen content, whose pictures here are already
 // reduced to 15-bit colour. Others are quantised by libimagequant, without dithering: dithered
 // text looks grainy and its noise compresses badly.
@@ -110,7 +110,7 @@ class GifEncoder final : public AnimationEncoder {
     if (rc != GIF_OK) Fail(std::string("cannot write the ") + what, gif_->Error);
   }
 
-  // The changed pixels of the rectangle as indices: exact when they have at most 255 colours.
+  // The changed pixels of the rectangle as indices: exact when they have few enough colours.
   IndexedFrame Indexed(const PixelImage& picture, const Rect& area) const {
     const int w = area.Width();
     const int h = area.Height();
@@ -129,7 +129,7 @@ class GifEncoder final : public AnimationEncoder {
         }
         const std::uint32_t word = PixelWord(picture.Row(y)[x]);
         if (indexOf.contains(word)) continue;
-        if (indexOf.size() == 255) {
+        if (indexOf.size() == 256) {
           exact = false;
           break;
         }
@@ -138,6 +138,8 @@ class GifEncoder final : public AnimationEncoder {
         colours.push_back(GifColorType{c.r, c.g, c.b});
       }
     }
+    // The transparent index takes one of the 256.
+    if (anyKept && indexOf.size() == 256) exact = false;
     if (!exact) return Quantised(picture, area);
 
     IndexedFrame frame;

@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""tesselink-cli export, read back by readers that are not ours: Pillow for GIF, WebP and APNG,
+ffprobe and ffmpeg for MP4 and WebM. On the sample recording:
+
+- the images (smoothing off, so that every picture is a captured frame), on the sample brought
+  to fewer than 256 colours: one picture per run of captured frames that look the same, at the
+  captured frame's time, each for its time (GIF in hundredths); outside the cursor box the
+  pixels are the captured picture's in 15-bit colour, exactly, and the three formats agree on
+  every pixel, the cursor box included;
+- a GIF of the sample itself, whose first frame has more than 256 colours: SSIM against the
+  APNG above a threshold;
+- the videos (default smoothing, shrunk to an odd size): even size, the pixel format that
+  plays, each picture at the time the APNG of the same export shows it, total length equal to
+  it within one frame, and SSIM against the APNG's frames above a threshold.
+
+usage: export_formats_test.py TESSELINK_CLI
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+from PIL import Image
+
+CLI = None
+WORK = None
+SAMPLE = None
+FEW_COLOURS = None
+
+
+def run_cli(*args):
+    done = subprocess.run([CLI, *args], capture_output=True, text=True, timeout=900)
+    if done.returncode != 0:
+        raise AssertionError(f'tesselink-cli {" ".join(args)} failed: {done.stderr}')
+    return done
+
+
+def reduced(rgb):
+    """A picture as the tile sheet keeps it: each channel's upper 5 bits, widened again."""
+    five = rgb >> 3
+    return ((five << 3) | (five >> 2)).astype(np.uint8)
+
+
+def pillow_frames(path):
+    """(RGB array, duration in ms) of every frame, as Pillow composes them."""
+    frames = []
+    with Image.open(path) as image:
+        for index in range(getattr(image, 'n_frames', 1)):
+            image.seek(index)
+            image.load()
+            frames.append((np.asarray(image.convert('RGB')), image.info.get('duration', 0)))
+    return frames
+
+
+def video_frames(path):
+    """(RGB arrays, start times in ms, width, height) of every coded frame of a video."""
+    probe = json.loads(subprocess.run(
+        ['ffprobe', '-v', 'error', '-select_streams', 'v', '-show_entries',
+         'stream=width,height,pix_fmt,codec_name:frame=best_effort_timestamp_time:format=duration',
+         '-of', 'json', path], capture_output=True, text=True, check=True).stdout)
+    stream = probe['streams'][0]
+    w, h = stream['width'], stream['height']
+    raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-f', 'rawvideo', '-pix_fmt', 'rgb24',
+                          '-fps_mode', 'passthrough', '-'], capture_output=True, check=True).stdout
+    pictures = np.frombuffer(raw, np.uint8).reshape(-1, h, w, 3)
+    starts = [round(float(f['best_effort_timestamp_time']) * 1000) for f in probe['frames']]
+    return pictures, starts, stream, float(probe['format']['duration']) * 1000
+
+
+def ssim(a, b):
+    """Mean SSIM of the luma of two RGB pictures over 8 x 8 windows."""
+    weights = np.array([0.299, 0.587, 0.114])
+    x, y = a.astype(np.float64) @ weights, b.astype(np.float64) @ weights
+    h, w = (x.shape[0] // 8) * 8, (x.shape[1] // 8) * 8
+    blocks = lambda p: p[:h, :w].reshape(h // 8, 8, w // 8, 8).transpose(0, 2, 1, 3).reshape(-1, 64)
+    bx, by = blocks(x), blocks(y)
+    mx, my = bx.mean(1), by.mean(1)
+    vx, vy = bx.var(1), by.var(1)
+    cov = ((bx - mx[:, None]) * (by - my[:, None])).mean(1)
+    c1, c2 = (0.01 * 255) ** 2, (0.03 * 255) ** 2
+    return float(np.mean(((2 * mx * my + c1) * (2 * cov + c2)) / ((mx ** 2 + my ** 2 + c1) * (vx + vy + c2))))
+
+
+def few_colours_copy(folder, target):
+    """The recording with every picture brought to 128 colours (the cursor adds its own)."""
+    os.makedirs(target)
+    shutil.copy(os.path.join(folder, 'manifest.json'), target)
+    with open(os.path.join(folder, 'manifest.json')) as f:
+        for frame in json.load(f)['frames']:
+            with Image.open(os.path.join(folder, frame['image'])) as picture:
+                few = picture.convert('RGB').quantize(128, Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+                few.convert('RGB').save(os.path.join(target, frame['image']))
+
+
+def segments(folder, manifest):
+    """Runs of captured frames that render alike (same picture, same cursor), with smoothing
+    off: (first frame, start ms, end ms)."""
+    runs, start = [], 0
+    previous = None
+    for index, frame in enumerate(manifest['frames']):
+        with open(os.path.join(folder, frame['image']), 'rb') as f:
+            look = (f.read(), json.dumps(frame['cursor'], sort_keys=True))
+        if look == previous:
+            runs[-1][2] += frame['duration']
+        else:
+            runs.append([index, start, start + frame['duration']])
+        previous = look
+        start += frame['duration']
+    return runs
+
+
+class ImageFormats(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(os.path.join(FEW_COLOURS, 'manifest.json')) as f:
+            cls.manifest = json.load(f)
+        cls.runs = segments(FEW_COLOURS, cls.manifest)
+        cls.decoded = {}
+        for extension in ('gif', 'webp', 'apng'):
+            path = os.path.join(WORK, f'still.{extension}')
+            run_cli('export', FEW_COLOURS, '-o', path, '--smoothing', '0', '--quiet')
+            cls.decoded[extension] = pillow_frames(path)
+
+    def test_one_picture_per_look_at_its_time(self):
+        for extension, frames in self.decoded.items():
+            with self.subTest(extension):
+                self.assertEqual(len(frames), len(self.runs))
+                self.assertEqual(frames[0][0].shape, (600, 960, 3))
+                for (_, duration), (_, start, end) in zip(frames, self.runs):
+                    # GIF keeps hundredths: the delay is the difference of the hundredths the
+                    # start and the end fall in, so the total stays right.
+                    expected = (end // 10 - start // 10) * 10 if extension == 'gif' else end - start
+                    self.assertEqual(duration, expected)
+
+    def test_pixels_are_the_recording_in_15_bit_colour_outside_the_cursor(self):
+        for extension, frames in self.decoded.items():
+            for (picture, _), (first, _, _) in zip(frames, self.runs):
+                frame = self.manifest['frames'][first]
+                with Image.open(os.path.join(FEW_COLOURS, frame['image'])) as source:
+                    expected = reduced(np.asarray(source.convert('RGB')))
+                # The cursor box: 64 x 64 around the hot spot.
+                x, y = frame['cursor']['x'] - 32, frame['cursor']['y'] - 32
+                mask = np.ones(expected.shape[:2], bool)
+                mask[max(0, y):y + 64, max(0, x):x + 64] = False
+                differing = np.count_nonzero(np.any(picture != expected, axis=2) & mask)
+                self.assertEqual(differing, 0, f'{extension}, captured frame {first + 1}')
+
+    def test_the_three_formats_agree_on_every_pixel(self):
+        for index, (apng, _) in enumerate(self.decoded['apng']):
+            # The cursor is drawn in every picture that shows it.
+            for extension in ('gif', 'webp'):
+                self.assertTrue(np.array_equal(self.decoded[extension][index][0], apng),
+                                f'{extension} differs from the APNG at picture {index}')
+
+
+class ManyColours(unittest.TestCase):
+    def test_gif_of_more_than_256_colours_is_close_to_the_lossless_frames(self):
+        frames = {}
+        for extension in ('gif', 'apng'):
+            path = os.path.join(WORK, f'many.{extension}')
+            run_cli('export', SAMPLE, '-o', path, '--smoothing', '0', '--quiet')
+            frames[extension] = pillow_frames(path)
+        self.assertEqual(len(frames['gif']), len(frames['apng']))
+        worst = min(ssim(g, a) for (g, _), (a, _) in zip(frames['gif'], frames['apng']))
+        self.assertGreater(worst, 0.98)
+
+
+class VideoFormats(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.reference = os.path.join(WORK, 'smooth.apng')
+        run_cli('export', SAMPLE, '-o', cls.reference, '--scale', '1/7', '--quiet')
+        cls.frames = pillow_frames(cls.reference)
+        cls.starts = np.cumsum([0] + [d for _, d in cls.frames[:-1]]).tolist()
+        cls.total = sum(d for _, d in cls.frames)
+
+    def check(self, extension, codec, pixel_format, threshold):
+        path = os.path.join(WORK, f'smooth.{extension}')
+        run_cli('export', SAMPLE, '-o', path, '--scale', '1/7', '--quiet')
+        pictures, starts, stream, duration = video_frames(path)
+        self.assertEqual((stream['codec_name'], stream['pix_fmt']), (codec, pixel_format))
+        # 960 x 600 / 7 is 137 x 85; the video takes the next even size.
+        self.assertEqual((stream['width'], stream['height']), (138, 86))
+        self.assertEqual(len(pictures), len(self.frames))
+        self.assertEqual(starts, self.starts)
+        self.assertLessEqual(abs(duration - self.total), min(d for _, d in self.frames))
+        # Each frame shown for its own time: the pauses stay single frames.
+        self.assertGreater(max(d for _, d in self.frames), 1000)
+        worst = min(ssim(p[:85, :137], f) for p, (f, _) in zip(pictures, self.frames))
+        self.assertGreater(worst, threshold)
+
+    def test_mp4(self):
+        self.check('mp4', 'h264', 'yuv420p', 0.95)
+
+    def test_webm(self):
+        self.check('webm', 'vp9', 'yuv444p', 0.95)
+
+
+def main():
+    global CLI, WORK, SAMPLE, FEW_COLOURS
+    CLI = os.path.abspath(sys.argv.pop(1))
+    WORK = tempfile.mkdtemp(prefix='tesselink-export-formats-')
+    try:
+        SAMPLE = os.path.join(WORK, 'sample')
+        run_cli('sample', '-o', SAMPLE)
+        FEW_COLOURS = os.path.join(WORK, 'few-colours')
+        few_colours_copy(SAMPLE, FEW_COLOURS)
+        unittest.main(verbosity=2)
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()
