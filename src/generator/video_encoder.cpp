@@ -11,7 +11,6 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <list>
-#include <map>
 #include <mutex>
 
 namespace tesselink {
@@ -169,7 +168,7 @@ class VideoEncoder final : public AnimationEncoder {
     Check(av_frame_make_writable(frame_.get()), "cannot make a frame");
     Convert(picture);
     frame_->pts = startMs;
-    durations_[startMs] = durationMs;
+    end_ = startMs + durationMs;
     Check(avcodec_send_frame(codec_.get(), frame_.get()), "cannot encode a frame");
     WritePackets();
   }
@@ -177,6 +176,12 @@ class VideoEncoder final : public AnimationEncoder {
   Bytes Finish() override {
     Check(avcodec_send_frame(codec_.get(), nullptr), "cannot end the encoding");
     WritePackets();
+    // The last packet in decoding order lasts to the end of the last frame: containers take
+    // each sample's time as the step to the next one's, and the last one's from its packet.
+    if (held_) {
+      held_->duration = end_ - held_->dts;
+      Write(*held_);
+    }
     Check(av_write_trailer(format_.get()), "cannot end the file");
     avio_flush(io_.get());
     format_.reset();
@@ -285,20 +290,30 @@ class VideoEncoder final : public AnimationEncoder {
     sws_scale(scaler_.get(), planes, strides, 0, height_, frame_->data, frame_->linesize);
   }
 
+  // Each packet is written when the next one comes, which tells its length in decoding
+  // order; the last one waits for the end (Finish).
   void WritePackets() {
     for (;;) {
       const int rc = avcodec_receive_packet(codec_.get(), packet_.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
       Check(rc, "cannot encode a frame");
-      // Each frame stays for its own time; the last one's length makes the file's length.
-      if (const auto it = durations_.find(packet_->pts); it != durations_.end()) {
-        packet_->duration = it->second;
-        durations_.erase(it);
+      if (held_) {
+        held_->duration = packet_->dts - held_->dts;
+        Write(*held_);
+      } else {
+        held_.reset(av_packet_alloc());
+        if (!held_) throw std::bad_alloc();
       }
-      av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
-      packet_->stream_index = stream_->index;
-      Check(av_interleaved_write_frame(format_.get(), packet_.get()), "cannot write a frame");
+      av_packet_move_ref(held_.get(), packet_.get());
     }
+  }
+
+  void Write(AVPacket& packet) {
+    av_packet_rescale_ts(&packet, codec_->time_base, stream_->time_base);
+    packet.stream_index = stream_->index;
+    const int rc = av_interleaved_write_frame(format_.get(), &packet);
+    av_packet_unref(&packet);
+    Check(rc, "cannot write a frame");
   }
 
   VideoFormatSetup setup_;
@@ -317,7 +332,8 @@ class VideoEncoder final : public AnimationEncoder {
   std::unique_ptr<AVPacket, PacketDeleter> packet_;
   std::unique_ptr<SwsContext, ScalerDeleter> scaler_;
   std::vector<Colour> padded_;
-  std::map<std::int64_t, std::int64_t> durations_;
+  std::unique_ptr<AVPacket, PacketDeleter> held_;
+  std::int64_t end_ = 0;
 };
 
 }  // namespace
