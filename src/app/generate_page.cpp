@@ -149,9 +149,9 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
   TrackBar1 = TrackBar(Panel7, 10, kDefaultSmoothing);
   LabelSheetFormat = MakeChild<QLabel>(Panel7, QStringLiteral("Tile sheet:"));
   ComboBoxSheetFormat = MakeChild<QComboBox>(Panel7);
-  for (const SheetFormatChoice& choice : SheetFormatChoices()) {
+  for (const SheetCodec& codec : SheetCodecs()) {
     ComboBoxSheetFormat->addItem(
-        QString::fromUtf8(choice.caption.data(), static_cast<int>(choice.caption.size())));
+        QString::fromUtf8(codec.caption.data(), static_cast<int>(codec.caption.size())));
   }
   ComboBoxSheetFormat->setToolTip(QStringLiteral(
       "Both keep every pixel. A WebP sheet is often half the size of the PNG one but needs a "
@@ -247,7 +247,7 @@ GenerationSettings GeneratePage::ReadSettings(const std::filesystem::path& page)
   settings.speedText = ComboBox4->itemText(TrackBar2->value()).toStdString();
   settings.smoothing = TrackBar1->value();
   settings.chapterButtons = CheckBox7->isChecked();
-  settings.sheetFormat = SheetFormatAt(ComboBoxSheetFormat->currentIndex());
+  settings.sheetCodec = &SheetCodecAt(ComboBoxSheetFormat->currentIndex());
   settings.page = page;
   settings.applicationTitle = state_.AppTitle;
   return settings;

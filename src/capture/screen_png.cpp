@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/png_chunks.hpp"
+
 namespace tesselink::capture {
 namespace {
 
@@ -18,21 +20,6 @@ namespace {
 constexpr int kDeflateLevel = 3;
 constexpr std::uint8_t kUpFilter = 2;
 constexpr std::size_t kIdatChunk = std::size_t{1} << 20;
-
-void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-  }
-}
-
-void AppendChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
-                 std::span<const std::uint8_t> data) {
-  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  AppendBigEndian(out, libdeflate_crc32(0, out.data() + typeAt, 4 + data.size()));
-}
 
 }  // namespace
 
@@ -80,17 +67,13 @@ std::vector<std::uint8_t> ScreenPngEncoder::Encode(const ScreenPicture& picture)
   if (zlibSize == 0) throw std::runtime_error("Cannot compress the screen picture");
   const std::span<const std::uint8_t> stream(zlib.data(), zlibSize);
 
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> png(std::begin(kPngSignature), std::end(kPngSignature));
   png.reserve(zlibSize + 64 + zlibSize / kIdatChunk * 12);
-  std::vector<std::uint8_t> header;
-  AppendBigEndian(header, static_cast<std::uint32_t>(picture.width));
-  AppendBigEndian(header, static_cast<std::uint32_t>(picture.height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, truecolour, deflate, filtered, plain
-  AppendChunk(png, "IHDR", header);
-  for (std::size_t at = 0; at < stream.size(); at += kIdatChunk) {
-    AppendChunk(png, "IDAT", stream.subspan(at, std::min(kIdatChunk, stream.size() - at)));
-  }
-  AppendChunk(png, "IEND", {});
+  AppendPngChunk(png, "IHDR",
+                 PngHeaderData(static_cast<std::uint32_t>(picture.width),
+                               static_cast<std::uint32_t>(picture.height), 8, kPngTruecolour));
+  AppendPngDataChunks(png, stream, kIdatChunk);
+  AppendPngChunk(png, "IEND", {});
   return png;
 }
 

@@ -109,12 +109,10 @@ GenerationSettings ReadSettings(const ParsedArguments& arguments, const CommandC
       throw UsageError("--fast and --effort " + *effort + " contradict each other");
   }
   if (const auto sheet = arguments.Value("--sheet")) {
-    if (*sheet == "png") {
-      settings.sheetFormat = SheetFormat::kPng;
-    } else if (*sheet == "webp") {
-      settings.sheetFormat = SheetFormat::kWebp;
-    } else {
-      throw UsageError("--sheet must be png or webp, not \"" + *sheet + "\"");
+    settings.sheetCodec = FindSheetCodec(*sheet);
+    if (!settings.sheetCodec) {
+      throw UsageError("--sheet must be " + CommandWordsOfSheetCodecs() + ", not \"" + *sheet +
+                       "\"");
     }
   }
   if (const auto threads = arguments.Value("--threads")) {
@@ -135,8 +133,7 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
   LoadedRecording loaded = LoadRecording(input, inputOptions);
   if (loaded.recording.Empty()) throw InputError(input + ": the recording has no frames");
   settings.frameNames = loaded.frameNames;
-  const OutputPaths outputs =
-      DeriveOutputPaths(settings.page, SheetExtension(settings.sheetFormat));
+  const OutputPaths outputs = DeriveOutputPaths(settings.page, settings.sheetCodec->extension);
   for (const auto& output : {outputs.sheet, outputs.playerScript, outputs.animationScript,
                              outputs.standalonePage, outputs.selfContainedPage}) {
     loaded.inputs.CheckNotAnInput(output);

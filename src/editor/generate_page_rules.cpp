@@ -1,7 +1,6 @@
 #include "editor/generate_page_rules.hpp"
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 
 #include "generator/generation_settings.hpp"
@@ -28,22 +27,12 @@ int DefaultSpeedPosition() {
                           speeds.begin());
 }
 
-std::span<const SheetFormatChoice> SheetFormatChoices() {
-  // PNG first: it plays everywhere, so a user who does not choose gets a page that works in
-  // every browser.
-  static constexpr std::array<SheetFormatChoice, 2> kChoices = {{
-      {"PNG (every browser)", SheetFormat::kPng},
-      {"WebP (smaller; current browsers)", SheetFormat::kWebp},
-  }};
-  return kChoices;
-}
-
-SheetFormat SheetFormatAt(int position) {
-  const auto choices = SheetFormatChoices();
-  if (position < 0 || position >= static_cast<int>(choices.size())) {
+const SheetCodec& SheetCodecAt(int position) {
+  const auto codecs = SheetCodecs();
+  if (position < 0 || position >= static_cast<int>(codecs.size())) {
     throw std::out_of_range("No tile sheet format at list position " + std::to_string(position));
   }
-  return choices[static_cast<std::size_t>(position)].format;
+  return codecs[static_cast<std::size_t>(position)];
 }
 
 }  // namespace tesselink

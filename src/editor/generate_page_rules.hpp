@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,13 +18,8 @@ std::string SpeedLabelText(int position);
 // The slider position of the default speed "1.0".
 int DefaultSpeedPosition();
 
-// The tile sheet formats the page offers, in list order; the first is the default.
-struct SheetFormatChoice {
-  std::string_view caption;
-  SheetFormat format;
-};
-std::span<const SheetFormatChoice> SheetFormatChoices();
-// The format at a list position; a position outside the list raises std::out_of_range.
-SheetFormat SheetFormatAt(int position);
+// The tile sheet format at a position of the page's list (SheetCodecs(), whose captions it
+// shows); a position outside the list raises std::out_of_range.
+const SheetCodec& SheetCodecAt(int position);
 
 }  // namespace tesselink

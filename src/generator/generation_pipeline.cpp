@@ -9,12 +9,12 @@
 #include "generator/change_list.hpp"
 #include "generator/cursor_smoothing.hpp"
 #include "generator/reuse_pass.hpp"
+#include "generator/sheet_codecs.hpp"
 #include "generator/sheet_layout.hpp"
 #include "model/atomic_file.hpp"
 #include "model/cursor_overlay.hpp"
 #include "model/frame_pictures.hpp"
 #include "model/png_codec.hpp"
-#include "model/webp_codec.hpp"
 #include "web/animation_files.hpp"
 #include "web/animation_script.hpp"
 #include "web/escaping.hpp"
@@ -73,7 +73,7 @@ class GenerationRun {
     }
     CheckGenerationSettings(settings_);
     result_.title = PageTitle(settings_.title, settings_.page);
-    result_.paths = DeriveOutputPaths(settings_.page, SheetExtension(settings_.sheetFormat));
+    result_.paths = DeriveOutputPaths(settings_.page, settings_.sheetCodec->extension);
     result_.id = settings_.fixedId ? *settings_.fixedId : AnimationIdNow();
 
     // Every output is opened now, so that one that cannot be written (a read-only file, a
@@ -251,18 +251,23 @@ class GenerationRun {
       pump_.PumpEvents();
       CheckCancel();
     };
-    if (settings_.sheetFormat != SheetFormat::kWebp) return LayOutBlocks(blocks_, beforeBlock);
+    // The plain layout is one frame wide; a format that cannot hold so tall a picture gets the
+    // narrowest wider grid that fits.
+    const SheetCodec& codec = *settings_.sheetCodec;
+    const SheetLayout plain = LayOutBlocks(blocks_, beforeBlock);
+    if (plain.width <= codec.largestSide && plain.height <= codec.largestSide) return plain;
     const std::optional<SheetLayout> layout =
-        LayOutBlocksWithin(blocks_, kMaxWebpSide, beforeBlock, [this] {
+        LayOutBlocksWithin(blocks_, codec.largestSide, beforeBlock, [this] {
           pump_.PumpEvents();
           CheckCancel();
         });
     if (!layout) {
-      const int widest = kMaxWebpSide / std::max(1, blocks_.front().Pic.Width());
+      const int widest = codec.largestSide / std::max(1, blocks_.front().Pic.Width());
       throw GenerationError(
-          "The tile sheet does not fit in a WebP picture (at most " + std::to_string(kMaxWebpSide) +
-          " x " + std::to_string(kMaxWebpSide) + " pixels), even " + std::to_string(widest) +
-          " frame" + (widest == 1 ? "" : "s") + " wide; this recording needs a PNG tile sheet");
+          "The tile sheet does not fit in a " + std::string(codec.name) + " picture (at most " +
+          std::to_string(codec.largestSide) + " x " + std::to_string(codec.largestSide) +
+          " pixels), even " + std::to_string(widest) + " frame" + (widest == 1 ? "" : "s") +
+          " wide; this recording needs a " + std::string(DefaultSheetCodec().name) + " tile sheet");
     }
     return *layout;
   }
@@ -278,26 +283,19 @@ class GenerationRun {
     return sheet;
   }
 
-  // The encoding is most of a long run's time, so it stops as well when the user asks: the PNG
-  // encoder between its pieces, the WebP encoder as it reports its progress.
+  // The encoding is most of a long run's time, so every encoder stops as well when the user
+  // asks (the PNG encoder between its pieces, the WebP encoder as it reports its progress).
   Bytes EncodeSheet(PixelImage sheet, PendingFile& file) {
     LogStep(kStepEncode);
+    SheetEncodeRequest request;
+    request.compression = settings_.sheetCompression;
+    request.threads = threads_;
+    request.stopRequested = [this] { return CancelRequested(); };
     Bytes png;
-    if (settings_.sheetFormat == SheetFormat::kWebp) {
-      ReduceToFifteenBits(sheet);
-      CheckCancel();
-      try {
-        png = EncodeWebpTileSheet(std::move(sheet), settings_.sheetCompression, threads_ > 1,
-                                  [this] { return CancelRequested(); });
-      } catch (const WebpEncodingStopped&) {
-        throw RunCancelled{};
-      }
-    } else {
-      SheetEncodeOptions options;
-      options.compression = settings_.sheetCompression;
-      options.threads = threads_;
-      options.betweenPieces = [this] { CheckCancel(); };
-      png = EncodeTileSheet(sheet, options);
+    try {
+      png = settings_.sheetCodec->encode(std::move(sheet), request);
+    } catch (const SheetEncodingStopped&) {
+      throw RunCancelled{};
     }
     sheet = PixelImage();  // the sheet is large; release it before the pages are built
     CheckCancel();
@@ -322,7 +320,8 @@ class GenerationRun {
     }
     animation.durations = durations_;
     animation.chapters = chapters_;
-    animation.sheetFormat = settings_.sheetFormat;
+    animation.sheetExtension = settings_.sheetCodec->extension;
+    animation.sheetMimeType = settings_.sheetCodec->mimeType;
     return animation;
   }
 

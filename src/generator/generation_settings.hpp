@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generator/cursor_smoothing.hpp"
+#include "generator/sheet_codecs.hpp"
 #include "generator/sheet_encoder.hpp"
 #include "model/animation_title.hpp"
 
@@ -45,9 +46,10 @@ struct GenerationSettings {
   // The program's name, written into the self-contained page.
   std::string applicationTitle = "tesselink";
   SheetCompression sheetCompression = SheetCompression::kBest;
-  // The tile sheet's picture format. A WebP sheet is laid out on a grid a whole number of frames
-  // wide, the narrowest that keeps it within WebP's size limit.
-  SheetFormat sheetFormat = SheetFormat::kPng;
+  // The tile sheet's picture format, a row of SheetCodecs(); never null. A format that cannot
+  // hold the sheet one frame wide gets it on the narrowest grid, a whole number of frames wide,
+  // that fits.
+  const SheetCodec* sheetCodec = &DefaultSheetCodec();
   // Threads the run may use; 0 means one per core. The files are the same whatever the number.
   int threads = 0;
 };

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "generator/deflate_pieces.hpp"
+#include "model/png_chunks.hpp"
 #include "model/webp_codec.hpp"
 
 namespace tesselink {
@@ -212,41 +213,20 @@ Bytes FilteredData(const SheetRows& rows, FilterPlan plan, int first, int last) 
   return data;
 }
 
-void AppendBigEndian(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void AppendChunk(Bytes& out, const char (&type)[5], std::span<const std::uint8_t> data) {
-  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // crc32 takes a 32-bit length; chunks here are at most kIdatChunk bytes.
-  crc = crc32(crc, out.data() + typeAt, static_cast<uInt>(4 + data.size()));
-  AppendBigEndian(out, static_cast<std::uint32_t>(crc));
-}
-
 // Each data chunk costs 12 bytes, so the whole stream goes in one chunk; only a stream larger
 // than a decoder may take in one chunk (ours accepts 64 MiB) is split.
 constexpr std::size_t kIdatChunk = std::size_t{32} << 20;
 
 Bytes WritePng(const SheetRows& rows, std::span<const std::uint8_t> zlibStream) {
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes png(std::begin(kPngSignature), std::end(kPngSignature));
   png.reserve(zlibStream.size() + 64 + zlibStream.size() / kIdatChunk * 12);
-  Bytes header;
-  AppendBigEndian(header, static_cast<std::uint32_t>(rows.Width()));
-  AppendBigEndian(header, static_cast<std::uint32_t>(rows.Height()));
-  // bit depth, colour type (2 truecolour, 3 palette), deflate, adaptive filters, no interlace
-  header.insert(header.end(),
-                {static_cast<std::uint8_t>(rows.BitDepth()), rows.ColourType(), 0, 0, 0});
-  AppendChunk(png, "IHDR", header);
-  if (rows.Indexed()) AppendChunk(png, "PLTE", rows.PaletteBytes());
-  for (std::size_t at = 0; at < zlibStream.size(); at += kIdatChunk) {
-    AppendChunk(png, "IDAT", zlibStream.subspan(at, std::min(kIdatChunk, zlibStream.size() - at)));
-  }
-  AppendChunk(png, "IEND", {});
+  AppendPngChunk(png, "IHDR",
+                 PngHeaderData(static_cast<std::uint32_t>(rows.Width()),
+                               static_cast<std::uint32_t>(rows.Height()),
+                               static_cast<std::uint8_t>(rows.BitDepth()), rows.ColourType()));
+  if (rows.Indexed()) AppendPngChunk(png, "PLTE", rows.PaletteBytes());
+  AppendPngDataChunks(png, zlibStream, kIdatChunk);
+  AppendPngChunk(png, "IEND", {});
   return png;
 }
 
@@ -382,7 +362,7 @@ std::vector<std::uint8_t> EncodeTileSheet(const PixelImage& sheet,
     piece.deflate = Bytes();
     adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.size));
   }
-  AppendBigEndian(stream, static_cast<std::uint32_t>(adler));
+  AppendBigEndian32(stream, static_cast<std::uint32_t>(adler));
   return WritePng(rows, stream);
 }
 

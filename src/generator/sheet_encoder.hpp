@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "model/raster.hpp"
-#include "web/sheet_format.hpp"
 
 namespace tesselink {
 

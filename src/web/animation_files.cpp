@@ -13,16 +13,16 @@ WebAnimationFiles BuildWebAnimation(const WebAnimation& animation,
 
   // A page's script name is its file name without the extension, plus ".js".
   const std::string baseName = animation.paths.base.filename().string();
-  const std::vector<std::string> scriptLines = BuildAnimationScript(
-      animation.blocks, animation.durations, animation.chapters, animation.speedText, animation.id,
-      baseName, SheetExtension(animation.sheetFormat));
+  const std::vector<std::string> scriptLines =
+      BuildAnimationScript(animation.blocks, animation.durations, animation.chapters,
+                           animation.speedText, animation.id, baseName, animation.sheetExtension);
   files.animationScript = JoinLines(scriptLines);
 
   const std::string scriptName = baseName + ".js";
   files.standalonePage = JoinLines(BuildStandalonePage(animation.title, animation.id, scriptName));
   files.selfContainedPage = JoinLines(BuildSelfContainedPage(
       animation.title, animation.applicationTitle, animation.id, baseName + "-AllInOnePage.js",
-      playerLines, scriptLines, Base64Encode(sheetBytes), SheetMimeType(animation.sheetFormat)));
+      playerLines, scriptLines, Base64Encode(sheetBytes), animation.sheetMimeType));
   files.embedTag = EmbedTag(animation.id, scriptName);
   return files;
 }

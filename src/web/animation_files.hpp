@@ -8,7 +8,6 @@
 #include "web/animation_script.hpp"
 #include "web/chapters.hpp"
 #include "web/page_writer.hpp"
-#include "web/sheet_format.hpp"
 
 namespace tesselink {
 
@@ -27,7 +26,8 @@ struct WebAnimation {
   std::vector<std::int32_t> durations;
   ChapterList chapters;
   // The tile sheet's format: its file's extension and its data URL's type.
-  SheetFormat sheetFormat = SheetFormat::kPng;
+  std::string sheetExtension = ".png";
+  std::string sheetMimeType = "image/png";
 };
 
 // The contents of the web files, every line ended by CR LF, and the embed tag.

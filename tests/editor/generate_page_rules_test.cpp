@@ -24,13 +24,11 @@ TEST(GeneratePageRulesTest, SpeedLabelFollowsTheSlider) {
 }
 
 TEST(GeneratePageRulesTest, SheetFormatListStartsWithThePngThatEveryBrowserPlays) {
-  ASSERT_EQ(SheetFormatChoices().size(), 2u);
-  EXPECT_EQ(SheetFormatChoices()[0].caption, "PNG (every browser)");
-  EXPECT_EQ(SheetFormatAt(0), SheetFormat::kPng);
-  EXPECT_EQ(SheetFormatChoices()[1].caption, "WebP (smaller; current browsers)");
-  EXPECT_EQ(SheetFormatAt(1), SheetFormat::kWebp);
-  EXPECT_THROW(SheetFormatAt(2), std::out_of_range);
-  EXPECT_THROW(SheetFormatAt(-1), std::out_of_range);
+  EXPECT_EQ(SheetCodecAt(0).caption, "PNG (every browser)");
+  EXPECT_EQ(&SheetCodecAt(0), &DefaultSheetCodec());
+  EXPECT_EQ(SheetCodecAt(1).caption, "WebP (smaller; current browsers)");
+  EXPECT_THROW(SheetCodecAt(static_cast<int>(SheetCodecs().size())), std::out_of_range);
+  EXPECT_THROW(SheetCodecAt(-1), std::out_of_range);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(GenerationPipelineTest, WebpSheetIsNamedByTheScriptAndCarriedInlineAsWebp) 
   TempDir dir;
   StepLog log;
   GenerationSettings settings = SettingsFor(dir / "MyProject.html");
-  settings.sheetFormat = SheetFormat::kWebp;
+  settings.sheetCodec = FindSheetCodec("webp");
   const GenerationResult result = GenerateAnimation(TwoFrameRecording(), settings, log);
   ASSERT_EQ(result.status, GenerationStatus::kDone);
   EXPECT_EQ(FilesIn(dir.Path()),
@@ -154,7 +154,7 @@ TEST(GenerationPipelineTest, SheetThatNoWebpPictureCanHoldWritesNothingAndSugges
   Recording recording;
   recording.Append(Frame(SolidImage(kMaxWebpSide + 1, 2, kWhite)));
   GenerationSettings settings = SettingsFor(dir / "Wide.html");
-  settings.sheetFormat = SheetFormat::kWebp;
+  settings.sheetCodec = FindSheetCodec("webp");
   try {
     GenerateAnimation(recording, settings, log);
     FAIL() << "no error";
@@ -164,7 +164,7 @@ TEST(GenerationPipelineTest, SheetThatNoWebpPictureCanHoldWritesNothingAndSugges
     EXPECT_NE(message.find("PNG"), std::string::npos) << message;
   }
   EXPECT_TRUE(FilesIn(dir.Path()).empty());
-  settings.sheetFormat = SheetFormat::kPng;
+  settings.sheetCodec = FindSheetCodec("png");
   EXPECT_EQ(GenerateAnimation(recording, settings, log).status, GenerationStatus::kDone);
 }
 
@@ -335,13 +335,13 @@ TEST(GenerationPipelineTest, CancelAtAnyCheckLeavesThePreviousAnimation) {
   recording.Append(Frame(WithRect(SolidImage(200, 150, kWhite), Rect{10, 20, 30, 40}, kDark)));
   recording.Append(Frame(SolidImage(200, 150, kDark)));
   const struct {
-    SheetFormat format;
+    const char* format;
     // The run asks after the encoding, and for WebP also before it (after the colour
     // reduction): more checks than these come from the encoder itself.
     int checksAroundTheEncoder;
-  } cases[] = {{SheetFormat::kPng, 1}, {SheetFormat::kWebp, 2}};
+  } cases[] = {{"png", 1}, {"webp", 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(SheetExtension(c.format));
+    SCOPED_TRACE(c.format);
     int checks = 0;
     int checksWhileEncoding = 0;
     {
@@ -356,11 +356,11 @@ TEST(GenerationPipelineTest, CancelAtAnyCheckLeavesThePreviousAnimation) {
         return false;
       };
       GenerationSettings settings = SettingsFor(dir / "c.html");
-      settings.sheetFormat = c.format;
+      settings.sheetCodec = FindSheetCodec(c.format);
       ASSERT_EQ(GenerateAnimation(recording, settings, log, hooks).status, GenerationStatus::kDone);
     }
     EXPECT_GT(checksWhileEncoding, c.checksAroundTheEncoder);
-    if (c.format == SheetFormat::kPng) {
+    if (std::string_view(c.format) == "png") {
       // 3 output frames + 3 blocks in the reuse pass + 3 in the layout + 1 after the drawing,
       // 1 between the sheet's pieces and 1 after them, 1 once the pages are built and 1 once
       // they are written.
@@ -369,7 +369,7 @@ TEST(GenerationPipelineTest, CancelAtAnyCheckLeavesThePreviousAnimation) {
 
     TempDir dir;
     GenerationSettings settings = SettingsFor(dir / "c.html");
-    settings.sheetFormat = c.format;
+    settings.sheetCodec = FindSheetCodec(c.format);
     GeneratePreviousAnimation(settings);
     const auto previous = FolderContents(dir.Path());
     ASSERT_EQ(previous.size(), 5u);

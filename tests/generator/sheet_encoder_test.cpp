@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "generator/sheet_codecs.hpp"
 #include "model/png_codec.hpp"
 #include "model/webp_codec.hpp"
 #include "support/test_support.hpp"
@@ -275,6 +276,32 @@ TEST(WebpSheetTest, PictureBeyondTheWebpLimitIsRefused) {
 
 TEST(SheetEncoderTest, EmptySheetIsRefused) {
   EXPECT_THROW(EncodeTileSheet(PixelImage{}), std::invalid_argument);
+}
+
+// Every row of the codec table writes a picture of the type it declares, holding the sheet's
+// 15-bit pixels, and stops when asked.
+TEST(SheetCodecsTest, EveryFormatHoldsTheReducedPixelsAndStopsWhenAsked) {
+  const PixelImage sheet = MixedSheet(40, 30);
+  PixelImage reduced = sheet;
+  ReduceToFifteenBits(reduced);
+  for (const SheetCodec& codec : SheetCodecs()) {
+    SCOPED_TRACE(std::string(codec.name));
+    EXPECT_EQ(FindSheetCodec(codec.commandWord), &codec);
+    EXPECT_EQ(codec.extension, "." + std::string(codec.commandWord));
+    const std::vector<std::uint8_t> bytes = codec.encode(sheet, SheetEncodeRequest{});
+    if (codec.mimeType == "image/webp") {
+      ASSERT_TRUE(LooksLikeWebp(bytes));
+      EXPECT_EQ(DecodeWebp(bytes), reduced);
+    } else {
+      ASSERT_EQ(codec.mimeType, "image/png");
+      EXPECT_EQ(DecodePng(bytes), reduced);
+    }
+    SheetEncodeRequest stop;
+    stop.stopRequested = [] { return true; };
+    EXPECT_THROW(codec.encode(sheet, stop), SheetEncodingStopped);
+  }
+  EXPECT_EQ(FindSheetCodec("gif"), nullptr);
+  EXPECT_EQ(CommandWordsOfSheetCodecs(), "png or webp");
 }
 
 }  // namespace

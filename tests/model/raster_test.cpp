@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "model/base64.hpp"
 #include "model/bmp_codec.hpp"
 #include "model/drawing.hpp"
+#include "model/png_chunks.hpp"
 #include "model/png_codec.hpp"
 #include "model/raster.hpp"
 #include "support/test_support.hpp"
@@ -284,6 +286,33 @@ TEST(Base64, StandardAlphabetWithPadding) {
   EXPECT_EQ(Base64Decode(text), all);
   EXPECT_THROW(Base64Decode("Zm9"), std::invalid_argument);
   EXPECT_THROW(Base64Decode("Zm=v"), std::invalid_argument);
+}
+
+// The chunk layout every PNG writer of the program shares: a header chunk whose bytes are those
+// of any 1 x 1 truecolour PNG, the fixed end chunk, data split at the chunk size, and the result
+// read back by libspng.
+TEST(PngChunksTest, WritesChunksThatADecoderReads) {
+  std::vector<std::uint8_t> png(std::begin(kPngSignature), std::end(kPngSignature));
+  AppendPngChunk(png, "IHDR", PngHeaderData(1, 1, 8, kPngTruecolour));
+  const std::vector<std::uint8_t> header = {0, 0, 0, 13,   'I',  'H',  'D', 'R', 0,
+                                            0, 0, 1, 0,    0,    0,    1,   8,   2,
+                                            0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), png.begin() + 8));
+  // zlib stream of the one row: filter 0 and the pixel (10, 20, 30), stored uncompressed.
+  const std::vector<std::uint8_t> zlib = {0x78, 0x01, 0x01, 0x04, 0x00, 0xFB, 0xFF, 0x00,
+                                          10,   20,   30,   0x00, 0x68, 0x00, 0x3D};
+  const std::size_t before = png.size();
+  AppendPngDataChunks(png, zlib, 4);
+  EXPECT_EQ(png.size() - before, zlib.size() + 4 * 12) << "four chunks of at most 4 bytes";
+  AppendPngChunk(png, "IEND", {});
+  const std::vector<std::uint8_t> end = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  EXPECT_TRUE(std::equal(end.begin(), end.end(), png.end() - 12));
+  const PixelImage decoded = DecodePng(png);
+  ASSERT_EQ(decoded.Width(), 1);
+  EXPECT_EQ(decoded.Pixel(0, 0), Opaque(10, 20, 30));
+
+  EXPECT_THROW(AppendPngChunk(png, "ID4T", {}), std::invalid_argument);
+  EXPECT_THROW(AppendPngChunk(png, "IDATA", {}), std::invalid_argument);
 }
 
 }  // namespace
