@@ -24,7 +24,7 @@ std::string FormatLines() {
       extensions += (extensions.empty() ? "" : " ") + std::string(e);
     lines += "  " + extensions +
              std::string(std::max<std::size_t>(1, 13 - extensions.size()), ' ') +
-             std::string(format.label) + ", quality " + std::to_string(format.defaultQuality) +
+             std::string(format.caption) + ", quality " + std::to_string(format.defaultQuality) +
              ": " + std::string(format.qualityMeaning) + "\n";
   }
   return lines;
@@ -126,7 +126,7 @@ int RunExport(const ParsedArguments& arguments, CommandContext& context) {
     return 130;
   }
   if (!quiet) {
-    context.out << result.format->label << ": " << result.frames << " frames from "
+    context.out << result.format->name << ": " << result.frames << " frames from "
                 << result.capturedFrames << " captured frames, " << result.width << " x "
                 << result.height << ", " << Seconds(result.durationMs) << ", " << result.bytes
                 << " bytes\nWrote:\n  " << TerminalSafe(result.output.string()) << "\n";

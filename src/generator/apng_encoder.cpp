@@ -2,8 +2,6 @@
 // that change, each replacing the pixels under it (blend "source") and left in place (dispose
 // "none"). Lossless and exact; every current browser plays it as an image. Each rectangle is
 // compressed by the PNG encoder, whose image data becomes the frame's data.
-#include <zlib.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "generator/animation_encoder.hpp"
 #include "generator/changed_area.hpp"
 #include "model/drawing.hpp"
+#include "model/png_chunks.hpp"
 #include "model/png_codec.hpp"
 
 namespace tesselink {
@@ -23,10 +22,6 @@ using Bytes = std::vector<std::uint8_t>;
 // A frame's delay is a fraction of 16-bit numbers: milliseconds over 1000, at most 65535.
 constexpr std::int64_t kMaxDelayMs = 65535;
 
-void AppendBigEndian(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
 void AppendBigEndian16(Bytes& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value >> 8));
   out.push_back(static_cast<std::uint8_t>(value));
@@ -36,16 +31,6 @@ std::uint32_t ReadBigEndian(std::span<const std::uint8_t> bytes, std::size_t at)
          (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
 }
 
-void AppendChunk(Bytes& out, std::string_view type, std::span<const std::uint8_t> data) {
-  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t typeAt = out.size();
-  out.insert(out.end(), type.begin(), type.end());
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + typeAt,
-                          static_cast<uInt>(type.size() + data.size()));
-  AppendBigEndian(out, static_cast<std::uint32_t>(crc));
-}
-
 // The image data of a PNG file that the PNG encoder wrote: 8-bit RGB, not interlaced.
 std::vector<Bytes> ImageData(std::span<const std::uint8_t> png) {
   std::vector<Bytes> pieces;
@@ -53,7 +38,7 @@ std::vector<Bytes> ImageData(std::span<const std::uint8_t> png) {
     const std::size_t length = ReadBigEndian(png, at);
     const std::string_view type(reinterpret_cast<const char*>(png.data()) + at + 4, 4);
     const auto data = png.subspan(at + 8, length);
-    if (type == "IHDR" && (data[8] != 8 || data[9] != 2 || data[12] != 0))
+    if (type == "IHDR" && (data[8] != 8 || data[9] != kPngTruecolour || data[12] != 0))
       throw EncoderError("APNG: the PNG encoder wrote an unexpected pixel format");
     if (type == "IDAT") pieces.emplace_back(data.begin(), data.end());
     at += 12 + length;
@@ -64,18 +49,16 @@ std::vector<Bytes> ImageData(std::span<const std::uint8_t> png) {
 class ApngEncoder final : public AnimationEncoder {
  public:
   explicit ApngEncoder(const EncoderSettings& settings) : settings_(settings) {
-    out_ = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    AppendBigEndian(header, static_cast<std::uint32_t>(settings.width));
-    AppendBigEndian(header, static_cast<std::uint32_t>(settings.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, filters, no interlace
-    AppendChunk(out_, "IHDR", header);
+    out_.assign(std::begin(kPngSignature), std::end(kPngSignature));
+    AppendPngChunk(out_, "IHDR",
+                   PngHeaderData(static_cast<std::uint32_t>(settings.width),
+                                 static_cast<std::uint32_t>(settings.height), 8, kPngTruecolour));
     // The number of frames is known at the end: written as 0 now, then set.
     controlAt_ = out_.size();
     Bytes control;
-    AppendBigEndian(control, 0);
-    AppendBigEndian(control, 0);  // plays for ever, as the web animation
-    AppendChunk(out_, "acTL", control);
+    AppendBigEndian32(control, 0);
+    AppendBigEndian32(control, 0);  // plays for ever, as the web animation
+    AppendPngChunk(out_, "acTL", control);
   }
 
   void AddFrame(const PixelImage& picture, std::int64_t /*startMs*/,
@@ -91,12 +74,12 @@ class ApngEncoder final : public AnimationEncoder {
   }
 
   Bytes Finish() override {
-    AppendChunk(out_, "IEND", {});
+    AppendPngChunk(out_, "IEND", {});
     Bytes control;
-    AppendBigEndian(control, frames_);
-    AppendBigEndian(control, 0);
+    AppendBigEndian32(control, frames_);
+    AppendBigEndian32(control, 0);
     Bytes chunk;
-    AppendChunk(chunk, "acTL", control);
+    AppendPngChunk(chunk, "acTL", control);
     std::copy(chunk.begin(), chunk.end(), out_.begin() + static_cast<std::ptrdiff_t>(controlAt_));
     return std::move(out_);
   }
@@ -104,27 +87,27 @@ class ApngEncoder final : public AnimationEncoder {
  private:
   void WriteFrame(const PixelImage& picture, const Rect& area, std::int64_t delayMs) {
     Bytes control;
-    AppendBigEndian(control, sequence_++);
-    AppendBigEndian(control, static_cast<std::uint32_t>(area.Width()));
-    AppendBigEndian(control, static_cast<std::uint32_t>(area.Height()));
-    AppendBigEndian(control, static_cast<std::uint32_t>(area.left));
-    AppendBigEndian(control, static_cast<std::uint32_t>(area.top));
+    AppendBigEndian32(control, sequence_++);
+    AppendBigEndian32(control, static_cast<std::uint32_t>(area.Width()));
+    AppendBigEndian32(control, static_cast<std::uint32_t>(area.Height()));
+    AppendBigEndian32(control, static_cast<std::uint32_t>(area.left));
+    AppendBigEndian32(control, static_cast<std::uint32_t>(area.top));
     AppendBigEndian16(control, static_cast<std::uint16_t>(delayMs));
     AppendBigEndian16(control, 1000);
     control.push_back(0);  // dispose: none, the frame stays
     control.push_back(0);  // blend: source, the rectangle replaces what was there
-    AppendChunk(out_, "fcTL", control);
+    AppendPngChunk(out_, "fcTL", control);
 
     const Bytes png = EncodePng(picture.Crop(area.left, area.top, area.Width(), area.Height()));
     for (const Bytes& data : ImageData(png)) {
       if (frames_ == 0) {
-        AppendChunk(out_, "IDAT", data);  // the first frame is the default picture
+        AppendPngChunk(out_, "IDAT", data);  // the first frame is the default picture
         continue;
       }
       Bytes frameData;
-      AppendBigEndian(frameData, sequence_++);
+      AppendBigEndian32(frameData, sequence_++);
       frameData.insert(frameData.end(), data.begin(), data.end());
-      AppendChunk(out_, "fdAT", frameData);
+      AppendPngChunk(out_, "fdAT", frameData);
     }
     ++frames_;
     if (settings_.stopRequested && settings_.stopRequested()) throw EncodingStopped();

@@ -169,12 +169,12 @@ void CheckExportLimits(std::span<const TScreenshot> frames, const ExportSettings
   const RenderPlan plan = PlanRender(frames, RenderSettingsFor(settings, format));
   const int width = format.evenSides ? EvenSide(plan.width) : plan.width;
   const int height = format.evenSides ? EvenSide(plan.height) : plan.height;
-  const std::string what(format.label);
+  const std::string what(format.name);
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   const std::string smaller = "; a smaller scale makes it fit";
-  if (format.maxSide > 0 && std::max(width, height) > format.maxSide) {
+  if (format.largestSide > 0 && std::max(width, height) > format.largestSide) {
     throw GenerationError("The animation is " + size + " pixels; " + what + " allows at most " +
-                          std::to_string(format.maxSide) + " pixels a side" + smaller);
+                          std::to_string(format.largestSide) + " pixels a side" + smaller);
   }
   if (format.maxPixels > 0 && std::int64_t{width} * height > format.maxPixels) {
     throw GenerationError("The animation is " + size + " pixels; " + what + " allows at most " +

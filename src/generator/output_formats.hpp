@@ -16,8 +16,10 @@ namespace tesselink {
 // page lists the rows in this order, the web animation first; the command line finds a file's
 // format by its extension. A new format is a new encoder file and a row.
 struct OutputFormat {
-  // The name in the window's list ("GIF", "MP4 video (H.264)").
-  std::string_view label{};
+  // The format's name in messages ("GIF", "MP4").
+  std::string_view name{};
+  // The Generate page's list entry ("GIF", "MP4 video (H.264)").
+  std::string_view caption{};
   // The file name extensions it is written with, the usual one first (".gif").
   std::vector<std::string_view> extensions{};
   // The save dialog's filter ("GIF animation (*.gif)").
@@ -30,7 +32,7 @@ struct OutputFormat {
   // The shortest time a picture may stay: shorter ones give their time to the next picture.
   int minimumFrameMs = 1;
   // The format's limits; 0 means none. Checked before any work.
-  int maxSide = 0;
+  int largestSide = 0;
   std::int64_t maxPixels = 0;
   std::int64_t maxFrames = 0;
   std::int64_t maxDurationMs = 0;

@@ -152,7 +152,7 @@ TEST(ExportAnimation, ARecordingBeyondTheFormatsLimitsIsRefusedBeforeAnyWork) {
   };
   const std::vector<Case> cases = {
       {"big.webp", 16384, 2, 100, "at most 16383 pixels a side"},
-      {"big.mp4", 8193, 2, 100, "8194 x 2 pixels; MP4 video (H.264) allows at most 8192"},
+      {"big.mp4", 8193, 2, 100, "8194 x 2 pixels; MP4 allows at most 8192"},
       {"big.mp4", 8192, 4400, 100, "at most 35,651,584 pixels a frame"},
       {"big.webm", 16833, 2, 100, "at most 16832 pixels a side"},
       {"long.webp", 10, 10, 2'000'000'000, "allows at most 2,147,483,647 ms"},
