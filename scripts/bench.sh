@@ -12,11 +12,15 @@
 # - real recordings: a terminal, a document in Chromium and a toolkit application recorded under
 #   Xvfb at 1280 x 800 (kept in build-bench/recordings and reused), tesselink-cli in both sheet
 #   kinds against img2webp -lossless, an ffmpeg GIF and optipng -o2, and the cost of length.
+# - exports: on the same real recordings, tesselink-cli export (GIF, animated WebP, MP4, WebM)
+#   against the FFmpeg command line encoding the same rendered frames (our lossless APNG):
+#   bytes, time, peak memory, frames shown exactly and SSIM against the rendered frames, length.
 # - scale: index reading, project files and the search for repeated pictures at two sizes five
 #   times apart; the ratio tells linear work (about 5) from quadratic (about 25).
 #
 # usage: scripts/bench.sh [generation options: --frames N --keep DIR]
 #        scripts/bench.sh real [--record] [--recordings DIR] [--frames N] [--terminal-frames N]
+#        scripts/bench.sh exports [--frames N] [--terminal-frames N]  (after real has recorded)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --bench
@@ -29,9 +33,19 @@ real() {
   python3 bench/real/real_recordings.py --cli "$build/src/cli/tesselink-cli" \
     --verify "$build/bench/bench_verify_animation" --recordings "$build/recordings" "$@"
 }
+# Debian's own Python, which has Pillow and numpy.
+exports() {
+  /usr/bin/python3 bench/real/exports.py --cli "$build/src/cli/tesselink-cli" \
+    --recordings "$build/recordings" "$@"
+}
 if [ "${1:-}" = real ]; then
   shift
   real "$@"
+  exit
+fi
+if [ "${1:-}" = exports ]; then
+  shift
+  exports "$@"
   exit
 fi
 "$build/bench/bench_generate_bench" "$@"
@@ -45,3 +59,5 @@ echo
 "$build/bench/bench_scale_bench"
 echo
 real
+echo
+exports

@@ -20,7 +20,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # peers the tests and benchmarks compare against; the exports' independent readers (Pillow
   # for the images, ffprobe and ffmpeg for the videos)
-  xz-utils lzma zip unzip python3 optipng python3-pil ffmpeg
+  xz-utils lzma zip unzip python3 optipng python3-pil python3-numpy ffmpeg
   # browser tests of the player
   chromium nodejs
   # the desktop program: Qt 6 widgets and SVG pictures, the platform plugins (X11 and offscreen),

@@ -26,6 +26,9 @@ import unittest
 import numpy as np
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from exported_media import image_frames, reduced, ssim, video_frames, video_stream  # noqa: E402
+
 CLI = None
 WORK = None
 SAMPLE = None
@@ -39,50 +42,9 @@ def run_cli(*args):
     return done
 
 
-def reduced(rgb):
-    """A picture as the tile sheet keeps it: each channel's upper 5 bits, widened again."""
-    five = rgb >> 3
-    return ((five << 3) | (five >> 2)).astype(np.uint8)
-
-
 def pillow_frames(path):
     """(RGB array, duration in ms) of every frame, as Pillow composes them."""
-    frames = []
-    with Image.open(path) as image:
-        for index in range(getattr(image, 'n_frames', 1)):
-            image.seek(index)
-            image.load()
-            frames.append((np.asarray(image.convert('RGB')), image.info.get('duration', 0)))
-    return frames
-
-
-def video_frames(path):
-    """(RGB arrays, start times in ms, width, height) of every coded frame of a video."""
-    probe = json.loads(subprocess.run(
-        ['ffprobe', '-v', 'error', '-select_streams', 'v', '-show_entries',
-         'stream=width,height,pix_fmt,codec_name:frame=best_effort_timestamp_time:format=duration',
-         '-of', 'json', path], capture_output=True, text=True, check=True).stdout)
-    stream = probe['streams'][0]
-    w, h = stream['width'], stream['height']
-    raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-f', 'rawvideo', '-pix_fmt', 'rgb24',
-                          '-fps_mode', 'passthrough', '-'], capture_output=True, check=True).stdout
-    pictures = np.frombuffer(raw, np.uint8).reshape(-1, h, w, 3)
-    starts = [round(float(f['best_effort_timestamp_time']) * 1000) for f in probe['frames']]
-    return pictures, starts, stream, float(probe['format']['duration']) * 1000
-
-
-def ssim(a, b):
-    """Mean SSIM of the luma of two RGB pictures over 8 x 8 windows."""
-    weights = np.array([0.299, 0.587, 0.114])
-    x, y = a.astype(np.float64) @ weights, b.astype(np.float64) @ weights
-    h, w = (x.shape[0] // 8) * 8, (x.shape[1] // 8) * 8
-    blocks = lambda p: p[:h, :w].reshape(h // 8, 8, w // 8, 8).transpose(0, 2, 1, 3).reshape(-1, 64)
-    bx, by = blocks(x), blocks(y)
-    mx, my = bx.mean(1), by.mean(1)
-    vx, vy = bx.var(1), by.var(1)
-    cov = ((bx - mx[:, None]) * (by - my[:, None])).mean(1)
-    c1, c2 = (0.01 * 255) ** 2, (0.03 * 255) ** 2
-    return float(np.mean(((2 * mx * my + c1) * (2 * cov + c2)) / ((mx ** 2 + my ** 2 + c1) * (vx + vy + c2))))
+    return [(picture, duration) for picture, _, duration in image_frames(path)]
 
 
 def few_colours_copy(folder, target):
@@ -181,7 +143,11 @@ class VideoFormats(unittest.TestCase):
     def check(self, extension, codec, pixel_format, threshold):
         path = os.path.join(WORK, f'smooth.{extension}')
         run_cli('export', SAMPLE, '-o', path, '--scale', '1/7', '--quiet')
-        pictures, starts, stream, duration = video_frames(path)
+        stream = video_stream(path)
+        decoded = list(video_frames(path))
+        pictures = [picture for picture, _, _ in decoded]
+        starts = [start for _, start, _ in decoded]
+        duration = stream['duration_ms']
         self.assertEqual((stream['codec_name'], stream['pix_fmt']), (codec, pixel_format))
         # 960 x 600 / 7 is 137 x 85; the video takes the next even size.
         self.assertEqual((stream['width'], stream['height']), (138, 86))
