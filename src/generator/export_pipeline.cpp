@@ -62,8 +62,9 @@ class ExportRun {
     CheckExportLimits(frames_, settings_);
     const RenderSettings render = RenderSettingsFor(settings_, format);
     const RenderPlan plan = PlanRender(frames_, render);
-    result_.width = plan.width;
-    result_.height = plan.height;
+    // The size of the file's pictures: a video's is even.
+    result_.width = format.evenSides ? EvenSide(plan.width) : plan.width;
+    result_.height = format.evenSides ? EvenSide(plan.height) : plan.height;
 
     // Opened now, so that an output that cannot be written fails before any work; named only
     // once complete.
@@ -82,11 +83,15 @@ class ExportRun {
       RenderFrames(
           frames_, render,
           [&](const RenderedFrame& frame) {
+            if (showNext_) Notify(hooks_.showPicture, frame.picture);
+            showNext_ = false;
             encoder->AddFrame(frame.picture, frame.startMs, frame.durationMs);
             ++result_.frames;
             result_.durationMs = frame.startMs + frame.durationMs;
           },
           [this](int done, int count) {
+            // A picture a captured frame is enough to watch.
+            showNext_ = true;
             Notify(hooks_.progress, done, count);
             pump_.PumpEvents();
             CheckCancel();
@@ -132,6 +137,7 @@ class ExportRun {
   const GenerationHooks& hooks_;
   EventPump pump_;
   ExportResult result_;
+  bool showNext_ = true;
 };
 
 }  // namespace

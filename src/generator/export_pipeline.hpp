@@ -41,6 +41,7 @@ struct ExportResult {
   int capturedFrames = 0;
   // Pictures the file holds, each with its own time.
   int frames = 0;
+  // The pictures' size in the file.
   int width = 0;
   int height = 0;
   std::int64_t durationMs = 0;
@@ -64,7 +65,8 @@ void CheckExportLimits(std::span<const TScreenshot> frames, const ExportSettings
 // during the encoding) or is killed leaves an older file of that name as it was. Frames that
 // cannot be decoded raise a GenerationError that names the frame, encoders an EncoderError,
 // files a FileError. An empty recording writes nothing. The frames must not change during
-// the run (see GenerateAnimation); hooks are called on the running thread.
+// the run (see GenerateAnimation); hooks are called on the running thread: the progress is in
+// captured frames, and a rendered picture is shown for each captured frame.
 ExportResult ExportAnimation(std::span<const TScreenshot> frames, const ExportSettings& settings,
                              const GenerationHooks& hooks = {});
 
