@@ -22,10 +22,10 @@ std::string FormatLines() {
     std::string extensions;
     for (const std::string_view e : format.extensions)
       extensions += (extensions.empty() ? "" : " ") + std::string(e);
-    lines += "  " + extensions +
-             std::string(std::max<std::size_t>(1, 13 - extensions.size()), ' ') +
-             std::string(format.caption) + ", quality " + std::to_string(format.defaultQuality) +
-             ": " + std::string(format.qualityMeaning) + "\n";
+    lines +=
+        "  " + extensions + std::string(std::max<std::size_t>(1, 13 - extensions.size()), ' ') +
+        std::string(format.caption) + "\n" + std::string(15, ' ') + "quality " +
+        std::to_string(format.defaultQuality) + ": " + std::string(format.qualityMeaning) + "\n";
   }
   return lines;
 }

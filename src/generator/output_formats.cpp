@@ -22,9 +22,8 @@ const std::vector<OutputFormat>& Table() {
        .fileFilter = "GIF animation (*.gif)",
        .makeEncoder = MakeGifEncoder,
        .defaultQuality = 100,
-       .qualityMeaning =
-           "the least quality libimagequant may give a frame of more than 256 colours "
-           "(frames of fewer colours are exact)",
+       .qualityMeaning = "the least libimagequant may give a frame of over 256 colours; fewer are "
+                         "exact",
        // Browsers show a shorter delay as 100 ms.
        .minimumFrameMs = 20,
        .largestSide = 65535},
@@ -34,7 +33,7 @@ const std::vector<OutputFormat>& Table() {
        .fileFilter = "MP4 video (*.mp4)",
        .makeEncoder = MakeMp4Encoder,
        .defaultQuality = 65,
-       .qualityMeaning = "x264's constant rate factor (100 - Q) * 51 / 100: 65 is CRF 18",
+       .qualityMeaning = "x264's CRF (100 - Q) * 51 / 100: 65 is CRF 18",
        // H.264 level 6.2: at most 139264 macroblocks of 16 x 16 pixels a frame.
        .largestSide = 8192,
        .maxPixels = 139264 * 256,
@@ -45,7 +44,7 @@ const std::vector<OutputFormat>& Table() {
        .fileFilter = "WebM video (*.webm)",
        .makeEncoder = MakeWebmEncoder,
        .defaultQuality = 52,
-       .qualityMeaning = "libvpx's constant quality (100 - Q) * 63 / 100: 52 is CRF 30",
+       .qualityMeaning = "libvpx's CRF (100 - Q) * 63 / 100: 52 is CRF 30",
        // VP9 level 6.2.
        .largestSide = 16832,
        .maxPixels = 35651584,
