@@ -97,7 +97,8 @@ def main():
         for name, count in wanted:
             manifest = os.path.join(base, name, 'manifest.json')
             if not os.path.exists(manifest):
-                sys.exit(f'{manifest} is missing: bash scripts/bench.sh real records it')
+                print(f'{name}: not recorded yet (bash scripts/bench.sh real records it); left out', flush=True)
+                continue
             part = os.path.join(base, name, 'manifest-exports.json')
             with open(part, 'w') as f:
                 json.dump({'frames': frames_of(manifest)[:count]}, f)
@@ -115,6 +116,8 @@ def main():
             rows.append(row)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    if not rows:
+        sys.exit('no recording to export: bash scripts/bench.sh real records them')
     report(rows)
 
 
