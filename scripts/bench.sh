@@ -8,7 +8,9 @@
 #   worker threads: time to the first and the last thumbnail, the window thread's longest
 #   pause, and the memory it takes against the thumbnails' and the decoded frames' size.
 # - capture: a changing 1920 x 1080 screen of a private Xvfb grabbed for 10 s at the 1 ms
-#   interval: frames per second, time per frame (grab, cursor query, encoding), mean PNG size.
+#   interval: frames per second, CPU and time per frame (grab, cursor query, encoding), mean PNG
+#   size; then a 1280 x 720 Xvfb and a 1280 x 720 headless GNOME desktop through the screen-cast
+#   portal and PipeWire, side by side.
 # - real recordings: a terminal, a document in Chromium and a toolkit application recorded under
 #   Xvfb at 1280 x 800 (kept in build-bench/recordings and reused), tesselink-cli in both sheet
 #   kinds against img2webp -lossless, an ffmpeg GIF and optipng -o2, and the cost of length.
@@ -27,7 +29,8 @@ bash scripts/setup.sh --bench
 build=${TESSELINK_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSELINK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_generate_bench bench_project_bench bench_thumbnail_bench \
-  bench_capture_bench bench_verify_animation bench_scale_bench tesselink-cli
+  bench_capture_bench bench_wayland_capture_bench bench_verify_animation bench_scale_bench \
+  tesselink-cli
 
 real() {
   python3 bench/real/real_recordings.py --cli "$build/src/cli/tesselink-cli" \
@@ -55,6 +58,9 @@ echo
 "$build/bench/bench_thumbnail_bench"
 echo
 "$build/bench/bench_capture_bench"
+echo
+"$build/bench/bench_capture_bench" --size 1280x720
+"$build/bench/bench_wayland_capture_bench"
 echo
 "$build/bench/bench_scale_bench"
 echo

@@ -5,8 +5,8 @@
    project headers only from the folders its library may use (see src/CMakeLists.txt). The
    build enforces the same arrows at link time; this also catches a header-only use.
 2. System headers. Xlib and its extensions (<X11/...>) only in src/capture/x11, and in the
-   tests of capture and of the window that drive a real X server; Qt only in src/app and
-   tests/app.
+   tests of capture and of the window that drive a real X server (the cursor theme reader
+   <X11/Xcursor/...> in src/capture/wayland too); Qt only in src/app and tests/app.
 3. Listed sources. Every source file of a folder is listed in that folder's CMakeLists.txt.
 4. Formatting. Every source file is clang-format clean (.clang-format at the root).
 
@@ -28,16 +28,20 @@ ALLOWED = {
     "generator": ["model", "web"],
     "capture": ["model"],
     "capture/x11": ["model", "capture"],
+    "capture/wayland": ["model", "capture"],
     "editor": ["model", "project", "generator"],
     "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor"],
     # "record" uses the capture logic; the X11 services are a module it loads at run time.
     "cli": ["model", "project", "web", "generator", "capture"],
 }
 # Two-level folders, matched before their parent.
-NESTED = ["capture/x11"]
+NESTED = ["capture/x11", "capture/wayland"]
 
 # The capture benchmark draws on its own X server, as the capture tests do.
 X11_ALLOWED = ["src/capture/x11", "tests/capture", "tests/app", "bench/capture"]
+# The Wayland back end reads cursor themes with libXcursor, whose header pulls in Xlib's; it
+# opens no display.
+XCURSOR_ALLOWED = ["src/capture/wayland"]
 QT_ALLOWED = ["src/app", "tests/app"]
 
 SOURCE_EXTENSIONS = (".cpp", ".hpp", ".h", ".cc")
@@ -96,7 +100,8 @@ def check_includes(relative, problems):
             kind, header = match.groups()
             where = f"{relative}:{number}"
             if kind == "<":
-                if header.startswith("X11/") and not under(directory, X11_ALLOWED):
+                xcursor = header.startswith("X11/Xcursor/") and under(directory, XCURSOR_ALLOWED)
+                if header.startswith("X11/") and not xcursor and not under(directory, X11_ALLOWED):
                     problems.append(f"{where}: <{header}>: Xlib belongs in src/capture/x11")
                 if QT_HEADER.match(header) and not under(directory, QT_ALLOWED):
                     problems.append(f"{where}: <{header}>: Qt belongs in src/app")

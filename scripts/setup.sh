@@ -29,6 +29,12 @@ packages=(
   # its tests on a private X server (with xvfb and openbox above): input and screenshots, a
   # terminal to record and the tools that read its window's frame
   xdotool imagemagick xterm x11-utils
+  # screen capture on Wayland: the screen-cast portal over D-Bus (sd-bus) and PipeWire streams;
+  # the headless GNOME session of its tests (mutter, PipeWire, WirePlumber, the portal and its
+  # GNOME back end, the Adwaita cursors mutter draws), a GTK program to record there, and the Qt
+  # platform that makes the window a native Wayland client
+  libsystemd-dev libpipewire-0.3-dev libspa-0.2-dev dbus-daemon dbus-bin pipewire wireplumber mutter
+  xdg-desktop-portal xdg-desktop-portal-gnome adwaita-icon-theme gtk-3-examples qt6-wayland
 )
 
 # Only the benchmarks (scripts/bench.sh passes --bench): the real-recording benchmark's recorder,

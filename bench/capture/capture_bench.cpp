@@ -1,13 +1,14 @@
 // Capture benchmark: grabs a changing 1920 x 1080 screen (a private Xvfb on which another
 // process scrolls text and moves boxes, like a person working in an editor) for 10 seconds with
-// the capture timer at 1 ms, and reports the frames per second, the time per frame split into
-// grab, cursor query and PNG encoding, and the mean PNG size. It also times the general-purpose
-// PNG encoder of the model on the same frame, for comparison.
+// the capture timer at 1 ms, and reports the frames per second, the CPU time per frame, the time
+// per frame split into grab, cursor query and PNG encoding, and the mean PNG size. It also times
+// the general-purpose PNG encoder of the model on the same frame, for comparison.
 //
-// usage: bench_capture_bench [--seconds N] [--threads N] [--keep LAST.png]
+// usage: bench_capture_bench [--seconds N] [--threads N] [--size WxH] [--keep LAST.png]
 
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,37 +54,48 @@ std::string Line(std::mt19937& random) {
 
 // Draws on the screen until killed: a full screen of text that scrolls by one line every 33 ms,
 // a status bar whose text changes, and a box that moves.
-[[noreturn]] void DrawChangingScreen(const std::string& displayName) {
+// CPU time of this process (all its threads) so far, in milliseconds.
+double ProcessCpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+[[noreturn]] void DrawChangingScreen(const std::string& displayName, int width, int height) {
   Display* display = XOpenDisplay(displayName.c_str());
   if (!display) _exit(1);
   const Window root = DefaultRootWindow(display);
-  const Window window = XCreateSimpleWindow(display, root, 0, 0, 1920, 1080, 0, 0, 0xFFFFFF);
+  const Window window = XCreateSimpleWindow(display, root, 0, 0, width, height, 0, 0, 0xFFFFFF);
   XMapRaised(display, window);
   GC gc = XCreateGC(display, window, 0, nullptr);
   XFontStruct* font = XLoadQueryFont(display, "fixed");
   if (font) XSetFont(display, gc, font->fid);
   std::mt19937 random(7);
   const int lineHeight = 14;
-  for (int y = lineHeight; y < 1040; y += lineHeight) {
+  const int textBottom = height - 40;  // the status bar below
+  for (int y = lineHeight; y < textBottom; y += lineHeight) {
     const std::string text = Line(random);
     XSetForeground(display, gc, 0x202020);
     XDrawString(display, window, gc, 8, y, text.c_str(), static_cast<int>(text.size()));
   }
   for (int step = 0;; ++step) {
-    XCopyArea(display, window, window, gc, 0, lineHeight, 1920, 1040 - lineHeight, 0, 0);
+    XCopyArea(display, window, window, gc, 0, lineHeight, width, textBottom - lineHeight, 0, 0);
     XSetForeground(display, gc, 0xFFFFFF);
-    XFillRectangle(display, window, gc, 0, 1040 - 2 * lineHeight, 1920, lineHeight + 4);
-    const std::string text = Line(random);
+    XFillRectangle(display, window, gc, 0, textBottom - 2 * lineHeight, width, lineHeight + 4);
+    const std::string line = Line(random);
     XSetForeground(display, gc, step % 7 == 0 ? 0x1040A0 : 0x202020);
-    XDrawString(display, window, gc, 8, 1040 - lineHeight, text.c_str(),
-                static_cast<int>(text.size()));
+    XDrawString(display, window, gc, 8, textBottom - lineHeight, line.c_str(),
+                static_cast<int>(line.size()));
     XSetForeground(display, gc, 0xE0E0E0);
-    XFillRectangle(display, window, gc, 0, 1040, 1920, 40);
+    XFillRectangle(display, window, gc, 0, textBottom, width, 40);
     const std::string status = "Line " + std::to_string(step) + "   column 1   UTF-8";
     XSetForeground(display, gc, 0x000000);
-    XDrawString(display, window, gc, 8, 1064, status.c_str(), static_cast<int>(status.size()));
+    XDrawString(display, window, gc, 8, textBottom + 24, status.c_str(),
+                static_cast<int>(status.size()));
     XSetForeground(display, gc, 0xD04020);
-    XFillRectangle(display, window, gc, 600 + (step * 7) % 900, 400, 120, 80);
+    XFillRectangle(display, window, gc, width * 5 / 16 + (step * 7) % (width / 2), height * 3 / 8,
+                   120, 80);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(33));
   }
@@ -95,15 +107,18 @@ int main(int argc, char** argv) {
   int seconds = 10;
   int threads = 0;
   std::string keep;
+  int width = 1920;
+  int height = 1080;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--seconds") seconds = std::atoi(argv[i + 1]);
+    if (option == "--size") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
     if (option == "--threads") threads = std::atoi(argv[i + 1]);
     if (option == "--keep") keep = argv[i + 1];
   }
-  tesselink::testing::XSession session({1920, 1080, false});
+  tesselink::testing::XSession session({width, height, false});
   const pid_t drawer = fork();
-  if (drawer == 0) DrawChangingScreen(session.Name());
+  if (drawer == 0) DrawChangingScreen(session.Name(), width, height);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   auto desktop = x11::OpenX11Desktop(session.Name());
@@ -116,6 +131,7 @@ int main(int argc, char** argv) {
   // The window's timers: the capture timer at 1 ms and the button poll at 8 ms, each firing as
   // soon as it is due once the previous handler has returned.
   const auto start = Clock::now();
+  const double cpuStart = ProcessCpuMilliseconds();
   const auto end = start + std::chrono::seconds(seconds);
   auto nextPoll = start;
   while (Clock::now() < end) {
@@ -129,6 +145,7 @@ int main(int argc, char** argv) {
   }
   grabber.WaitForPictures(frames);
   const double elapsed = MillisecondsSince(start);
+  const double cpu = ProcessCpuMilliseconds() - cpuStart;
 
   kill(drawer, SIGTERM);
   waitpid(drawer, nullptr, 0);
@@ -143,6 +160,7 @@ int main(int argc, char** argv) {
   std::printf("  frames                 %zu in %.0f ms (all pictures encoded)\n", s.frames,
               elapsed);
   std::printf("  frames per second      %.1f (target 30)\n", n * 1000.0 / elapsed);
+  std::printf("  CPU per frame          %.2f ms (all threads: grab, cursor, encoding)\n", cpu / n);
   std::printf("  per frame: grab        %.2f ms\n", s.grabMilliseconds / n);
   std::printf("  per frame: cursor      %.2f ms\n", s.cursorMilliseconds / n);
   std::printf("  per frame: encode      %.2f ms (on the encoding threads)\n",

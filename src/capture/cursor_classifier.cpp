@@ -1,6 +1,7 @@
 #include "capture/cursor_classifier.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "model/cursor_types.hpp"
 #include "model/drawing.hpp"
@@ -12,6 +13,34 @@ namespace {
 // Below this alpha a cursor pixel counts as transparent in the "Undef" picture: the picture is
 // drawn opaquely, so a faint drop shadow would otherwise become a grey halo.
 constexpr int kOpaqueEnough = 96;
+
+// How far a colour channel of a copied cursor may stray from the theme's picture.
+constexpr int kColourTolerance = 8;
+
+// Whether two channels of a pixel of alpha `alpha` match: within the tolerance, or so when one
+// of them is premultiplied once more (GNOME's compositor hands its cursor back that way, so a
+// soft edge comes out darker by its own alpha).
+bool SameChannel(int a, int b, int alpha) {
+  auto near = [](int x, int y) { return std::abs(x - y) <= kColourTolerance; };
+  return near(a, b) || near(a * alpha / 255, b) || near(a, b * alpha / 255);
+}
+
+// The same picture: equal size, equal alpha everywhere, colours that match.
+bool SamePicture(const PixelImage& a, const PixelImage& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  const auto pa = a.Pixels();
+  const auto pb = b.Pixels();
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    const int alpha = pa[i].a;
+    if (alpha != pb[i].a) return false;
+    if (alpha == 0) continue;
+    if (!SameChannel(pa[i].r, pb[i].r, alpha) || !SameChannel(pa[i].g, pb[i].g, alpha) ||
+        !SameChannel(pa[i].b, pb[i].b, alpha)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::uint8_t OverWhite(std::uint8_t channel, std::uint8_t alpha) {
   return static_cast<std::uint8_t>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
@@ -74,7 +103,7 @@ std::string CursorTypeName(const std::optional<CursorImage>& cursor,
   for (std::size_t i = 0; i < shapes; ++i) {
     for (const CursorImage& picture : systemCursors[i]) {
       if (picture.hotX == cursor->hotX && picture.hotY == cursor->hotY &&
-          picture.image == cursor->image) {
+          SamePicture(picture.image, cursor->image)) {
         return std::string(kStandardCursorNames[i]);
       }
     }

@@ -23,8 +23,9 @@ bool IsHiddenCursor(const CursorImage& cursor);
 
 // The cursor type of what the desktop reports: "Arrow" when the cursor could not be read, the
 // standard shape its theme name stands for, "None" when it is hidden, else the standard
-// shape whose picture and hot spot it has (an application's copy of a theme cursor), else
-// "Undef".
+// shape whose picture and hot spot it has (an application's copy of a theme cursor, or a
+// compositor's picture of it: alpha equal, colours within a few levels or premultiplied once
+// more), else "Undef".
 std::string CursorTypeName(const std::optional<CursorImage>& cursor,
                            const SystemCursorSet& systemCursors);
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,19 +52,61 @@ enum MouseButton : unsigned {
   kSecondExtraButton = 16,
 };
 
+// The desktop went away while it was used (the X server ended, the session closed): raised by
+// any call of DesktopServices from then on. What was captured before stays good.
+class DesktopLostError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A top-level window of the desktop; 0 is none.
 using WindowId = std::uint64_t;
 
+// What a desktop can give to a capture. X11 gives everything; a Wayland desktop shows a program
+// only what the user shares with it, and tells less about input.
+struct DesktopCapabilities {
+  // Where the active window is (WindowRect, WindowFrameBounds), so that a part of the screen
+  // can be cut out; without it "Active window" records what the user shares.
+  bool windowBounds = false;
+  // The cursor's shape as a theme name; without it the shape is recognised by its picture.
+  bool cursorShapeNames = false;
+  // Whether the cursor is data apart from the picture at all; without it the cursor is in the
+  // pixels and every frame's type is "None".
+  bool cursorAsData = false;
+  // MouseButtonsDown; without it no frame is marked as clicked.
+  bool mouseButtons = false;
+  // IdleMilliseconds counts from the last keyboard or mouse input; without it, from the last
+  // change of the picture or the cursor.
+  bool inputIdleTime = false;
+  // RegisterHotKey takes keys whichever window is active.
+  bool globalHotKeys = false;
+  // GrabScreen takes any rectangle of the screen (--area X,Y,WxH, a window's part).
+  bool regionCrop = false;
+  // The desktop can end a capture itself (its own "stop sharing" control); CaptureEnded says so.
+  bool desktopEndsCapture = false;
+};
+
+// What a capture records, as the user chose it.
+enum class CaptureSource { kActiveWindow, kEntireDesktop };
+
+// The outcome of preparing a capture.
+enum class PrepareResult {
+  kReady,      // the screen can be grabbed now
+  kCancelled,  // the user declined to share the screen; nothing was recorded
+};
+
 // The desktop services that capture relies on. One implementation talks to the X server
-// (capture/x11); tests replace it with a fake. All calls come from one thread.
+// (capture/x11); tests replace it with a fake. All calls come from one thread. Any call raises
+// DesktopLostError once the desktop has gone away.
 class DesktopServices {
  public:
   virtual ~DesktopServices() = default;
 
   // Makes `virtualKey` (see virtual_keys.hpp) fire hotkey `id` whichever window is active, or
-  // moves `id` to that key. A key that no keyboard key matches, or that another program holds,
-  // is dropped silently: the hotkey then does nothing.
-  virtual void RegisterHotKey(int id, int virtualKey) = 0;
+  // moves `id` to that key, and tells whether it does: false for a key that no keyboard key
+  // matches or that another program holds, which then leaves `id` without a key, so that the
+  // caller can say so instead of promising a key that does nothing.
+  virtual bool RegisterHotKey(int id, int virtualKey) = 0;
   // The hotkey no longer fires; nothing happens when it is not registered.
   virtual void UnregisterHotKey(int id) = 0;
   // Ids of the hotkeys pressed since the last call, oldest first, for programs that have no
@@ -95,6 +139,22 @@ class DesktopServices {
   virtual std::int64_t IdleMilliseconds() = 0;
   // Switches desktop composition; a desktop without such a switch does nothing.
   virtual void SetDesktopComposition(bool on) = 0;
+
+  virtual DesktopCapabilities Capabilities() const = 0;
+  // Runs before the countdown, so that whatever the desktop asks the user (which screen or
+  // window to share) comes before the seconds the user has to get ready. `keepWaiting` is called
+  // a few times a second while the desktop waits for the user; returning false gives up (and
+  // counts as cancelled). A desktop that asks nothing is ready at once. Raises
+  // CaptureUnavailableError when the desktop cannot record.
+  virtual PrepareResult PrepareCapture(CaptureSource /*source*/,
+                                       const std::function<bool()>& /*keepWaiting*/) {
+    return PrepareResult::kReady;
+  }
+  // After the last frame: releases what PrepareCapture set up. Nothing when none.
+  virtual void EndCapture() {}
+  // Why the capture cannot go on (the desktop stopped sharing the screen, the compositor or the
+  // stream went away), or nothing while it can. Frames taken so far stay valid.
+  virtual std::optional<std::string> CaptureEnded() { return std::nullopt; }
 };
 
 }  // namespace tesselink::capture

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/input_limits.hpp"
 #include "model/png_chunks.hpp"
+#include "model/png_codec.hpp"
 
 namespace tesselink::capture {
 namespace {
@@ -22,6 +24,29 @@ constexpr std::uint8_t kUpFilter = 2;
 constexpr std::size_t kIdatChunk = std::size_t{1} << 20;
 
 }  // namespace
+
+void CheckRecordableArea(int width, int height) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width <= 0 || height <= 0) throw std::invalid_argument("The area " + size + " is empty");
+  if (static_cast<std::uint32_t>(width) > kMaxPictureSide ||
+      static_cast<std::uint32_t>(height) > kMaxPictureSide) {
+    throw std::invalid_argument("The area " + size +
+                                " is too large to record: a frame is at most " +
+                                std::to_string(kMaxPictureSide) + " pixels a side");
+  }
+  const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+  // Rows of three bytes a pixel and a filter byte, as deflate stores what it cannot compress
+  // (well under a thousandth more), and the chunks around them.
+  const std::uint64_t rows = (std::uint64_t(width) * 3 + 1) * std::uint64_t(height);
+  const std::uint64_t largestFile = rows + rows / 1000 + 4096;
+  if (pixels > kMaxPicturePixels || largestFile > kMaxPictureFileSize) {
+    throw std::invalid_argument("The area " + size + " is too large to record: a frame of " +
+                                std::to_string(pixels) + " pixels could take " +
+                                std::to_string(largestFile >> 20) + " MiB as a PNG file, " +
+                                "more than the " + LimitText(kMaxPictureFileSize) +
+                                " a frame picture may have; record a smaller area");
+  }
+}
 
 struct ScreenPngEncoder::Compressor {
   libdeflate_compressor* handle = libdeflate_alloc_compressor(kDeflateLevel);

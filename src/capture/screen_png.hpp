@@ -12,6 +12,14 @@ namespace tesselink::capture {
 // unfiltered and compressed at a fast deflate level. The frames are compressed again later (in
 // the tile sheet and in the project file), so speed matters more than size here. One encoder
 // keeps its compressor between pictures; use one per thread.
+class ScreenPngEncoder;
+
+// What the program records it must read back: raises std::invalid_argument, with a message
+// that names the size and the limit, for an area whose frames could be refused when read (more
+// than kMaxPictureSide a side or kMaxPicturePixels, or a PNG file that, for pixels that do
+// not compress, would pass kMaxPictureFileSize). Checked before a recording starts.
+void CheckRecordableArea(int width, int height);
+
 class ScreenPngEncoder {
  public:
   ScreenPngEncoder();

@@ -25,6 +25,13 @@ void PrintToolHelp(std::ostream& out) {
   out << "\nRun 'tesselink-cli COMMAND --help' for the options of a command.\n";
 }
 
+// What a command printed must have reached its reader: a full disk or a closed pipe behind
+// standard output would otherwise end the tool with success and a truncated result.
+void CheckOutputWritten(std::ostream& out) {
+  out.flush();
+  if (!out) throw std::runtime_error("cannot write to standard output");
+}
+
 }  // namespace
 
 const std::vector<CommandSpec>& AllCommands() {
@@ -87,7 +94,9 @@ int Run(const std::vector<std::string>& words, CommandContext& context) {
       context.out << command->usage;
       return 0;
     }
-    return command->run(arguments, context);
+    const int status = command->run(arguments, context);
+    CheckOutputWritten(context.out);
+    return status;
   } catch (const UsageError& e) {
     context.err << "tesselink-cli " << command->name << ": " << TerminalSafe(e.what()) << "\n\n"
                 << command->usage;

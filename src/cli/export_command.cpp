@@ -126,8 +126,10 @@ int RunExport(const ParsedArguments& arguments, CommandContext& context) {
     return 130;
   }
   if (!quiet) {
-    context.out << result.format->name << ": " << result.frames << " frames from "
-                << result.capturedFrames << " captured frames, " << result.width << " x "
+    context.out << result.format->name << ": "
+                << CountOf(static_cast<std::uint64_t>(result.frames), "frame") << " from "
+                << CountOf(static_cast<std::uint64_t>(result.capturedFrames), "captured frame")
+                << ", " << result.width << " x "
                 << result.height << ", " << Seconds(result.durationMs) << ", " << result.bytes
                 << " bytes\nWrote:\n  " << TerminalSafe(result.output.string()) << "\n";
   }

@@ -140,7 +140,9 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
   }
   CreateFolderOf(settings.page);
 
-  TerminalRunHooks run(context, "Generating", quiet);
+  // Every stage checks for a stop, the sheet's encoding included; a stopped run writes no
+  // file, since the outputs have no names until all are complete.
+  TerminalRunHooks run(context, "Generating", quiet, &StepDescription);
   StepLog log;
   const GenerationResult result = GenerateAnimation(loaded.recording, settings, log, run.Hooks());
   run.EndProgress();
@@ -151,10 +153,13 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
 
   if (!quiet) {
     const OutputPaths& paths = result.paths;
-    context.out << "Animation \"" << TerminalSafe(result.title) << "\": " << result.outputFrames
-                << " output frames from " << result.capturedFrames << " captured frames, "
-                << result.blocks << " blocks, tile sheet " << result.sheetWidth << " x "
-                << result.sheetHeight << " (" << result.sheetBytes << " bytes)\n"
+    context.out << "Animation \"" << TerminalSafe(result.title) << "\": "
+                << CountOf(static_cast<std::uint64_t>(result.outputFrames), "output frame")
+                << " from "
+                << CountOf(static_cast<std::uint64_t>(result.capturedFrames), "captured frame")
+                << ", " << CountOf(static_cast<std::uint64_t>(result.blocks), "block")
+                << ", tile sheet " << result.sheetWidth << " x " << result.sheetHeight << " ("
+                << result.sheetBytes << " bytes)\n"
                 << "Wrote:\n"
                 << "  " << paths.standalonePage.string() << "\n"
                 << "  " << paths.selfContainedPage.string() << "\n"

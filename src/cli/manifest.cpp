@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "cli/cli_errors.hpp"
 #include "model/bmp_codec.hpp"
@@ -48,12 +50,39 @@ std::string Text(const Json& value, const std::filesystem::path& manifest,
   return value.get<std::string>();
 }
 
+// A key that this tool does not know is refused rather than ignored: a misspelt "duration"
+// would otherwise give every frame the default duration without a word.
+void CheckKeys(const Json& object, std::initializer_list<std::string_view> known,
+               const std::filesystem::path& manifest, const std::string& where) {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+    std::string list;
+    for (const std::string_view name : known) {
+      list += (list.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    }
+    Fail(manifest, where,
+         "unknown key \"" + key + "\"; " + (known.size() == 1 ? "the key is " : "the keys are ") +
+             list);
+  }
+}
+
 std::string NumberedName(const std::string& prefix, std::size_t number, std::size_t count,
                          const std::string& extension) {
   std::string digits = std::to_string(number);
   const std::size_t width = std::max<std::size_t>(4, std::to_string(count).size());
   if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
   return prefix + digits + extension;
+}
+
+// The files of frame `frame` (from 0) of a recording of `count` frames.
+std::string ManifestPictureName(std::size_t frame, std::size_t count) {
+  return NumberedName("f", frame + 1, count, ".png");
+}
+std::string ManifestCursorName(std::size_t frame, std::size_t count) {
+  return NumberedName("cursor", frame + 1, count, ".bmp");
+}
+bool HasCursorPictureFile(const TScreenshot& frame) {
+  return frame.CurType == kCursorUndef && frame.CurPic.has_value();
 }
 
 }  // namespace
@@ -94,6 +123,8 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
     throw InputError(manifestPath.string() + ": expected an object with a \"frames\" array");
   }
 
+  CheckKeys(document, {"frames"}, manifestPath, "the manifest");
+
   const std::filesystem::path folder = manifestPath.parent_path();
   LoadedRecording loaded;
   loaded.inputs.Add(manifestPath);
@@ -115,6 +146,7 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
     const Json& entry = frames[i];
     const std::string where = "frame " + std::to_string(i + 1);
     if (!entry.is_object()) Fail(manifestPath, where, "expected an object");
+    CheckKeys(entry, {"image", "duration", "title", "cursor"}, manifestPath, where);
     if (!entry.contains("image")) Fail(manifestPath, where, "\"image\" is missing");
 
     const std::filesystem::path image =
@@ -132,6 +164,7 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
     if (entry.contains("cursor")) {
       const Json& cursor = entry["cursor"];
       if (!cursor.is_object()) Fail(manifestPath, where + " cursor", "expected an object");
+      CheckKeys(cursor, {"x", "y", "type", "down", "picture"}, manifestPath, where + " cursor");
       // Any cursor box corner a frame can hold, written as its hot spot.
       constexpr std::int64_t kLow =
           std::int64_t{std::numeric_limits<std::int32_t>::min()} + kCursorHotSpot;
@@ -180,35 +213,33 @@ LoadedRecording ReadManifest(const std::filesystem::path& manifestPath) {
   return loaded;
 }
 
-void WriteManifestFolder(const Recording& recording, const std::filesystem::path& folder,
-                         const InputFiles& inputs) {
+bool IsManifestFolderFile(std::string_view name) {
+  const auto numbered = [&](std::string_view prefix, std::string_view suffix) {
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+      return false;
+    }
+    const std::string_view digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return name == kManifestFileName || numbered("f", ".png") || numbered("cursor", ".bmp");
+}
+
+PendingFolder OpenManifestFolder(const std::filesystem::path& folder) {
+  return PendingFolder(folder, IsManifestFolderFile);
+}
+
+void WriteManifestFolder(const Recording& recording, PendingFolder& output) {
   // Frames that repeat a picture name the file of the earliest frame that has it, so that a
   // picture is written once however often it is shown.
   const std::size_t count = recording.Count();
   const std::vector<std::size_t> owners = PictureOwners(recording.Frames());
-  std::vector<std::string> images(count);
-  std::vector<std::string> cursors(count);
-  std::vector<std::filesystem::path> written = {folder / kManifestFileName};
-  for (std::size_t i = 0; i < count; ++i) {
-    images[i] = NumberedName("f", owners[i] + 1, count, ".png");
-    if (owners[i] == i) written.push_back(folder / images[i]);
-    if (recording[i].CurType == kCursorUndef && recording[i].CurPic) {
-      cursors[i] = NumberedName("cursor", i + 1, count, ".bmp");
-      written.push_back(folder / cursors[i]);
-    }
-  }
-  for (const auto& file : written) inputs.CheckNotAnInput(file);
-
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw FileError("Cannot create the folder " + folder.string() + ": " + ec.message());
   OrderedJson frames = OrderedJson::array();
   for (std::size_t i = 0; i < count; ++i) {
     const TScreenshot& frame = recording[i];
-    if (owners[i] == i) WriteFileBytes(folder / images[i], frame.Im);
-
     OrderedJson entry;
-    entry["image"] = images[i];
+    entry["image"] = ManifestPictureName(owners[i], count);
     entry["duration"] = frame.Dur;
     if (!frame.Title.empty()) entry["title"] = frame.Title;
     const bool plainNone =
@@ -219,17 +250,46 @@ void WriteManifestFolder(const Recording& recording, const std::filesystem::path
       cursor["y"] = static_cast<std::int64_t>(frame.CurY) + kCursorHotSpot;
       cursor["type"] = frame.CurType;
       cursor["down"] = frame.Down;
-      if (!cursors[i].empty()) {
-        WriteFileBytes(folder / cursors[i], EncodeBmp(*frame.CurPic));
-        cursor["picture"] = cursors[i];
-      }
+      if (HasCursorPictureFile(frame)) cursor["picture"] = ManifestCursorName(i, count);
       entry["cursor"] = std::move(cursor);
     }
     frames.push_back(std::move(entry));
   }
   OrderedJson document;
   document["frames"] = std::move(frames);
-  WriteFileText(folder / kManifestFileName, document.dump(1) + "\n");
+  const std::string manifest = document.dump(1) + "\n";
+  // What the tool writes it must read back, and a manifest beyond the reader's limit would not
+  // be: refused before any picture is written.
+  if (manifest.size() > kMaxDescriptionFileSize) {
+    throw InputError("The manifest of these " + std::to_string(count) + " frames would be " +
+                     std::to_string(manifest.size()) + " bytes, more than the " +
+                     LimitText(kMaxDescriptionFileSize) +
+                     " a manifest may have; shorten the picture titles or split the recording");
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const TScreenshot& frame = recording[i];
+    if (owners[i] == i) output.Write(ManifestPictureName(i, count), frame.Im.Span());
+    if (HasCursorPictureFile(frame)) {
+      output.Write(ManifestCursorName(i, count), EncodeBmp(*frame.CurPic));
+    }
+  }
+  output.Write(kManifestFileName, manifest);
+  output.Commit();
+}
+
+void WriteManifestFolder(const Recording& recording, const std::filesystem::path& folder,
+                         const InputFiles& inputs) {
+  const std::size_t count = recording.Count();
+  const std::vector<std::size_t> owners = PictureOwners(recording.Frames());
+  inputs.CheckNotAnInput(folder / kManifestFileName);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (owners[i] == i) inputs.CheckNotAnInput(folder / ManifestPictureName(i, count));
+    if (HasCursorPictureFile(recording[i])) {
+      inputs.CheckNotAnInput(folder / ManifestCursorName(i, count));
+    }
+  }
+  PendingFolder output = OpenManifestFolder(folder);
+  WriteManifestFolder(recording, output);
 }
 
 }  // namespace tesselink::cli

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/recording_input.hpp"
+#include "model/atomic_file.hpp"
 
 namespace tesselink::cli {
 
@@ -20,10 +22,19 @@ inline constexpr const char* kManifestFileName = "manifest.json";
 // the picture file and the reason.
 LoadedRecording ReadManifest(const std::filesystem::path& manifestPath);
 
+// Whether a file of this name is one that WriteManifestFolder writes.
+bool IsManifestFolderFile(std::string_view name);
+// The folder output of WriteManifestFolder, opened (and checked) before the work that fills it:
+// a folder that holds other files than an earlier recording's is refused (a FileError).
+PendingFolder OpenManifestFolder(const std::filesystem::path& folder);
+
 // Writes the frames as PNG files, cursor pictures as BMP files and a manifest into the folder,
 // so that ReadManifest gives back the same recording: every value a recording can hold reads
-// back. A picture that several frames show is written once, and they all name that file. No
-// file is written when one of them would replace one of `inputs` (an InputError).
+// back. A picture that several frames show is written once, and they all name that file. The
+// folder replaces an earlier one whole, once complete (PendingFolder); a manifest longer than
+// the reader takes is refused before anything is written. No file is written when one of
+// them would replace one of `inputs` (an InputError).
+void WriteManifestFolder(const Recording& recording, PendingFolder& output);
 void WriteManifestFolder(const Recording& recording, const std::filesystem::path& folder,
                          const InputFiles& inputs = {});
 

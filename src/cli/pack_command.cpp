@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/recording_input.hpp"
 #include "cli/terminal_progress.hpp"
+#include "cli/terminal_text.hpp"
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
 
@@ -41,7 +42,7 @@ int RunPack(const ParsedArguments& arguments, CommandContext& context) {
     }
     WriteProjectFolder(loaded.recording, output);
   }
-  context.out << "Wrote " << loaded.recording.Count() << " frames to " << output << "\n";
+  context.out << "Wrote " << CountOf(loaded.recording.Count(), "frame") << " to " << output << "\n";
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/commands.hpp"
 #include "cli/manifest.hpp"
 #include "cli/sample_scene.hpp"
+#include "cli/terminal_text.hpp"
 
 namespace tesselink::cli {
 namespace {
@@ -21,8 +22,8 @@ int RunSample(const ParsedArguments& arguments, CommandContext& context) {
   const std::string output = OutputPath(arguments);
   const Recording recording = MakeSampleRecording();
   WriteManifestFolder(recording, output);
-  context.out << "Wrote the sample recording (" << recording.Count() << " frames) to " << output
-              << "\n";
+  context.out << "Wrote the sample recording (" << CountOf(recording.Count(), "frame") << ") to "
+              << output << "\n";
   return 0;
 }
 

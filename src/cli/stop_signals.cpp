@@ -1,13 +1,15 @@
 #include "cli/stop_signals.hpp"
 
-namespace tesselink::cli {
+#include <signal.h>
+
+namespace tesselink {
 namespace {
 
-// The flag is the one state a signal handler may touch.
-volatile sig_atomic_t interruptRequested = 0;
+// The one state a signal handler may touch.
+volatile sig_atomic_t stopSignal = 0;
 
 extern "C" void OnStopSignal(int signal) {
-  if (interruptRequested != 0) {
+  if (stopSignal != 0) {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -15,29 +17,44 @@ extern "C" void OnStopSignal(int signal) {
     raise(signal);  // delivered as the handler returns
     return;
   }
-  interruptRequested = 1;
+  stopSignal = signal;
 }
 
 }  // namespace
 
-InterruptCatcher::InterruptCatcher() {
-  interruptRequested = 0;
+StopSignals::StopSignals() {
+  stopSignal = 0;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    installed_[i] = sigaction(kStopSignals[i], &action, &previous_[i]) == 0;
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    struct sigaction current {};
+    if (sigaction(kSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    installed_[i] = sigaction(kSignals[i], &action, &previous_[i]) == 0;
   }
 }
 
-InterruptCatcher::~InterruptCatcher() {
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    if (installed_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
+StopSignals::~StopSignals() {
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    if (installed_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
   }
 }
 
-bool InterruptCatcher::Requested() const {
-  return interruptRequested != 0;
+int StopSignals::Signal() const {
+  return stopSignal;
 }
 
-}  // namespace tesselink::cli
+std::string StopSignalText(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "Ctrl-C";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP (the terminal or the session closed)";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
+}  // namespace tesselink

@@ -97,4 +97,8 @@ std::string TerminalSafe(std::string_view text) {
   return out;
 }
 
+std::string CountOf(std::uint64_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 }  // namespace tesselink::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,8 @@ namespace tesselink::cli {
 // and a backslash as "\\", so that what is shown tells the text apart from its escapes.
 // Everything else passes unchanged.
 std::string TerminalSafe(std::string_view text);
+
+// A count with its noun, singular for one: "1 frame", "0 frames", "12 output frames".
+std::string CountOf(std::uint64_t count, std::string_view noun);
 
 }  // namespace tesselink::cli

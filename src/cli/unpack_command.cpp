@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/manifest.hpp"
 #include "cli/recording_input.hpp"
+#include "cli/terminal_text.hpp"
 
 namespace tesselink::cli {
 namespace {
@@ -19,8 +20,8 @@ int RunUnpack(const ParsedArguments& arguments, CommandContext& context) {
   const std::string output = OutputPath(arguments);
   const LoadedRecording loaded = LoadRecording(input, ReadInputOptions(arguments, context));
   WriteManifestFolder(loaded.recording, output, loaded.inputs);
-  context.out << "Wrote " << loaded.recording.Count() << " frames and " << kManifestFileName
-              << " to " << output << "\n";
+  context.out << "Wrote " << CountOf(loaded.recording.Count(), "frame") << " and "
+              << kManifestFileName << " to " << output << "\n";
   return 0;
 }
 

@@ -374,6 +374,23 @@ class GenerationRun {
 
 }  // namespace
 
+std::string_view StepDescription(std::string_view step) {
+  static constexpr std::pair<std::string_view, std::string_view> kDescriptions[] = {
+      {kStepLaunch, "starting"},
+      {kStepReuse, "finding blocks that repeat"},
+      {kStepLayout, "laying out the tile sheet"},
+      {kStepDraw, "drawing the tile sheet"},
+      {kStepEncode, "compressing the tile sheet"},
+      {kStepWrite, "writing the files"},
+      {kStepEnd, "done"},
+  };
+  for (const auto& [name, description] : kDescriptions) {
+    if (step == name) return description;
+  }
+  // The steps of the frame loop, which follow each other for every frame.
+  return "comparing frames";
+}
+
 Rect BlockMarkerBounds(const Rect& block) {
   // The block's first and last columns are x1 and x2 (and rows y1, y2).
   const int x1 = block.left;

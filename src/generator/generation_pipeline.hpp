@@ -61,6 +61,10 @@ struct GenerationResult {
   std::uint64_t sheetBytes = 0;
 };
 
+// What a step of the run (as GenerationHooks::stepStarted names it) does, in plain words for a
+// progress line: "comparing frames", "compressing the tile sheet" ...
+std::string_view StepDescription(std::string_view step);
+
 // Bounds of a block marker around a block: one pixel outside on the top and left, and a few
 // pixels beyond its right and bottom edges.
 Rect BlockMarkerBounds(const Rect& block);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "model/atomic_file.hpp"
 #include "web/page_writer.hpp"
 
 namespace tesselink {
@@ -64,6 +65,20 @@ void CheckPagePath(const std::filesystem::path& page) {
     throw GenerationError("The page " + page.string() +
                           " is not a regular file but a device or a pipe: choose a file name "
                           "for the animation's page");
+  }
+  // Every file is named after the page; the longest name must fit the folder, or the run would
+  // fail when it writes it.
+  const OutputPaths outputs = DeriveOutputPaths(page);
+  const std::size_t longest = LongestFileName(page.parent_path());
+  for (const std::filesystem::path& file : {outputs.standalonePage, outputs.selfContainedPage,
+                                            outputs.animationScript, outputs.sheet}) {
+    const std::size_t length = file.filename().string().size();
+    if (length > longest) {
+      throw GenerationError("The page name " + page.filename().string() +
+                            " is too long: " + "the animation's file " + file.filename().string() +
+                            " would be " + std::to_string(length) + " bytes long, more than the " +
+                            std::to_string(longest) + " bytes a file name may have there");
+    }
   }
   // The animation script is named after the page, and the player script is "tesselink.js".
   if (base == "tesselink") {

@@ -53,25 +53,41 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > maxBytes) tooLarge(size);
 
-  // The file may grow while it is read; it is read to its end, never past the limit.
+  // The buffer has the file's size, which is all a file that does not change needs: pictures
+  // are kept as read, so a larger buffer would stay allocated with them. A file that grows
+  // while it is read is read to its end all the same, never past the limit, and its buffer
+  // trimmed to what it holds.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   std::size_t got = 0;
+  const auto readInto = [&](std::uint8_t* into, std::size_t room) -> std::size_t {
+    for (;;) {
+      const ssize_t n = ::read(fd.Get(), into, room);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) Fail("read", path, errno);
+    }
+  };
   for (;;) {
     if (got == bytes.size()) {
-      if (bytes.size() > maxBytes) tooLarge(bytes.size());
+      // Whether there is more than the size said, without growing the buffer for nothing.
+      std::uint8_t probe[4096];
+      const std::size_t more = readInto(probe, sizeof probe);
+      if (more == 0) break;
+      if (got + more > maxBytes) tooLarge(got + more);
       bytes.resize(static_cast<std::size_t>(
-          std::min<std::uint64_t>(std::max<std::uint64_t>(2 * bytes.size(), 65536), maxBytes + 1)));
+          std::min<std::uint64_t>(std::max<std::uint64_t>(2 * (got + more), 65536), maxBytes + 1)));
+      std::copy(probe, probe + more, bytes.begin() + static_cast<std::ptrdiff_t>(got));
+      got += more;
+      continue;
     }
-    const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("read", path, errno);
-    }
+    const std::size_t n = readInto(bytes.data() + got, bytes.size() - got);
     if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    got += n;
   }
   if (got > maxBytes) tooLarge(got);
-  bytes.resize(got);
+  if (got != bytes.size()) {
+    bytes.resize(got);
+    bytes.shrink_to_fit();
+  }
   return bytes;
 }
 

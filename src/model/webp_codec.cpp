@@ -3,9 +3,14 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace tesselink {
@@ -49,14 +54,55 @@ std::string EncodingErrorText(WebPEncodingError error) {
   }
 }
 
-// libwebp's progress hook: 0 stops the encoding. It runs inside libwebp, so it must not raise.
+// One encoding and what its thread and the caller share. libwebp reports its progress too
+// seldom to stop at once (at the highest method, a large picture goes tens of seconds without
+// a report), so the encoding runs on a thread of its own, and the caller, asking whether to
+// stop every few milliseconds, can walk away from it: the thread then ends at libwebp's next
+// report, and frees what it holds.
+struct Encoding {
+  Picture picture;
+  WebPConfig config{};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  int succeeded = 0;
+};
+
+// libwebp's progress hook: 0 stops the encoding.
 int KeepEncoding(int /*percent*/, const WebPPicture* picture) {
-  const auto* stopRequested = static_cast<const std::function<bool()>*>(picture->user_data);
-  try {
-    return (*stopRequested)() ? 0 : 1;
-  } catch (...) {
-    return 0;
+  return static_cast<const Encoding*>(picture->user_data)->stop ? 0 : 1;
+}
+
+constexpr auto kStopPollInterval = std::chrono::milliseconds(20);
+
+// Runs the encoding and waits for it, asking `stopRequested` meanwhile; raises
+// WebpEncodingStopped as soon as it says so.
+int EncodeUnlessStopped(const std::shared_ptr<Encoding>& encoding,
+                        const std::function<bool()>& stopRequested) {
+  if (stopRequested()) throw WebpEncodingStopped();
+  std::thread([encoding] {
+    const int succeeded = WebPEncode(&encoding->config, encoding->picture.Get());
+    const std::lock_guard lock(encoding->mutex);
+    encoding->succeeded = succeeded;
+    encoding->done = true;
+    encoding->finished.notify_all();
+  }).detach();
+  std::unique_lock lock(encoding->mutex);
+  while (!encoding->finished.wait_for(lock, kStopPollInterval, [&] { return encoding->done; })) {
+    lock.unlock();
+    bool stop = true;
+    try {
+      stop = stopRequested();
+    } catch (...) {
+    }
+    lock.lock();
+    if (stop && !encoding->done) {
+      encoding->stop = true;
+      throw WebpEncodingStopped();
+    }
   }
+  return encoding->succeeded;
 }
 
 }  // namespace
@@ -73,7 +119,8 @@ Bytes EncodeWebpLossless(PixelImage image, const WebpLosslessSettings& settings)
                            std::to_string(kMaxWebpSide) + " pixels, not " +
                            std::to_string(image.Width()) + " x " + std::to_string(image.Height()));
   }
-  WebPConfig config;
+  const auto encoding = std::make_shared<Encoding>();
+  WebPConfig& config = encoding->config;
   if (!WebPConfigInit(&config)) throw ImageFormatError("libwebp version mismatch");
   config.lossless = 1;
   config.method = settings.method;
@@ -82,8 +129,7 @@ Bytes EncodeWebpLossless(PixelImage image, const WebpLosslessSettings& settings)
   config.exact = 1;
   if (!WebPValidateConfig(&config)) throw ImageFormatError("Invalid WebP settings");
 
-  Picture picture;
-  WebPPicture* p = picture.Get();
+  WebPPicture* p = encoding->picture.Get();
   p->use_argb = 1;
   p->width = image.Width();
   p->height = image.Height();
@@ -99,16 +145,17 @@ Bytes EncodeWebpLossless(PixelImage image, const WebpLosslessSettings& settings)
     }
   }
   image = PixelImage();
-  if (settings.stopRequested) {
-    p->progress_hook = KeepEncoding;
-    p->user_data = const_cast<std::function<bool()>*>(&settings.stopRequested);
-  }
-  if (!WebPEncode(&config, p)) {
+  p->progress_hook = KeepEncoding;
+  p->user_data = encoding.get();
+  const int succeeded = settings.stopRequested
+                            ? EncodeUnlessStopped(encoding, settings.stopRequested)
+                            : WebPEncode(&config, p);
+  if (!succeeded) {
     if (p->error_code == VP8_ENC_ERROR_USER_ABORT) throw WebpEncodingStopped();
     throw ImageFormatError("Cannot encode the picture as WebP: " +
                            EncodingErrorText(p->error_code));
   }
-  return picture.Output();
+  return encoding->picture.Output();
 }
 
 PixelImage DecodeWebp(std::span<const std::uint8_t> bytes) {

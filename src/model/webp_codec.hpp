@@ -22,8 +22,9 @@ struct WebpLosslessSettings {
   int method = 4;
   float quality = 75;
   bool multithreaded = true;
-  // Asked as the encoding goes on (libwebp reports its progress); when it answers true, the
-  // encoding stops and raises WebpEncodingStopped.
+  // Asked every few milliseconds while the encoding goes on, on the calling thread; when it
+  // answers true, EncodeWebpLossless raises WebpEncodingStopped at once. (libwebp itself, on
+  // its own thread, stops at its next progress report.)
   std::function<bool()> stopRequested;
 };
 

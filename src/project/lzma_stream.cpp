@@ -329,6 +329,11 @@ void CompressProjectFile(std::span<const std::span<const std::uint8_t>> archive,
                          const std::filesystem::path& file, const LzmaProgress& progress) {
   // Opened first, so that a file that cannot be written fails before the long compression.
   PendingFile output(file);
+  CompressProjectFile(archive, output, progress);
+}
+
+void CompressProjectFile(std::span<const std::span<const std::uint8_t>> archive,
+                         PendingFile& output, const LzmaProgress& progress) {
   const ByteBuffer encoded = EncodeLzmaPieces(archive, progress);
   output.Write(encoded.Bytes());
   output.Finish();

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "model/atomic_file.hpp"
 #include "project/byte_buffer.hpp"
 
 namespace tesselink {
@@ -74,6 +75,9 @@ ByteBuffer DecodeLzmaStream(std::span<const std::uint8_t> file, const LzmaProgre
 // intact and a killed run leaves nothing behind.
 void CompressProjectFile(std::span<const std::uint8_t> archive, const std::filesystem::path& file,
                          const LzmaProgress& progress = {});
+// The same into a file opened earlier (before a recording, say), which is committed.
+void CompressProjectFile(std::span<const std::span<const std::uint8_t>> archive,
+                         PendingFile& output, const LzmaProgress& progress = {});
 void CompressProjectFile(std::span<const std::span<const std::uint8_t>> archive,
                          const std::filesystem::path& file, const LzmaProgress& progress = {});
 

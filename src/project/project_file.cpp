@@ -56,6 +56,14 @@ void SaveProjectFile(const Recording& recording, const std::filesystem::path& fi
   CompressProjectFile(archive.Pieces(), file, progress);
 }
 
+ExportReport SaveProjectFile(const Recording& recording, PendingFile& file,
+                             const LzmaProgress& progress) {
+  ExportReport report;
+  const ZipPieces archive = BuildProjectArchivePieces(recording, report);
+  CompressProjectFile(archive.Pieces(), file, progress);
+  return report;
+}
+
 ExportReport SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
                              const LzmaProgress& progress) {
   ExportReport report;

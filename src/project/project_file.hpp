@@ -37,6 +37,9 @@ void SaveProjectFile(const Recording& recording, const std::filesystem::path& fi
                      ExportReport& report, const LzmaProgress& progress = {});
 ExportReport SaveProjectFile(const Recording& recording, const std::filesystem::path& file,
                              const LzmaProgress& progress = {});
+// The same into a file opened earlier, before the work that made the recording.
+ExportReport SaveProjectFile(const Recording& recording, PendingFile& file,
+                             const LzmaProgress& progress = {});
 
 // Reads the frames of a project archive into a new recording. Only the entries that the index
 // names are read, each within its limit (ProjectEntrySizeLimit), the pictures together within

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "model/atomic_file.hpp"
 #include "model/bmp_codec.hpp"
 #include "model/file_io.hpp"
 #include "model/input_limits.hpp"
@@ -79,19 +80,21 @@ bool IsProjectFolder(const std::filesystem::path& folder) {
 }
 
 ExportReport WriteProjectFolder(const Recording& recording, const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw FileError("Cannot create the folder " + folder.string() + ": " + ec.message());
+  // Written beside the folder and put in its place once complete: an earlier project there is
+  // replaced whole, never mixed with the new one's files.
+  PendingFolder output(
+      folder, [](std::string_view name) { return ProjectEntrySizeLimit(name).has_value(); });
   PictureSink sink;
   sink.storePicture = [&](std::size_t i, const PictureBytes& png) {
-    WriteFileBytes(folder / PictureEntryName(i), png);
+    output.Write(PictureEntryName(i), png.Span());
   };
   sink.storeCursorPicture = [&](std::size_t i, const PixelImage& picture) {
-    WriteFileBytes(folder / CursorPictureEntryName(i), EncodeBmp(picture));
+    output.Write(CursorPictureEntryName(i), EncodeBmp(picture));
   };
   ExportReport report;
   const std::string index = WriteProjectIndex(recording.Frames(), sink, report);
-  WriteFileText(folder / kIndexEntryName, index);
+  output.Write(kIndexEntryName, index);
+  output.Commit();
   return report;
 }
 

@@ -7,6 +7,7 @@
 #include "model/cursor_overlay.hpp"
 #include "model/cursor_types.hpp"
 #include "model/frame_pictures.hpp"
+#include "model/input_limits.hpp"
 #include "project/ini_document.hpp"
 
 namespace tesselink {
@@ -120,6 +121,15 @@ std::string WriteProjectIndex(std::span<const TScreenshot> frames, const Picture
     AddKey(text, "CurY", std::to_string(lastY));
     AddKey(text, "Dur", std::to_string(frame.Dur));
     AddKey(text, "Down", frame.Down ? "1" : "0");
+  }
+  // What the program writes it must read back: an index beyond the reader's limit would make a
+  // project that cannot be opened.
+  if (text.size() > kMaxDescriptionFileSize) {
+    throw std::runtime_error("The project index of these " + std::to_string(frames.size()) +
+                             " frames would be " + std::to_string(text.size()) +
+                             " bytes, more than the " + LimitText(kMaxDescriptionFileSize) +
+                             " a project index may have; shorten the picture titles or split "
+                             "the recording");
   }
   return text;
 }

@@ -34,7 +34,8 @@ struct PictureSink {
 // Writes the index text of the frames (CR LF lines, sections Im0, Im1, ...), calling the sink
 // for each picture entry in archive order. A frame whose cursor picture cannot be stored (or
 // is missing) is written with the cursor type "Arrow" and listed in `report`, which is filled
-// as the index is written (so it also tells what was done before a failure).
+// as the index is written (so it also tells what was done before a failure). An index longer
+// than the reader takes (kMaxDescriptionFileSize) raises an error, after the sink's calls.
 std::string WriteProjectIndex(std::span<const TScreenshot> frames, const PictureSink& sink,
                               ExportReport& report);
 

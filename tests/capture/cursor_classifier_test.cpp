@@ -80,9 +80,17 @@ TEST(CursorClassifier, UnreadableHiddenCopiedAndOwnCursors) {
   // A copy without a name is known by its picture and hot spot, any picture of an animation.
   EXPECT_EQ(CursorTypeName(Shape("", 8, 16, Opaque(0, 0, 0), 4, 8), system), "Select");
   EXPECT_EQ(CursorTypeName(Shape("", 8, 8, Opaque(2, 2, 2)), system), "Working");
+  // A compositor's copy: colours a few levels off still match, as does a soft edge premultiplied
+  // once more; alpha must be exact.
+  EXPECT_EQ(CursorTypeName(Shape("", 8, 16, Opaque(7, 0, 6), 4, 8), system), "Select");
+  system[3].push_back(Shape("crosshair", 8, 16, Colour{200, 200, 200, 150}, 4, 8));
+  EXPECT_EQ(CursorTypeName(Shape("", 8, 16, Colour{118, 118, 118, 150}, 4, 8), system), "Cross");
+  EXPECT_EQ(CursorTypeName(Shape("", 8, 16, Colour{60, 60, 60, 150}, 4, 8), system), "Undef");
+  EXPECT_EQ(CursorTypeName(Shape("", 8, 16, Opaque(20, 0, 0), 4, 8), system), "Undef");
+  EXPECT_EQ(CursorTypeName(Shape("", 8, 16, Colour{0, 0, 0, 254}, 4, 8), system), "Undef");
   // The same picture with another hot spot is another cursor.
   EXPECT_EQ(CursorTypeName(Shape("", 8, 16, Opaque(0, 0, 0), 3, 8), system), "Undef");
-  EXPECT_EQ(CursorTypeName(Shape("pencil", 8, 8, Opaque(5, 5, 5)), system), "Undef");
+  EXPECT_EQ(CursorTypeName(Shape("pencil", 8, 8, Opaque(50, 50, 50)), system), "Undef");
 }
 
 TEST(CursorClassifier, UndefPictureHasTheHotSpotAtTheCentreAndAKeyedBackground) {

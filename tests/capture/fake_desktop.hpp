@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,13 +27,21 @@ class FakeDesktop final : public DesktopServices {
   // The grabbed picture's pixels all have this grey level, which the test may change per frame.
   std::uint8_t screenGrey = 0;
   std::vector<int> pendingHotKeys;
+  DesktopCapabilities capabilities{true, true, true, true, true, true, true, false};
+  // Keys that another program holds: registering them fails.
+  std::set<int> keysHeldElsewhere;
 
   // What was asked.
   std::map<int, int> hotKeys;  // id -> virtual key
   std::vector<Rect> grabbedAreas;
   std::vector<bool> compositionCalls;
 
-  void RegisterHotKey(int id, int virtualKey) override { hotKeys[id] = virtualKey; }
+  bool RegisterHotKey(int id, int virtualKey) override {
+    hotKeys.erase(id);
+    if (keysHeldElsewhere.contains(virtualKey)) return false;
+    hotKeys[id] = virtualKey;
+    return true;
+  }
   void UnregisterHotKey(int id) override { hotKeys.erase(id); }
   std::vector<int> TakeHotKeyPresses() override { return std::exchange(pendingHotKeys, {}); }
   std::optional<CursorImage> CursorInformation() override { return cursor; }
@@ -51,6 +60,7 @@ class FakeDesktop final : public DesktopServices {
     return found->second;
   }
   Rect VirtualScreen() override { return virtualScreen; }
+  DesktopCapabilities Capabilities() const override { return capabilities; }
   ScreenPicture GrabScreen(const Rect& area) override {
     if (area.Width() <= 0 || area.Height() <= 0) throw std::invalid_argument("empty area");
     grabbedAreas.push_back(area);

@@ -138,6 +138,16 @@ TEST(CliErrors, NameTheFileAndTheReason) {
       {"picture without undef",
        R"({"frames":[{"image":"big.png","cursor":{"x":1,"y":1,"picture":"big.png"}}]})",
        {"Undef"}},
+      // A key the tool does not know is refused, never ignored (a misspelt duration would give
+      // every frame the default one): the message names it and the keys there are.
+      {"unknown frame key",
+       R"({"frames":[{"image":"big.png","duration_ms":40}]})",
+       {"frame 1", "unknown key \"duration_ms\"",
+        "\"image\", \"duration\", \"title\", \"cursor\""}},
+      {"unknown cursor key",
+       R"({"frames":[{"image":"big.png","cursor":{"x":1,"y":1,"clicked":true}}]})",
+       {"frame 1 cursor", "unknown key \"clicked\"", "\"down\", \"picture\""}},
+      {"unknown top key", R"({"frame":[],"frames":[]})", {"unknown key \"frame\"", "\"frames\""}},
   };
   for (const auto& c : cases) {
     WriteFileText(dir / "manifest.json", c.manifest);
@@ -285,6 +295,45 @@ TEST(CliRegressions, EveryKeptManifestIsHandled) {
     }
   }
   EXPECT_GT(files, 0) << "no manifests found in " << kept;
+}
+
+// What the tool prints must reach its reader: a full disk behind standard output is an error,
+// never a success with a truncated or missing result.
+TEST(CliOutput, AFailedWriteToStandardOutputIsReported) {
+  TempDir dir;
+  WritePng(dir / "a.png", 8, 8, 1);
+  WriteFileText(dir / "manifest.json", R"({"frames":[{"image":"a.png"}]})");
+  for (const std::string& arguments :
+       {"info --json " + QuotePath(dir.Path()), "info " + QuotePath(dir.Path()),
+        "pack " + QuotePath(dir.Path()) + " -o " + QuotePath(dir / "p.tln")}) {
+    const auto result = testing::RunCommand("{ " + testing::ShellQuote(TESSELINK_CLI_PATH) + " " +
+                                            arguments + " > /dev/full; }");
+    EXPECT_EQ(result.exitCode, 1) << arguments;
+    EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos)
+        << arguments << ": " << result.err;
+  }
+}
+
+// Counts say "1 frame", not "1 frames", wherever the tool counts.
+TEST(CliOutput, OneFrameIsCountedInTheSingular) {
+  TempDir dir;
+  WritePng(dir / "a.png", 8, 8, 1);
+  WriteFileText(dir / "manifest.json", R"({"frames":[{"image":"a.png"}]})");
+  const struct {
+    std::string arguments;
+    std::string expected;
+  } cases[] = {
+      {"pack " + QuotePath(dir.Path()) + " -o " + QuotePath(dir / "p.tln"), "Wrote 1 frame to "},
+      {"unpack " + QuotePath(dir / "p.tln") + " -o " + QuotePath(dir / "u"),
+       "Wrote 1 frame and manifest.json to "},
+      {"generate " + QuotePath(dir.Path()) + " -o " + QuotePath(dir / "page.html"),
+       "1 output frame from 1 captured frame, 1 block, tile sheet"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 0) << c.arguments << ": " << result.err;
+    EXPECT_NE(result.out.find(c.expected), std::string::npos) << result.out;
+  }
 }
 
 TEST(CliUsage, HelpAndUsageErrors) {

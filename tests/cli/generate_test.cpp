@@ -233,6 +233,10 @@ TEST(CliGenerate, PagesThatCannotNameAnAnimationAreRefused) {
       {dir / "out" / "tesselink.html",
        "The page cannot be named tesselink.html: its script would replace the player script "
        "tesselink.js"},
+      // The self-contained page adds 18 bytes to the name: 238 bytes are too many.
+      {dir / "out" / (std::string(238, 'n') + ".html"),
+       "the animation's file " + std::string(238, 'n') +
+           "-AllInOnePage.html would be 256 bytes long, more than the 255 bytes"},
   };
   for (const auto& c : cases) {
     const auto result =
@@ -241,6 +245,25 @@ TEST(CliGenerate, PagesThatCannotNameAnAnimationAreRefused) {
     EXPECT_NE(result.err.find(c.error), std::string::npos) << c.page << ": " << result.err;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+// Names as long as a folder allows are written, whatever the temporary names the files have
+// meanwhile; a name that is not UTF-8 reaches the browser percent-encoded, so that the page
+// loads its script.
+TEST(CliGenerate, LongAndNonUtf8PageNamesWork) {
+  TempDir dir;
+  WriteRecording(dir / "rec");
+  const std::string longest(237, 'n');  // its self-contained page is 255 bytes long
+  const std::string latin1 = "caf\xE9";
+  for (const std::string& base : {longest, latin1}) {
+    const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
+                                 testing::QuotePath(dir / "site" / (base + ".html")));
+    ASSERT_EQ(result.exitCode, 0) << base.size() << ": " << result.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "site" / (base + "-AllInOnePage.html")));
+  }
+  const std::string page = ReadFileText(dir / "site" / (latin1 + ".html"));
+  EXPECT_NE(page.find("data-js=\"caf%E9.js\""), std::string::npos) << page;
+  EXPECT_NE(ReadFileText(dir / "site" / (latin1 + ".js")).find("caf%E9.png"), std::string::npos);
 }
 
 // Compared by file identity: the same name, a name through a linked folder, a hard link.
@@ -295,8 +318,10 @@ TEST(CliGenerate, StopSignalsLateInARunLeaveThePreviousAnimation) {
   std::filesystem::create_directory(dir / "big");
   WriteFileBytes(dir / "big" / "noise.png", EncodePng(noise));
 
-  const std::string run = ShellQuote(TESSELINK_CLI_PATH) + " generate " +
-                          testing::QuotePath(dir / "big") + " -o " + page +
+  // A shell starts a background job with Ctrl-C ignored, which the tool leaves ignored; env
+  // gives it back, as a job in the terminal's foreground has it.
+  const std::string run = "env --default-signal=INT " + ShellQuote(TESSELINK_CLI_PATH) +
+                          " generate " + testing::QuotePath(dir / "big") + " -o " + page +
                           " --effort max --threads 2";
   const struct {
     const char* signal;
@@ -305,18 +330,25 @@ TEST(CliGenerate, StopSignalsLateInARunLeaveThePreviousAnimation) {
   } cases[] = {{"INT", 130, "tesselink-cli generate: interrupted; no file was written"},
                {"TERM", 130, "tesselink-cli generate: interrupted; no file was written"},
                {"KILL", 128 + 9, ""}};
+  // Sends the signal once the sheet's encoding has begun; gives the exit status.
+  const auto signalled = [](const std::string& command, const std::string& signal) {
+    return RunCommand("{ " + command +
+                      " & pid=$!; for i in $(seq 1500); do "
+                      "[ \"$(ls /proc/$pid/task 2>/dev/null | wc -l)\" -ge 2 ] && break; "
+                      "grep -qs '^State:.*Z' /proc/$pid/status && break; sleep 0.02; done; "
+                      "kill -" +
+                      signal + " $pid; wait $pid; echo \"exit $?\"; }");
+  };
   for (const auto& c : cases) {
-    const auto result =
-        RunCommand("{ " + run +
-                   " & pid=$!; for i in $(seq 1500); do "
-                   "[ \"$(ls /proc/$pid/task 2>/dev/null | wc -l)\" -ge 2 ] && break; "
-                   "grep -qs '^State:.*Z' /proc/$pid/status && break; sleep 0.02; done; "
-                   "kill -" +
-                   std::string(c.signal) + " $pid; wait $pid; echo \"exit $?\"; }");
+    const auto result = signalled(run, c.signal);
     EXPECT_EQ(result.out, "exit " + std::to_string(c.exitCode) + "\n") << c.signal << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << c.signal << ": " << result.err;
     EXPECT_TRUE(FolderContents(dir / "site") == previous) << c.signal;
   }
+  // A run started under nohup (SIGHUP ignored) keeps the hangup ignored, and finishes.
+  const auto nohup = signalled("trap '' HUP; " + run + " --effort fast --quiet", "HUP");
+  EXPECT_EQ(nohup.out, "exit 0\n") << nohup.err;
+  EXPECT_FALSE(FolderContents(dir / "site") == previous);
 }
 
 TEST(CliGenerate, OpenStartsTheDesktopsBrowserWithTheStandalonePage) {

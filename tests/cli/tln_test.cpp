@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -214,6 +215,85 @@ TEST_F(CliProjectFile, OutputsThatCannotOrMustNotBeWritten) {
   EXPECT_EQ(testing::ReadFileBytes(dir_ / "demo.tln"), demo);
   EXPECT_EQ(testing::ReadFileBytes(dir_ / "sample" / "f0001.png"), firstFrame);
   EXPECT_EQ(testing::ReadFileText(dir_ / "locked.tln"), "older project");
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> Contents(const std::filesystem::path& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    contents[entry.path().filename().string()] = testing::ReadFileBytes(entry.path());
+  }
+  return contents;
+}
+
+// A folder output is written like a file output: it replaces an earlier one whole, never mixed
+// with what was there, or not at all.
+TEST_F(CliProjectFile, FolderOutputsReplaceTheEarlierOneWholeOrNotAtAll) {
+  ASSERT_EQ(Cli(runtime_, "unpack " + Q(dir_ / "demo.tln") + " -o " + Q(dir_ / "out")).exitCode, 0);
+  // A shorter recording in its place leaves none of the longer one's pictures.
+  std::filesystem::create_directory(dir_ / "two");
+  // The sample's first and last frame, as the two frames of another recording.
+  std::filesystem::copy_file(dir_ / "sample" / "f0001.png", dir_ / "two" / "f0001.png");
+  std::filesystem::copy_file(dir_ / "sample" / "f0057.png", dir_ / "two" / "f0002.png");
+  testing::WriteFileText(dir_ / "two" / "manifest.json",
+                         R"({"frames":[{"image":"f0002.png"},{"image":"f0001.png"}]})");
+  for (const char* command : {"unpack", "pack"}) {
+    const std::filesystem::path out = dir_ / (std::string(command) + "-out");
+    ASSERT_EQ(
+        Cli(runtime_, std::string(command) + " " + Q(dir_ / "demo.tln") + " -o " + Q(out)).exitCode,
+        0);
+    ASSERT_EQ(
+        Cli(runtime_, std::string(command) + " " + Q(dir_ / "two") + " -o " + Q(out)).exitCode, 0);
+    EXPECT_EQ(Contents(out).size(), 3u) << command;
+  }
+
+  // A run that fails half way (a file larger than the file size limit lets it write) leaves
+  // the earlier recording as it was, and nothing beside it.
+  std::uintmax_t largest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "sample")) {
+    largest = std::max(largest, entry.file_size());
+  }
+  ASSERT_EQ(Cli(runtime_, "unpack " + Q(dir_ / "two") + " -o " + Q(dir_ / "out")).exitCode, 0);
+  const auto before = Contents(dir_ / "out");
+  const auto failed = RunCommand("trap '' XFSZ; XDG_RUNTIME_DIR=" + Q(runtime_.Path()) +
+                                 " prlimit --fsize=" + std::to_string(largest - 1) + " " +
+                                 ShellQuote(TESSELINK_CLI_PATH) + " unpack " +
+                                 Q(dir_ / "demo.tln") + " -o " + Q(dir_ / "out"));
+  EXPECT_EQ(failed.exitCode, 1) << failed.err;
+  EXPECT_NE(failed.err.find("File too large"), std::string::npos) << failed.err;
+  EXPECT_TRUE(Contents(dir_ / "out") == before);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+  }
+
+  // A folder that holds anything else is refused before any work, and keeps it.
+  for (const char* command : {"unpack", "pack"}) {
+    const std::filesystem::path out = dir_ / (std::string(command) + "-out");
+    testing::WriteFileText(out / "notes.txt", "mine");
+    const auto refused =
+        Cli(runtime_, std::string(command) + " " + Q(dir_ / "two") + " -o " + Q(out));
+    EXPECT_EQ(refused.exitCode, 1) << command;
+    EXPECT_NE(refused.err.find("the folder holds notes.txt"), std::string::npos) << refused.err;
+    EXPECT_EQ(testing::ReadFileText(out / "notes.txt"), "mine");
+  }
+}
+
+// A file name may be as long as its folder allows (255 bytes): the temporary name the file has
+// before it replaces the target is made to fit. A longer one is refused before any work.
+TEST_F(CliProjectFile, NamesAsLongAsTheFolderAllows) {
+  const std::filesystem::path longest = dir_ / (std::string(251, 'p') + ".tln");
+  const auto written = Cli(runtime_, "pack " + Q(dir_ / "demo.tln") + " -o " + Q(longest));
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(Info(longest), Info(dir_ / "demo.tln"));
+  const auto again = Cli(runtime_, "pack " + Q(dir_ / "demo.tln") + " -o " + Q(longest));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+
+  const std::filesystem::path tooLong = dir_ / (std::string(252, 'p') + ".tln");
+  const auto refused = Cli(runtime_, "pack " + Q(dir_ / "demo.tln") + " -o " + Q(tooLong));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("the name is 256 bytes long, more than the 255 bytes"),
+            std::string::npos)
+      << refused.err;
 }
 
 TEST_F(CliProjectFile, ProgressBarOnATerminal) {

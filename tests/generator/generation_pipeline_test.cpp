@@ -371,7 +371,7 @@ TEST(GenerationPipelineTest, CancelAtAnyCheckLeavesThePreviousAnimation) {
     GenerationSettings settings = SettingsFor(dir / "c.html");
     settings.sheetCodec = FindSheetCodec(c.format);
     GeneratePreviousAnimation(settings);
-    const auto previous = FolderContents(dir.Path());
+    auto previous = FolderContents(dir.Path());
     ASSERT_EQ(previous.size(), 5u);
     for (int stopAt = 1; stopAt <= checks; ++stopAt) {
       StepLog log;
@@ -379,6 +379,13 @@ TEST(GenerationPipelineTest, CancelAtAnyCheckLeavesThePreviousAnimation) {
       int seen = 0;
       hooks.cancelRequested = [&] { return ++seen == stopAt; };
       const GenerationResult result = GenerateAnimation(recording, settings, log, hooks);
+      if (seen < stopAt) {
+        // The WebP encoder asks as long as it works, so a run may ask less often than the one
+        // that counted; it finished, and is the previous animation for the next stop.
+        EXPECT_EQ(result.status, GenerationStatus::kDone);
+        previous = FolderContents(dir.Path());
+        continue;
+      }
       EXPECT_EQ(result.status, GenerationStatus::kCancelled) << "stop at check " << stopAt;
       EXPECT_TRUE(FolderContents(dir.Path()) == previous) << "stop at check " << stopAt;
       EXPECT_EQ(log.Lines().front().rfind("TOTAL: ", 0), 0u);
@@ -535,6 +542,17 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   // The changed rectangle (10, 20, 30, 40): columns 10..29, rows 20..39.
   EXPECT_EQ(markers, (std::vector<Rect>{{9, 19, 33, 43}}));
   EXPECT_GE(pumps, 2);  // at least once per captured frame
+
+  // A progress line shows what a step does in plain words, never its internal name.
+  std::vector<std::string> described;
+  for (const std::string& step : steps) {
+    const std::string_view description = StepDescription(step);
+    if (described.empty() || described.back() != description) described.emplace_back(description);
+  }
+  EXPECT_EQ(described,
+            (std::vector<std::string>{"starting", "comparing frames", "finding blocks that repeat",
+                                      "laying out the tile sheet", "drawing the tile sheet",
+                                      "compressing the tile sheet", "writing the files", "done"}));
 }
 
 TEST(GenerationPipelineTest, TimingLogAddsUpOverRuns) {

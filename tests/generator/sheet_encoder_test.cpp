@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -244,8 +246,8 @@ TEST(WebpSheetTest, DecodesToTheReducedOpaquePixelsAtEveryEffort) {
   }
 }
 
-// The stop request is asked as the encoding goes on, on the calling thread; an answer of true
-// ends the encoding at once.
+// The stop request is asked before and as the encoding goes on, on the calling thread; an
+// answer of true ends the encoding at once.
 TEST(WebpSheetTest, StopRequestEndsTheEncoding) {
   PixelImage sheet = MixedSheet(300, 200);
   ReduceToFifteenBits(sheet);
@@ -261,12 +263,43 @@ TEST(WebpSheetTest, StopRequestEndsTheEncoding) {
   };
   const std::vector<std::uint8_t> whole = EncodeWebpTileSheet(sheet, SheetCompression::kBest);
   EXPECT_EQ(EncodeWebpTileSheet(sheet, SheetCompression::kBest, true, ask(false)), whole);
-  EXPECT_GT(asked, 1);
+  EXPECT_GE(asked, 1);
   asked = 0;
   EXPECT_THROW(EncodeWebpTileSheet(sheet, SheetCompression::kBest, true, ask(true)),
                WebpEncodingStopped);
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(elsewhere);
+}
+
+// At the highest effort libwebp goes a long time between two reports of its progress (seconds
+// on a large sheet). The stop request is asked all the same, every few milliseconds, so that a
+// Cancel or a Ctrl-C takes effect at once.
+TEST(WebpSheetTest, StopIsAskedOftenWhileLibwebpReportsNothing) {
+  std::mt19937 random(3);
+  PixelImage noise(2048, 1024);
+  for (Colour& c : noise.Pixels()) {
+    const auto v = static_cast<std::uint32_t>(random());
+    c = Opaque(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+               static_cast<std::uint8_t>(v >> 16));
+  }
+  ReduceToFifteenBits(noise);
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> first;
+  Clock::time_point last;
+  Clock::duration longestGap{};
+  const auto ask = [&] {
+    const Clock::time_point now = Clock::now();
+    if (!first) first = now;
+    longestGap = std::max(longestGap, now - (first == now ? now : last));
+    last = now;
+    return now - *first > std::chrono::seconds(4);
+  };
+  try {
+    EncodeWebpTileSheet(std::move(noise), SheetCompression::kMax, true, ask);
+  } catch (const WebpEncodingStopped&) {
+  }
+  EXPECT_LT(longestGap, std::chrono::milliseconds(400));
+  EXPECT_LT(Clock::now() - last, std::chrono::milliseconds(400)) << "stopped when asked";
 }
 
 TEST(WebpSheetTest, PictureBeyondTheWebpLimitIsRefused) {

@@ -137,6 +137,23 @@ TEST_F(ProjectFileTest, UndefCursorThatCannotBeStoredBecomesArrow) {
             (std::vector<std::string>{"Im0.png", "Im1.png", "CurPic1.bmp", "Index.ini"}));
 }
 
+// The window's Save and the command line write through the same file: a name as long as the
+// folder allows is written (its temporary name is made to fit), a longer one refused at once.
+TEST_F(ProjectFileTest, NamesAsLongAsTheFolderAllowsAreSaved) {
+  const Recording recording = SampleRecording();
+  const auto longest = dir_ / (std::string(251, 's') + ".tln");
+  SaveProjectFile(recording, longest);
+  SaveProjectFile(recording, longest);  // and replaced
+  EXPECT_EQ(OpenProjectFile(longest).Count(), recording.Count());
+  const auto tooLong = dir_ / (std::string(252, 's') + ".tln");
+  EXPECT_EQ(ErrorOf([&] { SaveProjectFile(recording, tooLong); }),
+            "Cannot write " + tooLong.string() +
+                ": the name is 256 bytes long, more than the 255 bytes a file name may have there");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(ProjectFileTest, FailedExportLeavesTheOldFileAndNoScratch) {
   const auto file = dir_ / "keep.tln";
   testing::WriteFileText(file, "the previous project");

@@ -71,6 +71,33 @@ TEST(ProjectIndexWriter, WritesTheExactLayout) {
   EXPECT_EQ(recording[2].CurY, 300);
 }
 
+// What the program writes it reads back: an index beyond the reader's 64 MiB (long picture
+// titles) is refused with a message instead of making a project that cannot be opened.
+TEST(ProjectIndexWriter, AnIndexTheReaderWouldRefuseIsNotWritten) {
+  Recording recording;
+  for (int i = 0; i < 2; ++i) {
+    TScreenshot frame = Frame(Png(1), "Arrow");
+    frame.Title = std::string(std::size_t{32} << 20, 't');
+    recording.Append(std::move(frame));
+  }
+  Stored stored;
+  try {
+    WriteIndex(recording, stored);
+    ADD_FAILURE() << "an index of more than 64 MiB was written";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("more than the 64 MiB a project index may have"),
+              std::string::npos)
+        << e.what();
+  }
+  // Titles a little shorter fit.
+  TScreenshot shorter = recording[1];
+  shorter.Title.resize(shorter.Title.size() - 1000);
+  Recording fits;
+  fits.Append(shorter);
+  fits.Append(shorter);
+  EXPECT_LE(WriteIndex(fits, stored).size(), std::size_t{64} << 20);
+}
+
 TEST(ProjectIndexWriter, RepeatedPicturesPointAtTheEarliestFrame) {
   Recording recording;
   for (int i = 0; i < 3; ++i) recording.Append(Frame(Png(7), "Arrow"));

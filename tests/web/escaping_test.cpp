@@ -34,6 +34,12 @@ TEST(FileNameAsUrl, PercentEncodesReservedQuotingAndControlCharacters) {
       {"<x>&y.js", "%3Cx%3E%26y.js"},
       {"tab\there\n.js", "tab%09here%0A.js"},
       {"Été.js", "Été.js"},
+      // Bytes that are not UTF-8 (Latin-1 "café", a cut sequence, an overlong "/") are the
+      // file's bytes all the same; a UTF-8 page can only carry them percent-encoded.
+      {"caf\xE9.js", "caf%E9.js"},
+      {"\xC3.js", "%C3.js"},
+      {"\xC0\xAF.js", "%C0%AF.js"},
+      {"\xF0\x9F\x98\x80.js", "\xF0\x9F\x98\x80.js"},
   };
   for (const auto& c : cases) EXPECT_EQ(FileNameAsUrl(c.name), c.url) << c.name;
 }

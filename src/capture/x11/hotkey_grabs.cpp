@@ -81,14 +81,13 @@ bool HotKeyGrabs::KeyUsedByOtherId(int id, unsigned keycode) const {
   return false;
 }
 
-void HotKeyGrabs::Register(int id, int virtualKey) {
+bool HotKeyGrabs::Register(int id, int virtualKey) {
   Unregister(id);
   const KeySym keysym = KeySymOfVirtualKey(virtualKey);
-  if (keysym == NoSymbol) return;
+  if (keysym == NoSymbol) return false;
   const unsigned keycode = XKeysymToKeycode(display_, keysym);
-  if (keycode == 0) return;
-  // Another of our ids on the same key keeps it: a key fires one hotkey.
-  if (KeyUsedByOtherId(id, keycode)) return;
+  if (keycode == 0) return false;
+  if (KeyUsedByOtherId(id, keycode)) return false;
   ErrorTrap trap(display_);
   for (const unsigned modifiers : lockCombinations_) {
     XGrabKey(display_, static_cast<int>(keycode), modifiers, root_, False, GrabModeAsync,
@@ -97,9 +96,10 @@ void HotKeyGrabs::Register(int id, int virtualKey) {
   if (trap.Failed()) {
     // Another client holds the key (BadAccess): give back the combinations we did get.
     Ungrab(keycode);
-    return;
+    return false;
   }
   keycodes_[id] = keycode;
+  return true;
 }
 
 void HotKeyGrabs::Unregister(int id) {

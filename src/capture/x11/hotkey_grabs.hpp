@@ -18,9 +18,10 @@ class HotKeyGrabs {
   HotKeyGrabs(const HotKeyGrabs&) = delete;
   HotKeyGrabs& operator=(const HotKeyGrabs&) = delete;
 
-  // Grabs the key of `virtualKey` for `id`, releasing the key `id` had. A key that has no
-  // keycode, or that another client holds, is dropped: `id` then has no key.
-  void Register(int id, int virtualKey);
+  // Grabs the key of `virtualKey` for `id`, releasing the key `id` had; true when the key now
+  // fires `id`. A key that has no keycode, or that another client holds, is dropped: `id` then
+  // has no key. Another of our ids on the same key keeps it: a key fires one hotkey.
+  bool Register(int id, int virtualKey);
   void Unregister(int id);
   std::optional<int> IdOfKeyPress(unsigned keycode, unsigned state) const;
 

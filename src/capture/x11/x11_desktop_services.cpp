@@ -102,11 +102,23 @@ std::optional<std::vector<long>> CardinalProperty(Display* display, Window windo
   return std::vector<long>(values, values + items);
 }
 
+// Xlib ends the program when its connection to the server breaks, unless the handlers hand
+// control back; the display is then marked, every later request fails at once, and the calls
+// of the services raise DesktopLostError, so that a recording keeps what it has.
+int KeepRunningAfterIoError(Display*) {
+  return 0;
+}
+
+void MarkDisplayLost(Display*, void* lost) {
+  *static_cast<bool*>(lost) = true;
+}
+
 }  // namespace
 
 struct X11DesktopServices::State {
   Display* display;
   bool owned;
+  bool lost = false;
   Window root;
   ScreenReader reader;
   HotKeyGrabs hotKeys;
@@ -167,7 +179,19 @@ std::unique_ptr<X11DesktopServices> X11DesktopServices::Borrow(_XDisplay* displa
 }
 
 X11DesktopServices::X11DesktopServices(Passkey, _XDisplay* display, bool owned)
-    : state_(std::make_unique<State>(display, owned)) {}
+    : state_(std::make_unique<State>(display, owned)) {
+  if (owned) {
+    XSetIOErrorHandler(KeepRunningAfterIoError);
+    XSetIOErrorExitHandler(display, MarkDisplayLost, &state_->lost);
+  }
+}
+
+void X11DesktopServices::ThrowIfLost() const {
+  if (state_->lost) {
+    throw DesktopLostError("The X display " + std::string(DisplayString(state_->display)) +
+                           " went away");
+  }
+}
 
 X11DesktopServices::~X11DesktopServices() {
   Display* display = state_->display;
@@ -176,12 +200,15 @@ X11DesktopServices::~X11DesktopServices() {
   if (owned) XCloseDisplay(display);
 }
 
-void X11DesktopServices::RegisterHotKey(int id, int virtualKey) {
-  state_->hotKeys.Register(id, virtualKey);
+bool X11DesktopServices::RegisterHotKey(int id, int virtualKey) {
+  const bool registered = state_->hotKeys.Register(id, virtualKey);
+  ThrowIfLost();
+  return registered;
 }
 
 void X11DesktopServices::UnregisterHotKey(int id) {
   state_->hotKeys.Unregister(id);
+  ThrowIfLost();
 }
 
 std::vector<int> X11DesktopServices::TakeHotKeyPresses() {
@@ -195,6 +222,7 @@ std::vector<int> X11DesktopServices::TakeHotKeyPresses() {
       pressed.push_back(*id);
     }
   }
+  ThrowIfLost();
   return pressed;
 }
 
@@ -213,6 +241,7 @@ std::optional<int> X11DesktopServices::HotKeyOfXcbEvent(const void* event) const
 std::optional<CursorImage> X11DesktopServices::CursorInformation() {
   if (!state_->fixes) return std::nullopt;
   XPointer<XFixesCursorImage> image(XFixesGetCursorImage(state_->display));
+  ThrowIfLost();
   if (!image) return std::nullopt;
   CursorImage cursor;
   if (image->name) cursor.name = image->name;
@@ -270,6 +299,7 @@ CorePointer QueryCorePointer(Display* display, Window root) {
 
 ScreenPoint X11DesktopServices::CursorPosition() {
   const CorePointer pointer = QueryCorePointer(state_->display, state_->root);
+  ThrowIfLost();
   return {pointer.rootX, pointer.rootY};
 }
 
@@ -300,11 +330,13 @@ unsigned X11DesktopServices::MouseButtonsDown() {
         if (down(2)) result |= kMiddleButton;
         if (down(8)) result |= kFirstExtraButton;
         if (down(9)) result |= kSecondExtraButton;
+        ThrowIfLost();
         return result;
       }
     }
   }
   const unsigned mask = QueryCorePointer(display, state_->root).mask;
+  ThrowIfLost();
   unsigned result = 0;
   if (mask & Button1Mask) result |= kLeftButton;
   if (mask & Button3Mask) result |= kRightButton;
@@ -406,7 +438,17 @@ Rect X11DesktopServices::VirtualScreen() {
 }
 
 ScreenPicture X11DesktopServices::GrabScreen(const Rect& area) {
-  return state_->reader.Read(area);
+  ThrowIfLost();
+  try {
+    ScreenPicture picture = state_->reader.Read(area);
+    ThrowIfLost();
+    return picture;
+  } catch (const DesktopLostError&) {
+    throw;
+  } catch (...) {
+    ThrowIfLost();  // a read that failed because the server went away says so
+    throw;
+  }
 }
 
 bool X11DesktopServices::UsesSharedMemory() const {
@@ -416,12 +458,26 @@ bool X11DesktopServices::UsesSharedMemory() const {
 std::int64_t X11DesktopServices::IdleMilliseconds() {
   if (!state_->screenSaver) return 0;
   XPointer<XScreenSaverInfo> info(XScreenSaverAllocInfo());
-  if (!info || !XScreenSaverQueryInfo(state_->display, state_->root, info.get())) return 0;
+  const bool queried = info && XScreenSaverQueryInfo(state_->display, state_->root, info.get());
+  ThrowIfLost();
+  if (!queried) return 0;
   return static_cast<std::int64_t>(info->idle);
 }
 
 void X11DesktopServices::SetDesktopComposition(bool) {
   // X11 has no desktop-wide switch for composition; a compositor is a program of its own.
+}
+
+DesktopCapabilities X11DesktopServices::Capabilities() const {
+  DesktopCapabilities capabilities;
+  capabilities.windowBounds = true;
+  capabilities.cursorShapeNames = state_->fixes;
+  capabilities.cursorAsData = state_->fixes;
+  capabilities.mouseButtons = true;
+  capabilities.inputIdleTime = state_->screenSaver;
+  capabilities.globalHotKeys = true;
+  capabilities.regionCrop = true;
+  return capabilities;
 }
 
 }  // namespace tesselink::capture::x11

@@ -14,7 +14,9 @@ namespace tesselink::capture::x11 {
 
 class X11DesktopServices;
 
-// Opens the X display (`displayName`, or DISPLAY when empty) for capture. Raises a
+// Opens the X display (`displayName`, or DISPLAY when empty) for capture. When the X server
+// goes away, the program goes on (Xlib would end it) and every call raises DesktopLostError.
+// Raises a
 // CaptureUnavailableError whose message says why capture cannot run here: no X display, or a
 // Wayland session whose X server cannot see the desktop.
 std::unique_ptr<X11DesktopServices> OpenX11Desktop(const std::string& displayName = {});
@@ -26,7 +28,8 @@ std::unique_ptr<X11DesktopServices> OpenX11Desktop(const std::string& displayNam
 class X11DesktopServices final : public DesktopServices {
  public:
   // Uses a display the caller opened and keeps (a toolkit's); hotkey presses then arrive in the
-  // caller's event loop, which passes them to HotKeyOfKeyPress. Raises CaptureUnavailableError
+  // caller's event loop, which passes them to HotKeyOfKeyPress, and the loss of the display is
+  // the caller's to handle. Raises CaptureUnavailableError
   // in a Wayland session whose X server cannot see the desktop.
   static std::unique_ptr<X11DesktopServices> Borrow(_XDisplay* display);
 
@@ -39,7 +42,7 @@ class X11DesktopServices final : public DesktopServices {
   X11DesktopServices(Passkey, _XDisplay* display, bool owned);
   ~X11DesktopServices() override;
 
-  void RegisterHotKey(int id, int virtualKey) override;
+  bool RegisterHotKey(int id, int virtualKey) override;
   void UnregisterHotKey(int id) override;
   std::vector<int> TakeHotKeyPresses() override;
 
@@ -56,6 +59,7 @@ class X11DesktopServices final : public DesktopServices {
   ScreenPicture GrabScreen(const Rect& area) override;
   std::int64_t IdleMilliseconds() override;
   void SetDesktopComposition(bool on) override;
+  DesktopCapabilities Capabilities() const override;
 
   // The hotkey id of a key press (X keycode and modifier state) that reached the root window
   // through one of our grabs, or nothing.
@@ -67,6 +71,8 @@ class X11DesktopServices final : public DesktopServices {
   bool UsesSharedMemory() const;
 
  private:
+  void ThrowIfLost() const;
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -61,7 +61,9 @@ class RecordCommandTest : public ::testing::Test {
 
   // Whether another client has grabbed the key (without modifiers) on the root window.
   bool HeldByAnotherClient(unsigned long keysym) const {
-    ::Display* display = session_->Display();
+    return HeldByAnotherClient(session_->Display(), keysym);
+  }
+  static bool HeldByAnotherClient(::Display* display, unsigned long keysym) {
     const KeyCode key = XKeysymToKeycode(display, keysym);
     XSync(display, False);
     static bool refused;
@@ -120,30 +122,185 @@ TEST_F(RecordCommandTest, FrameHotKeyTakesFramesAndTheStopKeyEnds) {
   }
 }
 
-TEST_F(RecordCommandTest, CtrlCEndsTheRecordingAndKeepsTheFrames) {
-  TempDir dir;
-  const std::filesystem::path pidFile = dir / "record.pid";
-  // The shell writes the tool's process id and passes on its exit status. The interrupt is
-  // sent once the tool holds its stop key (it records from then on), so a slow start cannot
-  // make it come before the recording began.
-  auto run = std::async(std::launch::async, [&] {
-    return RunCommand("{ " + Display() + " " + ShellQuote(TESSELINK_CLI_PATH) +
-                      " record --interval 100 -o " + QuotePath(dir / "interrupted") +
-                      " & echo $! > " + QuotePath(pidFile) + "; wait $!; }");
+// Starts the tool in the background; `pidFile` gets its process id. Gives the exit status and
+// what it printed once it ends.
+std::future<CommandResult> StartInBackground(const std::string& environment,
+                                             const std::string& arguments,
+                                             const std::filesystem::path& pidFile) {
+  return std::async(std::launch::async, [=] {
+    // A shell starts a background job with Ctrl-C ignored, which the tool leaves ignored; env
+    // gives it back, as a job in the terminal's foreground has it.
+    return RunCommand("{ " + environment + " env --default-signal=INT " +
+                      ShellQuote(TESSELINK_CLI_PATH) + " " + arguments + " & echo $! > " +
+                      QuotePath(pidFile) + "; wait $!; }");
   });
-  ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_Escape); }, 20.0));
+}
+
+// Every way a recording ends but SIGKILL writes what was captured: Ctrl-C, a kill, a terminal
+// closing (SIGHUP); the message says why it ended when it was not the user's own stop.
+TEST_F(RecordCommandTest, StopSignalsEndTheRecordingAndKeepTheFrames) {
+  const struct {
+    int signal;
+    const char* message;
+  } cases[] = {{SIGINT, ""},
+               {SIGTERM, "recording ended: stopped by SIGTERM"},
+               {SIGHUP, "recording ended: stopped by SIGHUP (the terminal or the session closed)"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::filesystem::path pidFile = dir / "record.pid";
+    // The signal is sent once the tool holds its stop key (it records from then on), so a slow
+    // start cannot make it come before the recording began.
+    auto run =
+        StartInBackground(Display(), "record --interval 100 -o " + QuotePath(dir / "rec"), pidFile);
+    ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_Escape); }, 20.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_EQ(::kill(std::stoi(ReadFileText(pidFile)), c.signal), 0);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const CommandResult record = run.get();
+    ASSERT_EQ(record.exitCode, 0) << c.signal << ": " << record.err;
+    EXPECT_NE(record.err.find(c.message), std::string::npos) << record.err;
+    const auto frames = Manifest(dir, "rec")["frames"];
+    ASSERT_GE(frames.size(), 2u);
+    // Timed frames last about one interval; the last keeps its start duration.
+    EXPECT_GE(frames[0]["duration"].get<int>(), 100);
+    EXPECT_LT(frames[0]["duration"].get<int>(), 400);
+    EXPECT_EQ(frames.back()["duration"], 360);
+    EXPECT_TRUE(std::filesystem::exists(dir / "rec" / frames.back()["image"].get<std::string>()));
+  }
+}
+
+// The X server going away (the session ends) ends the recording like a stop: Xlib would end
+// the program at once, and every frame would be lost.
+TEST_F(RecordCommandTest, TheDisplayGoingAwayKeepsTheFrames) {
+  XSession ending(XSession::Options{320, 200, false});
+  TempDir dir;
+  auto run = StartInBackground("DISPLAY=" + ending.Name(),
+                               "record --interval 50 -o " + QuotePath(dir / "rec"), dir / "pid");
+  ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(ending.Display(), XK_Escape); }, 20.0));
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  const pid_t pid = std::stoi(ReadFileText(pidFile));
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ending.EndServer();
   ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   const CommandResult record = run.get();
   ASSERT_EQ(record.exitCode, 0) << record.err;
-  const auto frames = Manifest(dir, "interrupted")["frames"];
+  EXPECT_NE(record.err.find("recording ended: The X display " + ending.Name() + " went away"),
+            std::string::npos)
+      << record.err;
+  const auto frames = Manifest(dir, "rec")["frames"];
   ASSERT_GE(frames.size(), 2u);
-  // Timed frames last about one interval; the last keeps its start duration.
-  EXPECT_GE(frames[0]["duration"].get<int>(), 100);
-  EXPECT_LT(frames[0]["duration"].get<int>(), 400);
-  EXPECT_EQ(frames.back()["duration"], 360);
+  for (const auto& frame : frames) {
+    EXPECT_TRUE(std::filesystem::exists(dir / "rec" / frame["image"].get<std::string>()));
+  }
+}
+
+// An output that cannot be written is refused before the first frame, not after the
+// recording: the stop key is never grabbed (the old order would wait for it until the timeout).
+TEST_F(RecordCommandTest, OutputsAreCheckedBeforeTheFirstFrame) {
+  TempDir dir;
+  WriteFileText(dir / "locked.tln", "older project");
+  std::filesystem::permissions(dir / "locked.tln", std::filesystem::perms::owner_read);
+  std::filesystem::create_directory(dir / "folder.tln");
+  WriteFileText(dir / "file", "a file");
+  std::filesystem::create_directory(dir / "mine");
+  WriteFileText(dir / "mine" / "notes.txt", "mine");
+  const struct {
+    std::filesystem::path output;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {dir / "clip.gif", 2,
+       "record writes a project file (a name ending with .tln) or a folder of PNG files and "
+       "manifest.json (a name without extension), not .gif files"},
+      {dir / "locked.tln", 1, "the file is read-only"},
+      {dir / "folder.tln", 1, "it is a folder"},
+      {dir / "file" / "clip.tln", 1, (dir / "file").string()},
+      {dir / "mine", 1, "the folder holds notes.txt"},
+      {dir / (std::string(252, 'r') + ".tln"), 1, "the name is 256 bytes long"},
+  };
+  for (const auto& c : cases) {
+    const CommandResult result =
+        RunCommand(Display() + " timeout 20 " + ShellQuote(TESSELINK_CLI_PATH) +
+                   " record --hotkey F8 -o " + QuotePath(c.output));
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.output;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.output << ": " << result.err;
+  }
+  EXPECT_EQ(ReadFileText(dir / "locked.tln"), "older project");
+  EXPECT_EQ(ReadFileText(dir / "mine" / "notes.txt"), "mine");
+}
+
+// When writing fails at the end all the same (the name was taken meanwhile, a full disk), the
+// frames are kept in a project file that the message names.
+TEST_F(RecordCommandTest, AFailedWriteKeepsTheFramesWhereTheMessageSays) {
+  TempDir dir;
+  auto run = std::async(std::launch::async, [&] {
+    return RunCli("record --hotkey F8 --interval 100 -o " + QuotePath(dir / "clip.tln"),
+                  Display() + " XDG_STATE_HOME=" + QuotePath(dir / "state"));
+  });
+  ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_F8); }, 20.0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::filesystem::create_directory(dir / "clip.tln");
+  TapKey(session_->Display(), XK_F8);
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  const CommandResult record = run.get();
+  EXPECT_EQ(record.exitCode, 1);
+  const std::string kept = (dir / "state" / "tesselink" / "recording-").string();
+  const std::size_t at = record.err.find(kept);
+  ASSERT_NE(at, std::string::npos) << record.err;
+  EXPECT_NE(record.err.find("it is a folder"), std::string::npos) << record.err;
+  const std::string file = record.err.substr(at, record.err.find('\n', at) - at);
+  const CommandResult info = RunCli("info " + QuotePath(file));
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("Picture size: 640 x 400"), std::string::npos) << info.out;
+}
+
+// A key that another program holds is never promised: the stop key's absence is told (Ctrl-C
+// still stops), and a frame key that cannot take frames is refused before recording.
+TEST_F(RecordCommandTest, KeysHeldByAnotherProgramAreNotPromised) {
+  ::Display* other = session_->Display();
+  const KeyCode f8 = XKeysymToKeycode(other, XK_F8);
+  XGrabKey(other, f8, 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+  XSync(other, False);
+  TempDir dir;
+  const CommandResult stopKey = RunCommand(
+      Display() + " timeout -s INT --preserve-status 3 " + ShellQuote(TESSELINK_CLI_PATH) +
+      " record --hotkey F8 --interval 100 -o " + QuotePath(dir / "held"));
+  const CommandResult frameKey =
+      RunCommand(Display() + " timeout 20 " + ShellQuote(TESSELINK_CLI_PATH) +
+                 " record --frame-hotkey F8 -o " + QuotePath(dir / "k"));
+  XUngrabKey(other, f8, 0, DefaultRootWindow(other));
+  XSync(other, False);
+
+  EXPECT_EQ(stopKey.exitCode, 0) << stopKey.err;
+  EXPECT_NE(stopKey.err.find("F8 is held by another program, so it cannot stop the recording; "
+                             "stop with Ctrl-C"),
+            std::string::npos)
+      << stopKey.err;
+  EXPECT_FALSE(Manifest(dir, "held")["frames"].empty());
+  EXPECT_EQ(frameKey.exitCode, 1);
+  EXPECT_NE(frameKey.err.find("F8 is held by another program, so it cannot take frames"),
+            std::string::npos)
+      << frameKey.err;
+}
+
+// --delay counts down on the terminal, saying how to stop; the stop key during the countdown
+// ends the command without recording.
+TEST_F(RecordCommandTest, DelayCountsDownAndItsStopRecordsNothing) {
+  TempDir dir;
+  const std::string command = Display() + " " + ShellQuote(TESSELINK_CLI_PATH) +
+                              " record --delay 1 --seconds 1 -o " + QuotePath(dir / "d.tln");
+  const CommandResult counted = RunCommand("script -qec " + ShellQuote(command) + " /dev/null");
+  ASSERT_EQ(counted.exitCode, 0) << counted.out;
+  EXPECT_NE(counted.out.find("Recording in 1 s; stop with Ctrl-C"), std::string::npos)
+      << counted.out;
+  EXPECT_NE(counted.out.find("Recorded "), std::string::npos) << counted.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "d.tln"));
+
+  const CommandResult stopped =
+      RecordWhileTapping("record --delay 60 -o " + QuotePath(dir / "none"), {XK_Escape});
+  EXPECT_EQ(stopped.exitCode, 1);
+  EXPECT_NE(stopped.err.find("Stopped before the recording began; nothing was written"),
+            std::string::npos)
+      << stopped.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
 }
 
 TEST_F(RecordCommandTest, BadOptionsAndMissingDisplaysAreExplained) {
@@ -159,6 +316,13 @@ TEST_F(RecordCommandTest, BadOptionsAndMissingDisplaysAreExplained) {
       {"record --interval 0 -o x.tln", 2, "--interval"},
       {"record --frame-hotkey F9 --interval 50 -o x.tln", 2, "no effect with --frame-hotkey"},
       {"record --seconds 1", 2, "the output (-o PATH) is missing"},
+      {"record --delay soon -o x.tln", 2, "--delay takes a whole number"},
+      // What is recorded must read back: frames beyond the picture limits are refused where
+      // the recording starts.
+      {"record --seconds 1 --area 0,0,40000x10 -o x.tln", 1,
+       "The area 40000 x 10 is too large to record: a frame is at most 32768 pixels a side"},
+      {"record --seconds 1 --area 0,0,10000x9000 -o x.tln", 1,
+       "more than the 256 MiB a frame picture may have; record a smaller area"},
   };
   for (const auto& c : cases) {
     const CommandResult result = RunCli(c.arguments, Display());
@@ -169,8 +333,10 @@ TEST_F(RecordCommandTest, BadOptionsAndMissingDisplaysAreExplained) {
   EXPECT_EQ(noDisplay.exitCode, 1);
   EXPECT_NE(noDisplay.err.find("Cannot open the X display :9999"), std::string::npos)
       << noDisplay.err;
-  const CommandResult wayland = RunCli(
-      "record --seconds 1 -o x.tln", "DISPLAY= XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0");
+  // Told to record X11 in a Wayland session whose only X server, if any, is Xwayland.
+  const CommandResult wayland =
+      RunCli("record --seconds 1 -o x.tln",
+             "DISPLAY= XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0 TESSELINK_CAPTURE=x11");
   EXPECT_EQ(wayland.exitCode, 1);
   EXPECT_NE(wayland.err.find("this is a Wayland session"), std::string::npos) << wayland.err;
 }

@@ -140,9 +140,16 @@ void XSession::Connect(const Options& options) {
 }
 
 XSession::~XSession() {
+  EndServer();
+}
+
+void XSession::EndServer() {
   if (display_) XCloseDisplay(display_);
+  display_ = nullptr;
   Stop(windowManager_);
+  windowManager_ = -1;
   Stop(server_);
+  server_ = -1;
 }
 
 }  // namespace tesselink::testing

@@ -30,6 +30,9 @@ class XSession {
   const std::string& Name() const { return name_; }
   // A connection of the test itself, for making windows and driving input with XTest.
   _XDisplay* Display() const { return display_; }
+  // Ends the server now (the display goes away, as when a session ends); the test's own
+  // connection is closed first.
+  void EndServer();
 
  private:
   void Connect(const Options& options);
