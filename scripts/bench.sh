@@ -22,7 +22,8 @@
 #
 # usage: scripts/bench.sh [generation options: --frames N --keep DIR]
 #        scripts/bench.sh real [--record] [--recordings DIR] [--frames N] [--terminal-frames N]
-#        scripts/bench.sh exports [--frames N] [--terminal-frames N]  (after real has recorded)
+#        scripts/bench.sh exports [--frames N] [--terminal-frames N] [--formats gif,webp,mp4,webm]
+#          (after real has recorded)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --bench

@@ -11,7 +11,7 @@ peak memory, and fidelity against the rendered frames (frames shown exactly, mea
 SSIM of each frame against the rendered frame of its moment), and the total length. Ratios are
 ours / FFmpeg's, all from this one run.
 
-usage: exports.py --cli PATH --recordings DIR [--frames N] [--terminal-frames N]
+usage: exports.py --cli PATH --recordings DIR [--frames N] [--terminal-frames N] [--formats gif,mp4]
 """
 import argparse
 import json
@@ -86,7 +86,12 @@ def main():
     parser.add_argument('--recordings', default='build-bench/recordings')
     parser.add_argument('--frames', type=int, default=200)
     parser.add_argument('--terminal-frames', type=int, default=150)
+    parser.add_argument('--formats', default=','.join(FORMATS),
+                        help='the formats to compare, of ' + ','.join(FORMATS))
     options = parser.parse_args()
+    formats = tuple(f for f in FORMATS if f in options.formats.split(','))
+    if not formats:
+        sys.exit('--formats: none of ' + ','.join(FORMATS))
     if not shutil.which('ffmpeg'):
         sys.exit('ffmpeg is missing: run scripts/setup.sh')
     base = os.path.abspath(options.recordings)
@@ -108,7 +113,7 @@ def main():
             reference = ours(options.cli, part, os.path.join(out, 'ours.apng'))
             fidelity(reference['path'], reference)
             row = {'name': name, 'apng': reference}
-            for extension in FORMATS:
+            for extension in formats:
                 row[extension] = {'ours': ours(options.cli, part, os.path.join(out, f'ours.{extension}')),
                                   'ffmpeg': ffmpeg(reference['path'], os.path.join(out, f'ffmpeg.{extension}'), extension)}
                 for side in row[extension].values():
@@ -118,10 +123,10 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     if not rows:
         sys.exit('no recording to export: bash scripts/bench.sh real records them')
-    report(rows)
+    report(rows, formats)
 
 
-def report(rows):
+def report(rows, formats):
     print()
     print('Exports of the real recordings, 1280 x 800: ours against FFmpeg on the same rendered frames')
     print('(ratios ours / FFmpeg; fidelity: frames shown exactly, mean and lowest SSIM against the rendered frames)')
@@ -131,7 +136,7 @@ def report(rows):
         a = r['apng']
         print(f"{r['name']:<10}{'apng':<6}| {a['bytes']:>6}B {a['seconds']:>5.1f}s {a['peak_kb'] / 1024:>4.0f}M | "
               f"{a['exact']:>5}/{a['frames']:<5}{a['ssim']:>7.4f}{a['ssim_low']:>7.4f} | {'(the rendered frames)':>27} | {a['total_ms']:>10}")
-        for extension in FORMATS:
+        for extension in formats:
             o, f = r[extension]['ours'], r[extension]['ffmpeg']
             print(f"{'':<10}{extension:<6}|{o['bytes'] / f['bytes']:>7.2f}{o['seconds'] / f['seconds']:>7.2f}"
                   f"{o['peak_kb'] / f['peak_kb']:>7.2f} | {o['exact']:>5}/{o['frames']:<5}{o['ssim']:>7.4f}{o['ssim_low']:>7.4f} | "
@@ -140,21 +145,24 @@ def report(rows):
     print()
     print('Absolute figures (ours; FFmpeg)')
     for r in rows:
-        for extension in FORMATS:
+        for extension in formats:
             o, f = r[extension]['ours'], r[extension]['ffmpeg']
             print(f"  {r['name']} {extension}: {o['bytes']} B in {o['seconds']:.1f} s, peak {o['peak_kb'] / 1024:.0f} MiB; "
                   f"{f['bytes']} B in {f['seconds']:.1f} s, peak {f['peak_kb'] / 1024:.0f} MiB")
     print()
     print('Targets')
-    targets = [
-        ('GIF: bytes <= 0.7 x FFmpeg two-pass GIF at equal or better mean SSIM',
-         all(r['gif']['ours']['bytes'] <= 0.7 * r['gif']['ffmpeg']['bytes'] and
-             r['gif']['ours']['ssim'] >= r['gif']['ffmpeg']['ssim'] for r in rows)),
-        ('WebP (lossless) and APNG: every frame exact',
-         all(r['webp']['ours']['exact'] == r['webp']['ours']['frames'] and
-             r['apng']['exact'] == r['apng']['frames'] for r in rows)),
-    ]
+    targets = []
+    if 'gif' in formats:
+        targets.append(('GIF: bytes <= 0.7 x FFmpeg two-pass GIF at equal or better mean SSIM',
+                        all(r['gif']['ours']['bytes'] <= 0.7 * r['gif']['ffmpeg']['bytes'] and
+                            r['gif']['ours']['ssim'] >= r['gif']['ffmpeg']['ssim'] for r in rows)))
+    targets.append(('APNG: every frame exact', all(r['apng']['exact'] == r['apng']['frames'] for r in rows)))
+    if 'webp' in formats:
+        targets.append(('WebP (lossless): every frame exact',
+                        all(r['webp']['ours']['exact'] == r['webp']['ours']['frames'] for r in rows)))
     for extension, name in (('mp4', 'MP4'), ('webm', 'WebM')):
+        if extension not in formats:
+            continue
         targets.append((f'{name}: bytes <= 1.1 x FFmpeg at equal mean SSIM (within 0.002)',
                         all(r[extension]['ours']['bytes'] <= 1.1 * r[extension]['ffmpeg']['bytes'] and
                             r[extension]['ours']['ssim'] >= r[extension]['ffmpeg']['ssim'] - 0.002 for r in rows)))

@@ -129,9 +129,9 @@ int RunExport(const ParsedArguments& arguments, CommandContext& context) {
     context.out << result.format->name << ": "
                 << CountOf(static_cast<std::uint64_t>(result.frames), "frame") << " from "
                 << CountOf(static_cast<std::uint64_t>(result.capturedFrames), "captured frame")
-                << ", " << result.width << " x "
-                << result.height << ", " << Seconds(result.durationMs) << ", " << result.bytes
-                << " bytes\nWrote:\n  " << TerminalSafe(result.output.string()) << "\n";
+                << ", " << result.width << " x " << result.height << ", "
+                << Seconds(result.durationMs) << ", " << result.bytes << " bytes\nWrote:\n  "
+                << TerminalSafe(result.output.string()) << "\n";
   }
   return 0;
 }

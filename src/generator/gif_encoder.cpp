@@ -1,24 +1,24 @@
-// GIF: each frame stores only the rectangle that changed since the frame before, with the
-// pixels that stayed the same left transparent, so that the frames keep what they do not
-// repeat; the earlier picture stays under them (no disposal). A frame whose changed pixels have
-// at most 256 colours (255 when some pixels stay transparent) gets those colours as its own
-// palette and is exact, which covers most screen content, whose pictures here are already
-// reduced to 15-bit colour. Others are quantised by libimagequant, without dithering: dithered
-// text looks grainy and its noise compresses badly.
+// GIF: each frame stores only the rectangle that changed since the frame before; the earlier
+// picture stays under it (no disposal), and pixels of the rectangle that stayed the same are
+// transparent or their own colour, whichever the coder's dictionary already holds (see
+// GifLzwPlanner). A frame whose changed pixels have few colours is exact: it draws with the
+// file's global colour table, which grows as frames bring colours, or with a table of its own
+// of just its colours, whichever makes the smaller frame (both are planned); screen content,
+// whose pictures here are already reduced to 15-bit colour, mostly fits. Frames of more than
+// 256 colours are quantised by libimagequant. A picture equal to the one before only
+// lengthens it; one closer to the picture before the last is drawn over that (the last frame
+// puts back what it covered).
 #include <gif_lib.h>
-#include <libimagequant.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "generator/animation_encoder.hpp"
 #include "generator/changed_area.hpp"
-#include "generator/pixel_rows.hpp"
+#include "generator/gif_pictures.hpp"
 
 namespace tesselink {
 namespace {
@@ -27,16 +27,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The delay field holds hundredths of a second, at most 65535.
 constexpr std::int64_t kMaxDelay = 65535;
+// "GIF89a" and the logical screen descriptor come before the global colour table; the
+// descriptor's fifth byte says the table's size.
+constexpr std::size_t kGlobalTableOffset = 13;
+constexpr std::size_t kScreenFlagsOffset = 10;
 
-struct LiqAttrDeleter {
-  void operator()(liq_attr* a) const { liq_attr_destroy(a); }
-};
-struct LiqImageDeleter {
-  void operator()(liq_image* i) const { liq_image_destroy(i); }
-};
-struct LiqResultDeleter {
-  void operator()(liq_result* r) const { liq_result_destroy(r); }
-};
 struct ColorMapDeleter {
   void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
 };
@@ -48,13 +43,22 @@ int WriteToBytes(GifFileType* gif, const GifByteType* data, int length) {
   return length;
 }
 
-// One frame's rectangle as palette indices, with its palette and transparent index.
-struct IndexedFrame {
-  Rect area;
-  std::vector<std::uint8_t> indices;
-  std::vector<GifColorType> palette;
-  int transparent = NO_TRANSPARENT_COLOR;
-};
+// A colour table has a power of two entries, at least two: the bits of its size.
+int TableBits(int colours) {
+  int bits = 1;
+  while ((1 << bits) < colours) ++bits;
+  return bits;
+}
+
+ColorMap MakeColorMap(const std::vector<Colour>& colours) {
+  std::vector<GifColorType> entries(std::size_t{1} << TableBits(static_cast<int>(colours.size())),
+                                    GifColorType{0, 0, 0});
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    entries[i] = GifColorType{colours[i].r, colours[i].g, colours[i].b};
+  ColorMap map(GifMakeMapObject(static_cast<int>(entries.size()), entries.data()));
+  if (!map) throw EncoderError("GIF: cannot make a colour table");
+  return map;
+}
 
 class GifEncoder final : public AnimationEncoder {
  public:
@@ -63,7 +67,10 @@ class GifEncoder final : public AnimationEncoder {
     gif_ = EGifOpen(&out_, WriteToBytes, &error);
     if (gif_ == nullptr) Fail("cannot start the file", error);
     EGifSetGifVersion(gif_, true);
-    Check(EGifPutScreenDesc(gif_, settings.width, settings.height, 8, 0, nullptr), "screen");
+    // The global table's room is kept at its largest; Finish writes its colours and cuts it to
+    // the size they need.
+    const ColorMap room = MakeColorMap(std::vector<Colour>(GifGlobalColours::kCapacity));
+    Check(EGifPutScreenDesc(gif_, settings.width, settings.height, 8, 0, room.get()), "screen");
     // Loops for ever, as the web animation does.
     static const std::uint8_t kLoop[] = {1, 0, 0};
     Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE), "loop");
@@ -80,15 +87,37 @@ class GifEncoder final : public AnimationEncoder {
   void AddFrame(const PixelImage& picture, std::int64_t startMs, std::int64_t durationMs) override {
     // The delay of each frame is the difference of the hundredths its start and end fall in,
     // so what one frame's rounding loses the next one gets back and the total stays right.
-    std::int64_t delay = (startMs + durationMs) / 10 - startMs / 10;
-    const Rect changed = previous_ ? ChangedArea(picture, *previous_) : FullArea(picture);
-    if (changed.Width() == 0) {
-      WriteStill(std::min(delay, kMaxDelay));
+    const std::int64_t delay = (startMs + durationMs) / 10 - startMs / 10;
+    if (!previous_) {
+      WriteChanges(picture, nullptr, FullArea(picture), std::min(delay, kMaxDelay));
     } else {
-      WriteFrame(Indexed(picture, changed), std::min(delay, kMaxDelay));
+      Rect changed = ChangedArea(picture, *previous_);
+      if (changed.Width() == 0) {
+        Lengthen(delay);
+        return;
+      }
+      // Screens often go back to what they showed before the last change (a menu closes, a
+      // tooltip goes, a cursor blinks): then the last frame is made to put back what was
+      // under it once its time is over, and this one is drawn over that.
+      bool overUnder = false;
+      if (underLast_) {
+        const Rect fromUnder = ChangedArea(picture, *underLast_);
+        if (Area(fromUnder) < Area(changed)) {
+          PutBackUnderLast();
+          changed = fromUnder;
+          overUnder = true;
+        }
+      }
+      const PixelImage& reference = overUnder ? *underLast_ : *previous_;
+      if (changed.Width() == 0) {
+        WriteStill(std::min(delay, kMaxDelay));
+      } else {
+        WriteChanges(picture, &reference, changed, std::min(delay, kMaxDelay));
+      }
+      if (!overUnder) underLast_ = std::move(previous_);
     }
-    for (delay -= kMaxDelay; delay > 0; delay -= kMaxDelay) WriteStill(std::min(delay, kMaxDelay));
     previous_ = picture;
+    if (delay > kMaxDelay) Lengthen(delay - kMaxDelay);
   }
 
   Bytes Finish() override {
@@ -96,11 +125,13 @@ class GifEncoder final : public AnimationEncoder {
     const int rc = EGifCloseFile(gif_, &error);
     gif_ = nullptr;
     if (rc != GIF_OK) Fail("cannot end the file", error);
+    WriteGlobalTable();
     return std::move(out_);
   }
 
  private:
   static Rect FullArea(const PixelImage& p) { return Rect{0, 0, p.Width(), p.Height()}; }
+  static std::int64_t Area(const Rect& r) { return std::int64_t{r.Width()} * r.Height(); }
 
   [[noreturn]] static void Fail(const std::string& what, int error) {
     const char* reason = GifErrorString(error);
@@ -110,98 +141,71 @@ class GifEncoder final : public AnimationEncoder {
     if (rc != GIF_OK) Fail(std::string("cannot write the ") + what, gif_->Error);
   }
 
-  // The changed pixels of the rectangle as indices: exact when they have few enough colours.
-  IndexedFrame Indexed(const PixelImage& picture, const Rect& area) const {
-    const int w = area.Width();
-    const int h = area.Height();
-    const auto kept = [&](int x, int y) {
-      return previous_ && SamePixel(picture.Row(y)[x], previous_->Row(y)[x]);
-    };
-    std::unordered_map<std::uint32_t, std::uint8_t> indexOf;
-    std::vector<GifColorType> colours;  // in index order
-    bool anyKept = false;
-    bool exact = true;
-    for (int y = area.top; y < area.bottom && exact; ++y) {
-      for (int x = area.left; x < area.right; ++x) {
-        if (kept(x, y)) {
-          anyKept = true;
-          continue;
-        }
-        const std::uint32_t word = PixelWord(picture.Row(y)[x]);
-        if (indexOf.contains(word)) continue;
-        if (indexOf.size() == 256) {
-          exact = false;
-          break;
-        }
-        indexOf.emplace(word, static_cast<std::uint8_t>(indexOf.size()));
-        const Colour& c = picture.Row(y)[x];
-        colours.push_back(GifColorType{c.r, c.g, c.b});
+  void WriteChanges(const PixelImage& picture, const PixelImage* before, const Rect& area,
+                    std::int64_t delay) {
+    const ChangedColours colours =
+        CollectChangedColours(picture, before, area, GifGlobalColours::kCapacity);
+    const int count = static_cast<int>(colours.words.size());
+    const bool local = count <= (colours.anyKept ? 255 : 256);
+    const bool global = global_.Fits(colours.words);
+    if (!local && !global) {
+      WritePicture(QuantisedPicture(picture, before, area, settings_.quality), delay);
+      return;
+    }
+    if (!global) {
+      WritePicture(LocalPicture(picture, before, area, colours, planner_), delay);
+      return;
+    }
+    GifGlobalColours grown = global_;
+    grown.Add(colours.words);
+    GifPicture shared = GlobalPicture(picture, before, area, grown, colours, planner_);
+    if (local) {
+      GifPicture own = LocalPicture(picture, before, area, colours, planner_);
+      // The global table's growth is part of the shared frame's cost, the own table part of
+      // the other's.
+      const std::size_t growth = 3 * ((std::size_t{1} << TableBits(grown.Size())) -
+                                      (std::size_t{1} << TableBits(global_.Size())));
+      const std::size_t table =
+          3 * (std::size_t{1} << TableBits(static_cast<int>(own.localColours.size())));
+      if (own.codeBytes + table < shared.codeBytes + growth) {
+        WritePicture(own, delay);
+        return;
       }
     }
-    // The transparent index takes one of the 256.
-    if (anyKept && indexOf.size() == 256) exact = false;
-    if (!exact) return Quantised(picture, area);
-
-    IndexedFrame frame;
-    frame.area = area;
-    frame.palette = std::move(colours);
-    if (anyKept) {
-      frame.transparent = static_cast<int>(frame.palette.size());
-      frame.palette.push_back(GifColorType{0, 0, 0});
-    }
-    frame.indices.resize(static_cast<std::size_t>(w) * h);
-    std::uint8_t* out = frame.indices.data();
-    for (int y = area.top; y < area.bottom; ++y) {
-      for (int x = area.left; x < area.right; ++x) {
-        *out++ = kept(x, y) ? static_cast<std::uint8_t>(frame.transparent)
-                            : indexOf.at(PixelWord(picture.Row(y)[x]));
-      }
-    }
-    return frame;
+    WritePicture(shared, delay);
+    global_ = std::move(grown);
   }
 
-  // More than 255 colours: libimagequant finds the palette, the kept pixels given to it as
-  // transparent so that they get the transparent entry.
-  IndexedFrame Quantised(const PixelImage& picture, const Rect& area) const {
-    const int w = area.Width();
-    const int h = area.Height();
-    std::vector<Colour> rgba(static_cast<std::size_t>(w) * h);
-    for (int y = area.top; y < area.bottom; ++y) {
-      for (int x = area.left; x < area.right; ++x) {
-        const Colour c = picture.Row(y)[x];
-        const bool kept = previous_ && SamePixel(c, previous_->Row(y)[x]);
-        rgba[static_cast<std::size_t>(y - area.top) * w + (x - area.left)] =
-            kept ? Colour{0, 0, 0, 0} : c;
-      }
-    }
-    const std::unique_ptr<liq_attr, LiqAttrDeleter> attr(liq_attr_create());
-    if (!attr) throw EncoderError("GIF: libimagequant cannot start");
-    liq_set_max_colors(attr.get(), 256);
-    liq_set_quality(attr.get(), 0, std::clamp(settings_.quality, 1, 100));
-    const std::unique_ptr<liq_image, LiqImageDeleter> image(
-        liq_image_create_rgba(attr.get(), rgba.data(), w, h, 0));
-    if (!image) throw EncoderError("GIF: libimagequant cannot take the picture");
-    liq_result* raw = nullptr;
-    if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || raw == nullptr) {
-      throw EncoderError("GIF: libimagequant cannot find a palette");
-    }
-    const std::unique_ptr<liq_result, LiqResultDeleter> result(raw);
-    liq_set_dithering_level(result.get(), 0);
-    IndexedFrame frame;
-    frame.area = area;
-    frame.indices.resize(rgba.size());
-    if (liq_write_remapped_image(result.get(), image.get(), frame.indices.data(),
-                                 frame.indices.size()) != LIQ_OK) {
-      throw EncoderError("GIF: libimagequant cannot map the picture to its palette");
-    }
-    const liq_palette* palette = liq_get_palette(result.get());
-    for (unsigned i = 0; i < palette->count; ++i) {
-      const liq_color& c = palette->entries[i];
-      frame.palette.push_back(GifColorType{c.r, c.g, c.b});
-      if (c.a < 128 && frame.transparent == NO_TRANSPARENT_COLOR)
-        frame.transparent = static_cast<int>(i);
-    }
-    return frame;
+  // Adds to the last frame's time, or when its delay is full, frames that change nothing.
+  void Lengthen(std::int64_t delay) {
+    const std::int64_t room = kMaxDelay - lastDelay_;
+    const std::int64_t added = std::min(delay, room);
+    SetLastDelay(lastDelay_ + added);
+    delay -= added;
+    if (delay <= 0) return;
+    for (; delay > 0; delay -= kMaxDelay) WriteStill(std::min(delay, kMaxDelay));
+    underLast_ = previous_;
+  }
+
+  // A frame that changes nothing, for its time: one transparent pixel.
+  void WriteStill(std::int64_t delay) {
+    GifPicture still;
+    still.area = Rect{0, 0, 1, 1};
+    still.indices = {0};
+    still.transparent = 0;
+    WritePicture(still, delay);
+  }
+
+  // The last frame's disposal becomes "restore to previous".
+  void PutBackUnderLast() {
+    std::uint8_t& flags = out_[lastDelayOffset_ - 1];
+    flags = static_cast<std::uint8_t>((flags & ~0x1c) | (DISPOSE_PREVIOUS << 2));
+  }
+
+  void SetLastDelay(std::int64_t delay) {
+    out_[lastDelayOffset_] = static_cast<std::uint8_t>(delay & 0xff);
+    out_[lastDelayOffset_ + 1] = static_cast<std::uint8_t>(delay >> 8);
+    lastDelay_ = delay;
   }
 
   void WriteControl(std::int64_t delay, int transparent) {
@@ -209,46 +213,72 @@ class GifEncoder final : public AnimationEncoder {
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = static_cast<int>(delay);
-    control.TransparentColor = transparent;
+    control.TransparentColor = transparent < 0 ? NO_TRANSPARENT_COLOR : transparent;
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
     Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension),
           "frame delay");
+    // The block ends with its flags, the delay's two bytes, the transparent index and a
+    // terminator.
+    lastDelayOffset_ = out_.size() - 4;
+    lastDelay_ = delay;
   }
 
-  void WriteFrame(const IndexedFrame& frame, std::int64_t delay) {
-    WriteControl(delay, frame.transparent);
-    // A colour table has a power of two entries, at least two.
-    int size = 2;
-    while (size < static_cast<int>(frame.palette.size())) size *= 2;
-    std::vector<GifColorType> colours(frame.palette);
-    colours.resize(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
-    const ColorMap map(GifMakeMapObject(size, colours.data()));
-    if (!map) throw EncoderError("GIF: cannot make a colour table");
-    const Rect& a = frame.area;
-    Check(EGifPutImageDesc(gif_, a.left, a.top, a.Width(), a.Height(), false, map.get()), "frame");
+  void WritePicture(const GifPicture& picture, std::int64_t delay) {
+    WriteControl(delay, picture.transparent);
+    const Rect& a = picture.area;
+    if (picture.localColours.empty()) {
+      // giflib starts a picture's codes at the bit depth of the colour table it uses. A
+      // picture drawn with the global table's first entries needs fewer bits, and narrower
+      // codes compress better, so the depth giflib reads is that of the indices used; the
+      // table in the file keeps its size.
+      gif_->SColorMap->BitsPerPixel = picture.indexBits;
+      const int rc = EGifPutImageDesc(gif_, a.left, a.top, a.Width(), a.Height(), false, nullptr);
+      gif_->SColorMap->BitsPerPixel = 8;
+      Check(rc, "frame");
+    } else {
+      const ColorMap map = MakeColorMap(picture.localColours);
+      Check(EGifPutImageDesc(gif_, a.left, a.top, a.Width(), a.Height(), false, map.get()),
+            "frame");
+    }
     for (int y = 0; y < a.Height(); ++y) {
-      // giflib takes the line as writable bytes but only reads it.
-      auto* line =
-          const_cast<GifPixelType*>(frame.indices.data()) + static_cast<std::size_t>(y) * a.Width();
+      // giflib takes the line as writable bytes but only masks it to the code size, which
+      // the indices already fit.
+      auto* line = const_cast<GifPixelType*>(picture.indices.data()) +
+                   static_cast<std::size_t>(y) * a.Width();
       Check(EGifPutLine(gif_, line, a.Width()), "frame");
     }
   }
 
-  // A frame that changes nothing: one transparent pixel, for the time only.
-  void WriteStill(std::int64_t delay) {
-    IndexedFrame still;
-    still.area = Rect{0, 0, 1, 1};
-    still.palette = {GifColorType{0, 0, 0}};
-    still.transparent = 0;
-    still.indices = {0};
-    WriteFrame(still, delay);
+  // The global table room written at the start gets its colours and shrinks to their size.
+  void WriteGlobalTable() {
+    const int bits = TableBits(global_.Size());
+    const std::size_t entries = std::size_t{1} << bits;
+    const std::vector<Colour>& colours = global_.Colours();
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      std::uint8_t* entry = out_.data() + kGlobalTableOffset + 3 * i;
+      entry[0] = colours[i].r;
+      entry[1] = colours[i].g;
+      entry[2] = colours[i].b;
+    }
+    const auto tableEnd = static_cast<std::ptrdiff_t>(kGlobalTableOffset + 3 * entries);
+    const auto roomEnd =
+        static_cast<std::ptrdiff_t>(kGlobalTableOffset + 3 * GifGlobalColours::kCapacity);
+    out_.erase(out_.begin() + tableEnd, out_.begin() + roomEnd);
+    out_[kScreenFlagsOffset] =
+        static_cast<std::uint8_t>((out_[kScreenFlagsOffset] & ~0x07) | (bits - 1));
   }
 
   EncoderSettings settings_;
   Bytes out_;
   GifFileType* gif_ = nullptr;
+  // What the last frame shows, and what was under it.
   std::optional<PixelImage> previous_;
+  std::optional<PixelImage> underLast_;
+  GifGlobalColours global_;
+  GifLzwPlanner planner_;
+  std::size_t lastDelayOffset_ = 0;
+  std::int64_t lastDelay_ = 0;
 };
 
 }  // namespace

@@ -9,6 +9,10 @@ ffprobe and ffmpeg for MP4 and WebM. On the sample recording:
   every pixel, the cursor box included;
 - a GIF of the sample itself, whose first frame has more than 256 colours: SSIM against the
   APNG above a threshold;
+- a GIF of made-up pictures whose colours outgrow one table (frames that fit the shared table,
+  one that brings more colours than it has room for, changes among pixels that stay, a frame of
+  more than 256 colours, a pause longer than a GIF delay holds): exact wherever the colours fit,
+  close where they did not, and the pause's whole time;
 - the videos (default smoothing, shrunk to an odd size): even size, the pixel format that
   plays, each picture at the time the APNG of the same export shows it, total length equal to
   it within one frame, and SSIM against the APNG's frames above a threshold.
@@ -129,6 +133,68 @@ class ManyColours(unittest.TestCase):
         self.assertEqual(len(frames['gif']), len(frames['apng']))
         worst = min(ssim(g, a) for (g, _), (a, _) in zip(frames['gif'], frames['apng']))
         self.assertGreater(worst, 0.98)
+
+
+def colour_block(height, width, first):
+    """A block of height x width distinct 15-bit colours, numbered from `first`."""
+    numbers = np.arange(first, first + height * width).reshape(height, width)
+    five = np.stack([numbers % 32, (numbers // 32) % 32, (numbers // 1024) % 32], axis=2)
+    return ((five << 3) | (five >> 2)).astype(np.uint8)
+
+
+class GifColours(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        folder = os.path.join(WORK, 'gif-colours')
+        os.makedirs(folder)
+        picture = np.zeros((60, 80, 3), np.uint8) + colour_block(1, 1, 7000)
+        pictures = []
+        picture[0:10, 0:20] = colour_block(10, 20, 1)  # 200 colours and the background
+        pictures.append(picture.copy())
+        picture[20:30, 0:10] = colour_block(10, 10, 300)  # 100 more: beyond 256 in all
+        pictures.append(picture.copy())
+        # Stripes of two colours of which every third pixel turns: the changes sit among
+        # pixels of both colours that stay.
+        picture[40:50, 30:70] = np.where((np.arange(40) % 2 == 0)[None, :, None],
+                                         colour_block(1, 1, 1), colour_block(1, 1, 2))
+        pictures.append(picture.copy())
+        picture[40:50, 30:70][:, ::3] = colour_block(1, 1, 301)
+        pictures.append(picture.copy())
+        picture[30:50, 0:20] = colour_block(20, 20, 2000)  # 400 colours at once
+        pictures.append(picture.copy())
+        picture[55:60, 70:80] = colour_block(1, 1, 5)
+        pictures.append(picture.copy())
+        cls.durations = [500, 40, 300, 120, 200, 700_000]
+        frames = []
+        for index, (data, duration) in enumerate(zip(pictures, cls.durations)):
+            name = f'{index:02}.png'
+            Image.fromarray(data).save(os.path.join(folder, name))
+            frames.append({'image': name, 'duration': duration})
+        with open(os.path.join(folder, 'manifest.json'), 'w') as f:
+            json.dump({'frames': frames}, f)
+        cls.pictures = pictures
+        path = os.path.join(WORK, 'colours.gif')
+        run_cli('export', folder, '-o', path, '--quiet')
+        cls.decoded = pillow_frames(path)
+
+    def test_exact_where_the_colours_fit_close_where_they_did_not(self):
+        # The last picture's 7000 s are more than a delay holds: a frame that changes
+        # nothing carries the rest.
+        self.assertEqual(len(self.decoded), len(self.pictures) + 1)
+        self.assertTrue(np.array_equal(self.decoded[-1][0], self.decoded[-2][0]))
+        many = np.zeros((60, 80), bool)
+        many[30:50, 0:20] = True
+        for index, (expected, (shown, _)) in enumerate(zip(self.pictures, self.decoded)):
+            exact = ~many if index >= 4 else np.ones_like(many)
+            differing = np.count_nonzero(np.any(shown != expected, axis=2) & exact)
+            self.assertEqual(differing, 0, f'picture {index}')
+        error = np.abs(self.decoded[4][0][many].astype(int) - self.pictures[4][many].astype(int))
+        self.assertLess(error.mean(), 4)
+
+    def test_every_picture_for_its_time(self):
+        durations = [d for _, d in self.decoded]
+        self.assertEqual(durations[:5], self.durations[:5])
+        self.assertEqual(durations[5:], [655_350, 44_650])
 
 
 class VideoFormats(unittest.TestCase):

@@ -109,8 +109,9 @@ TEST(CliExport, StopSignalsLeaveThePreviousFile) {
   }
   WriteFileText(dir / "long" / "manifest.json", R"({"frames":[)" + frames + "]}");
 
-  const std::string run = ShellQuote(TESSELINK_CLI_PATH) + " export " + QuotePath(dir / "long") +
-                          " -o " + QuotePath(output);
+  // A background job of a shell starts with Ctrl-C ignored, which the tool then leaves so.
+  const std::string run = "env --default-signal=INT " + ShellQuote(TESSELINK_CLI_PATH) +
+                          " export " + QuotePath(dir / "long") + " -o " + QuotePath(output);
   const struct {
     const char* signal;
     int exitCode;

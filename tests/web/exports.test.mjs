@@ -1,6 +1,7 @@
 // The files that tesselink-cli export writes play in Chromium as a person would paste them: the
 // GIF, the animated WebP and the APNG in an <img> (and move: what the page shows changes as
-// time goes on), the MP4 and the WebM in a <video> that plays to its end.
+// time goes on), the MP4 and the WebM in a <video> that plays to its end. Chromium's own
+// decoder gives every frame of the GIF as the APNG shows it.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -71,6 +72,44 @@ describe('exports', { skip: cli ? false : 'TESSELINK_CLI is not set (ctest sets 
       }
     });
   }
+
+  test('every frame of the gif decodes in Chromium as the lossless apng shows it', async () => {
+    const page = await browser.newPage();
+    try {
+      await page.goto(server.url('blank.html'));
+      const differences = await page.evaluate(async ([gif, apng]) => {
+        async function framesOf(url, type) {
+          const data = await (await fetch(url)).arrayBuffer();
+          const decoder = new ImageDecoder({ data, type, colorSpaceConversion: 'none' });
+          await decoder.tracks.ready;
+          const frames = [];
+          for (let i = 0; i < decoder.tracks.selectedTrack.frameCount; ++i) {
+            const { image } = await decoder.decode({ frameIndex: i });
+            const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
+            const context = canvas.getContext('2d');
+            context.drawImage(image, 0, 0);
+            image.close();
+            frames.push(context.getImageData(0, 0, canvas.width, canvas.height).data);
+          }
+          decoder.close();
+          return frames;
+        }
+        const [ours, lossless] = [await framesOf(gif, 'image/gif'), await framesOf(apng, 'image/png')];
+        if (ours.length !== lossless.length) return `${ours.length} frames against ${lossless.length}`;
+        // The mean difference of each frame's colour channels.
+        return ours.map((frame, f) => {
+          let sum = 0;
+          for (let i = 0; i < frame.length; ++i) if (i % 4 !== 3) sum += Math.abs(frame[i] - lossless[f][i]);
+          return sum / (frame.length * 0.75);
+        });
+      }, [server.url('sample.gif'), server.url('sample.apng')]);
+      assert.ok(Array.isArray(differences), differences);
+      // The sample has more than 256 colours: close, not exact.
+      assert.ok(Math.max(...differences) < 3, `mean differences ${differences.join(' ')}`);
+    } finally {
+      await page.close();
+    }
+  });
 
   for (const extension of VIDEOS) {
     test(`the ${extension} plays as a video to its end`, async () => {
