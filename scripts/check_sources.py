@@ -22,6 +22,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The folders whose headers each folder may include (its own always).
 ALLOWED = {
+    "manual": [],
     "model": [],
     "project": ["model"],
     "web": ["model"],
@@ -29,10 +30,10 @@ ALLOWED = {
     "capture": ["model"],
     "capture/x11": ["model", "capture"],
     "capture/wayland": ["model", "capture"],
-    "editor": ["model", "project", "generator"],
-    "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor"],
+    "editor": ["model", "project", "generator", "manual"],
+    "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor", "manual"],
     # "record" uses the capture logic; the X11 services are a module it loads at run time.
-    "cli": ["model", "project", "web", "generator", "capture"],
+    "cli": ["model", "project", "web", "generator", "capture", "manual"],
 }
 # Two-level folders, matched before their parent.
 NESTED = ["capture/x11", "capture/wayland"]

@@ -1,16 +1,22 @@
 #include <QApplication>
+#include <iostream>
 
 #include "app/look.hpp"
 #include "app/main_window.hpp"
 #include "app/qt_dialogs.hpp"
 #include "app/x11_window_desktop.hpp"
+#include "editor/window_command_line.hpp"
 #include "editor/window_pages.hpp"
 
 int main(int argc, char** argv) {
   using namespace tesselink;
+  if (AnsweredWithoutWindow(argc, argv, std::cout)) return 0;
   // Qt takes its own options out of the arguments; the switch counts only where the user put it.
   const bool demo = DemoSwitchGiven(argc, argv);
   QApplication application(argc, argv);
+  // The desktop entry's name: a Wayland desktop finds the window's entry and icon by it, as an
+  // X11 desktop does by the window class, which is the program's name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tesselink"));
   app::ApplyApplicationLook(application);
   app::QtDialogs dialogs;
   // The desktop outlives the window, which unregisters its hotkeys when it goes; the hotkeys

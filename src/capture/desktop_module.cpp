@@ -86,4 +86,8 @@ std::filesystem::path RunningProgramFolder() {
   return error ? std::filesystem::current_path() : self.parent_path();
 }
 
+std::filesystem::path CaptureModuleFolder() {
+  return (RunningProgramFolder() / TESSELINK_MODULES_FROM_PROGRAMS).lexically_normal();
+}
+
 }  // namespace tesselink::capture

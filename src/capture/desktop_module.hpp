@@ -75,4 +75,9 @@ class LoadedDesktop {
 // The folder of the running program (where the modules are installed beside it).
 std::filesystem::path RunningProgramFolder();
 
+// The folder of the capture modules: lib/<multiarch>/tesselink next to the running program's
+// bin folder. Found from the program's own place, so that the build tree, an installed tree
+// and a copy of that tree put anywhere else all work without a search path.
+std::filesystem::path CaptureModuleFolder();
+
 }  // namespace tesselink::capture

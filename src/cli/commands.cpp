@@ -9,21 +9,11 @@
 #include "cli/cli_errors.hpp"
 #include "cli/generate_command.hpp"
 #include "cli/terminal_text.hpp"
+#include "cli/tool_help.hpp"
 #include "project/work_folder.hpp"
 
 namespace tesselink::cli {
 namespace {
-
-void PrintToolHelp(std::ostream& out) {
-  out << "usage: tesselink-cli COMMAND [OPTIONS]\n\n"
-         "Turns screen recordings into lightweight web animations.\n\ncommands:\n";
-  for (const CommandSpec& command : AllCommands()) {
-    out << "  " << command.name
-        << std::string(10 - std::min<std::size_t>(9, command.name.size()), ' ') << command.summary
-        << "\n";
-  }
-  out << "\nRun 'tesselink-cli COMMAND --help' for the options of a command.\n";
-}
 
 // What a command printed must have reached its reader: a full disk or a closed pipe behind
 // standard output would otherwise end the tool with success and a truncated result.
@@ -74,6 +64,10 @@ int Run(const std::vector<std::string>& words, CommandContext& context) {
   }
   if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
     PrintToolHelp(context.out);
+    return 0;
+  }
+  if (words[0] == "--version") {
+    PrintToolVersion(context.out);
     return 0;
   }
   const auto& commands = AllCommands();

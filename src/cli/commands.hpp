@@ -26,6 +26,11 @@ struct CommandContext {
 
 // One command of the tool: its name, a one-line summary for the tool's help, the usage text
 // shown by "--help" and after a usage error, its options and what it does.
+// The table of commands is the one source of the tool's documentation: the manual page and the
+// shell completion are written from it at build time, so a command added here appears in both.
+// Its usage text follows the layout of manual/help_text.hpp ("usage:" lines, paragraphs, and
+// tables of "TERM  meaning" rows), and every option it accepts is a term of one of its tables
+// (the tests check both).
 struct CommandSpec {
   std::string_view name;
   std::string_view summary;

@@ -19,16 +19,31 @@
 #include "cli/run_hooks.hpp"
 #include "cli/terminal_text.hpp"
 #include "generator/generation_pipeline.hpp"
+#include "generator/sheet_codecs.hpp"
 
 extern char** environ;
 
 namespace tesselink::cli {
 namespace {
 
+// The sheet formats' command words as the synopsis lists them: "png|webp".
+std::string SheetChoices() {
+  std::string choices;
+  for (const SheetCodec& codec : SheetCodecs()) {
+    choices += (choices.empty() ? "" : "|") + std::string(codec.commandWord);
+  }
+  return choices;
+}
+
 // The defaults and ranges in the text are those the generator uses.
 const std::string& Usage() {
   static const std::string usage =
-      "usage: tesselink-cli generate INPUT -o PAGE.html [OPTIONS]\n\n"
+      "usage: tesselink-cli generate INPUT -o PAGE.html [--title TEXT] [--speed S]\n"
+      "                              [--smoothing N] [--no-chapters] [--id HEX]\n"
+      "                              [--sheet " +
+      SheetChoices() +
+      "] [--effort fast|default|max] [--fast]\n"
+      "                              [--threads N] [--duration MS] [--open] [--quiet]\n\n"
       "Turns a recording into a web animation: PAGE.html (loads the files next to it),\n"
       "PAGE-AllInOnePage.html (needs no other file), PAGE.js, PAGE.png (or PAGE.webp) and\n"
       "tesselink.js.\n\n"

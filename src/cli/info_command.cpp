@@ -14,10 +14,11 @@ const std::string& Usage() {
   static const std::string usage =
       "usage: tesselink-cli info INPUT [--json] [--duration MS]\n\n"
       "Shows the frame count, picture size, total duration and titles of a recording.\n\n"
-      "INPUT      a manifest (.json), a folder holding manifest.json, a project folder (holds\n"
-      "           Index.ini), a project file (.tln) or a folder of PNG files (name order)\n"
-      "--json     one JSON object with every frame's fields, in recording order\n"
-      "--duration " +
+      "INPUT          a manifest (.json), a folder holding manifest.json, a project folder\n"
+      "               (holds Index.ini), a project file (.tln) or a folder of PNG files (name\n"
+      "               order)\n"
+      "--json         one JSON object with every frame's fields, in recording order\n"
+      "--duration MS  " +
       DurationOptionHelp() + "\n";
   return usage;
 }

@@ -13,12 +13,12 @@ namespace {
 // A static text: the command keeps a view of it.
 const std::string& Usage() {
   static const std::string usage =
-      "usage: tesselink-cli pack INPUT -o OUTPUT [--duration MS]\n\n"
+      "usage: tesselink-cli pack INPUT -o OUT [--duration MS]\n\n"
       "Writes a recording as a project folder (Index.ini, Im<N>.png, CurPic<N>.bmp), or as a\n"
-      "project file when OUTPUT ends with .tln.\n\n"
-      "INPUT      a manifest, a project folder, a project file or a folder of PNG files\n"
-      "-o OUTPUT  the project folder to write (created when missing), or the .tln file\n"
-      "--duration " +
+      "project file when OUT ends with .tln.\n\n"
+      "INPUT             a manifest, a project folder, a project file or a folder of PNG files\n"
+      "-o, --output OUT  the project folder to write (created when missing), or the .tln file\n"
+      "--duration MS     " +
       DurationOptionHelp() + "\n";
   return usage;
 }

@@ -343,7 +343,7 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   // taken for an output that cannot be written.
   RecordingOutput output(options.output);
 
-  LoadedDesktop loaded(RunningProgramFolder(), "");
+  LoadedDesktop loaded(CaptureModuleFolder(), "");
   DesktopServices& desktop = loaded.Services();
   // From here on a terminal closing, a logout or a kill ends the recording the way the stop
   // key does: what was captured is written.

@@ -13,7 +13,7 @@ constexpr std::string_view kUsage =
     "usage: tesselink-cli sample -o DIR\n\n"
     "Writes a demo recording (PNG frames and manifest.json) into DIR: a contact form being\n"
     "filled in and saved, with cursor moves, clicks and two chapters.\n\n"
-    "-o DIR     the folder to write (created when missing)\n";
+    "-o, --output DIR  the folder to write (created when missing)\n";
 
 int RunSample(const ParsedArguments& arguments, CommandContext& context) {
   if (!arguments.Positional().empty()) {

@@ -12,8 +12,9 @@ constexpr std::string_view kUsage =
     "usage: tesselink-cli unpack PROJECT -o DIR\n\n"
     "Writes a project's frames as PNG files, its cursor pictures as BMP files and a\n"
     "manifest.json into DIR; 'pack' of that folder gives back the same recording.\n\n"
-    "PROJECT    a project folder or a project file (.tln); any other recording works too\n"
-    "-o DIR     the folder to write (created when missing)\n";
+    "PROJECT           a project folder or a project file (.tln); any other recording works\n"
+    "                  too\n"
+    "-o, --output DIR  the folder to write (created when missing)\n";
 
 int RunUnpack(const ParsedArguments& arguments, CommandContext& context) {
   const std::string input = SingleInput(arguments);

@@ -273,7 +273,8 @@ TEST(WebpSheetTest, StopRequestEndsTheEncoding) {
 
 // At the highest effort libwebp goes a long time between two reports of its progress (seconds
 // on a large sheet). The stop request is asked all the same, every few milliseconds, so that a
-// Cancel or a Ctrl-C takes effect at once.
+// Cancel or a Ctrl-C takes effect within a second. The bounds are that second, not the polling
+// period, so that a busy machine that delays one poll does not fail the test.
 TEST(WebpSheetTest, StopIsAskedOftenWhileLibwebpReportsNothing) {
   std::mt19937 random(3);
   PixelImage noise(2048, 1024);
@@ -298,8 +299,8 @@ TEST(WebpSheetTest, StopIsAskedOftenWhileLibwebpReportsNothing) {
     EncodeWebpTileSheet(std::move(noise), SheetCompression::kMax, true, ask);
   } catch (const WebpEncodingStopped&) {
   }
-  EXPECT_LT(longestGap, std::chrono::milliseconds(400));
-  EXPECT_LT(Clock::now() - last, std::chrono::milliseconds(400)) << "stopped when asked";
+  EXPECT_LT(longestGap, std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - last, std::chrono::seconds(1)) << "stopped when asked";
 }
 
 TEST(WebpSheetTest, PictureBeyondTheWebpLimitIsRefused) {

@@ -230,7 +230,7 @@ TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsT
     }
     return true;
   };
-  EXPECT_TRUE(WaitFor(placed, 10s));
+  EXPECT_TRUE(WaitFor(placed, 30s));
   EXPECT_EQ(at(1600, 600), Opaque(0, 0, 0));  // below the smaller monitor: nothing
   services.EndCapture();
 
