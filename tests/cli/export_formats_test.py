@@ -11,8 +11,9 @@ ffprobe and ffmpeg for MP4 and WebM. On the sample recording:
   APNG above a threshold;
 - a GIF of made-up pictures whose colours outgrow one table (frames that fit the shared table,
   one that brings more colours than it has room for, changes among pixels that stay, a frame of
-  more than 256 colours, a pause longer than a GIF delay holds): exact wherever the colours fit,
-  close where they did not, and the pause's whole time;
+  more than 256 colours, a menu that opens and closes, a pause longer than a GIF delay holds):
+  exact wherever the colours fit, close where they did not, the menu's frame undone when it
+  closes, and the pause's whole time;
 - the videos (default smoothing, shrunk to an odd size): even size, the pixel format that
   plays, each picture at the time the APNG of the same export shows it, total length equal to
   it within one frame, and SSIM against the APNG's frames above a threshold.
@@ -162,9 +163,13 @@ class GifColours(unittest.TestCase):
         pictures.append(picture.copy())
         picture[30:50, 0:20] = colour_block(20, 20, 2000)  # 400 colours at once
         pictures.append(picture.copy())
+        menu = picture.copy()  # opens and closes again
+        menu[5:35, 40:75] = colour_block(1, 1, 9)
+        menu[10:12, 45:70] = colour_block(1, 1, 10)
+        pictures += [menu, picture.copy()]
         picture[55:60, 70:80] = colour_block(1, 1, 5)
         pictures.append(picture.copy())
-        cls.durations = [500, 40, 300, 120, 200, 700_000]
+        cls.durations = [500, 40, 300, 120, 200, 300, 200, 700_000]
         frames = []
         for index, (data, duration) in enumerate(zip(pictures, cls.durations)):
             name = f'{index:02}.png'
@@ -176,6 +181,9 @@ class GifColours(unittest.TestCase):
         path = os.path.join(WORK, 'colours.gif')
         run_cli('export', folder, '-o', path, '--quiet')
         cls.decoded = pillow_frames(path)
+        with Image.open(path) as image:
+            image.seek(5)
+            cls.menu_disposal = image.disposal_method
 
     def test_exact_where_the_colours_fit_close_where_they_did_not(self):
         # The last picture's 7000 s are more than a delay holds: a frame that changes
@@ -191,10 +199,14 @@ class GifColours(unittest.TestCase):
         error = np.abs(self.decoded[4][0][many].astype(int) - self.pictures[4][many].astype(int))
         self.assertLess(error.mean(), 4)
 
+    def test_a_closing_menu_puts_back_what_it_covered(self):
+        # 3: the frame is undone when its time is over; the next one draws over what was before.
+        self.assertEqual(self.menu_disposal, 3)
+
     def test_every_picture_for_its_time(self):
         durations = [d for _, d in self.decoded]
-        self.assertEqual(durations[:5], self.durations[:5])
-        self.assertEqual(durations[5:], [655_350, 44_650])
+        self.assertEqual(durations[:7], self.durations[:7])
+        self.assertEqual(durations[7:], [655_350, 44_650])
 
 
 class VideoFormats(unittest.TestCase):
