@@ -24,10 +24,10 @@ struct GifLzwPlan {
 
 // Chooses the free pixels' indices for the GIF coder. The coder finds, from each pixel on, the
 // longest run of pixels already in its dictionary and writes one code for it; a free pixel is
-// given whichever of its indices keeps the current run in the dictionary, so that the pictures
-// cost fewer codes. This follows giflib's coder step by step (12-bit codes, the dictionary
-// cleared when full), so that the byte count is what giflib writes for these indices. Holds a
-// 2 MiB dictionary, reused from picture to picture.
+// given whichever of its indices lets the dictionary follow the pixels further (looking a few
+// steps ahead), so that the pictures cost fewer codes. This follows giflib's coder step by step
+// (12-bit codes, the dictionary cleared when full), so that the byte count is what giflib writes
+// for these indices. Holds a 2 MiB dictionary, reused from picture to picture.
 class GifLzwPlanner {
  public:
   GifLzwPlanner();
@@ -38,6 +38,9 @@ class GifLzwPlanner {
 
  private:
   void ClearDictionary();
+  // How many pixels from `from` on the dictionary follows below `code`, taking either index
+  // of free pixels; spends `budget` steps at most.
+  int Reach(std::span<const GifPixelChoice> pixels, int code, std::size_t from, int& budget) const;
 
   // The code of (string code, next index), 0 when absent: codes in use are never 0.
   std::vector<std::uint16_t> next_;
