@@ -103,7 +103,7 @@ describe('exports', { skip: cli ? false : 'TESSELINK_CLI is not set (ctest sets 
           return sum / (frame.length * 0.75);
         });
       }, [server.url('sample.gif'), server.url('sample.apng')]);
-      assert.ok(Array.isArray(differences), differences);
+      assert.ok(Array.isArray(differences) && differences.length > 1, `frames: ${differences}`);
       // The sample has more than 256 colours: close, not exact.
       assert.ok(Math.max(...differences) < 3, `mean differences ${differences.join(' ')}`);
     } finally {
