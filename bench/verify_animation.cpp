@@ -75,7 +75,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 int Check(const std::filesystem::path& input, const std::filesystem::path& page, int smoothing) {
-  const cli::LoadedRecording loaded = cli::LoadRecording(input);
+  const LoadedRecording loaded = LoadRecording(input);
   const std::vector<TScreenshot>& frames = loaded.recording.Frames();
   const std::filesystem::path base = page.parent_path() / page.stem();
   const std::vector<unsigned char> scriptBytes =

@@ -12,7 +12,7 @@
 #include "project/zip_reader.hpp"
 #include "project/zip_stream_reader.hpp"
 
-namespace tesselink::fuzz {
+namespace tesselink {
 namespace {
 
 // One folder for the whole run, where the project file is written to be opened.
@@ -91,4 +91,4 @@ void ImportProjectFileBytes(std::span<const std::uint8_t> data) {
   }
 }
 
-}  // namespace tesselink::fuzz
+}  // namespace tesselink

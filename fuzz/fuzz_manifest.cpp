@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path manifest = Folder() / "manifest.json";
   Write(manifest, text);
   try {
-    const tesselink::cli::LoadedRecording loaded = tesselink::cli::ReadManifest(manifest);
+    const tesselink::LoadedRecording loaded = tesselink::ReadManifest(manifest);
     if (loaded.frameNames.size() != loaded.recording.Count()) __builtin_trap();
   } catch (const std::exception&) {
     // Every refusal is an error with a message; anything else is a finding.

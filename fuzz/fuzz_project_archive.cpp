@@ -6,6 +6,6 @@
 #include "fuzz_import.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tesselink::fuzz::ImportProjectArchiveBytes({data, size});
+  tesselink::ImportProjectArchiveBytes({data, size});
   return 0;
 }

@@ -5,6 +5,6 @@
 #include "fuzz_import.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tesselink::fuzz::ImportProjectFileBytes({data, size});
+  tesselink::ImportProjectFileBytes({data, size});
   return 0;
 }

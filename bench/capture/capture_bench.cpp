@@ -33,7 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace tesselink;
-using namespace tesselink::capture;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -116,12 +115,12 @@ int main(int argc, char** argv) {
     if (option == "--threads") threads = std::atoi(argv[i + 1]);
     if (option == "--keep") keep = argv[i + 1];
   }
-  tesselink::testing::XSession session({width, height, false});
+  tesselink::XSession session({width, height, false});
   const pid_t drawer = fork();
   if (drawer == 0) DrawChangingScreen(session.Name(), width, height);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  auto desktop = x11::OpenX11Desktop(session.Name());
+  auto desktop = OpenX11Desktop(session.Name());
   SystemSteadyClock clock;
   FrameGrabber grabber(*desktop, clock, threads);
   grabber.SetSystemCursors(desktop->LoadSystemCursors());
@@ -136,9 +135,9 @@ int main(int argc, char** argv) {
   auto nextPoll = start;
   while (Clock::now() < end) {
     const auto tick = Clock::now();
-    grabber.Timer1Timer(frames, area, false, GrabSender::kCaptureTimer);
+    grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
     if (Clock::now() >= nextPoll) {
-      grabber.Timer3Timer();
+      grabber.PollButtons();
       nextPoll = Clock::now() + std::chrono::milliseconds(8);
     }
     std::this_thread::sleep_until(tick + std::chrono::milliseconds(1));

@@ -26,7 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace tesselink;
-using namespace tesselink::capture;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -50,15 +49,15 @@ int main(int argc, char** argv) {
     if (option == "--seconds") seconds = std::atoi(argv[i + 1]);
     if (option == "--threads") threads = std::atoi(argv[i + 1]);
   }
-  if (!testing::GnomeSessionAvailable()) {
+  if (!GnomeSessionAvailable()) {
     std::printf("Wayland capture: skipped (mutter, PipeWire or the desktop portal is missing)\n");
     return 0;
   }
-  testing::GnomeSession session;
+  GnomeSession session;
   session.Launch("gtk3-demo --run=pixbufs");
   std::this_thread::sleep_for(std::chrono::seconds(3));
   WaylandDesktopServices desktop;
-  if (session.PrepareAnswering(desktop, testing::GnomeSession::DialogAnswer::kShare) !=
+  if (session.PrepareAnswering(desktop, GnomeSession::DialogAnswer::kShare) !=
       PrepareResult::kReady) {
     std::fprintf(stderr, "the screen was not shared\n");
     return 1;
@@ -84,7 +83,7 @@ int main(int argc, char** argv) {
   const auto end = start + std::chrono::seconds(seconds);
   while (Clock::now() < end) {
     const auto tick = Clock::now();
-    grabber.Timer1Timer(frames, area, false, GrabSender::kCaptureTimer);
+    grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
     std::this_thread::sleep_until(tick + std::chrono::milliseconds(1));
   }
   grabber.WaitForPictures(frames);

@@ -7,7 +7,7 @@
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 constexpr QSize kClientSize{460, 317};
@@ -53,7 +53,7 @@ TFormBatchEdit::TFormBatchEdit(ApplyEdit apply, QWidget* parent)
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientSize);
 
-  Label1 = MakeChild<QLabel>(this, QStringLiteral("Batch tiles editor"));
+  Label1 = Named(MakeChild<QLabel>(this, QStringLiteral("Batch tiles editor")), "Label1");
   QFont heading = Label1->font();
   heading.setPixelSize(16);
   Label1->setFont(heading);
@@ -63,21 +63,21 @@ TFormBatchEdit::TFormBatchEdit(ApplyEdit apply, QWidget* parent)
   // The controls sit at fixed places on the panel below the heading.
   auto* panel = MakeChild<QFrame>(this);
   CentredLabel(panel, QStringLiteral("Cursor position: "), {48, 48, 97, 23});
-  EdX = DigitsField(panel, {147, 48, 36, 23});
+  EdX = Named(DigitsField(panel, {147, 48, 36, 23}), "EdX");
   CentredLabel(panel, QStringLiteral(","), {184, 48, 10, 22});
-  EdY = DigitsField(panel, {197, 48, 36, 23});
-  BtnApply = ApplyButton(panel, {264, 48, 116, 23});
-  ComboBox5 = MakeChild<QComboBox>(panel);
+  EdY = Named(DigitsField(panel, {197, 48, 36, 23}), "EdY");
+  BtnApply = Named(ApplyButton(panel, {264, 48, 116, 23}), "BtnApply");
+  ComboBox5 = Named(MakeChild<QComboBox>(panel), "ComboBox5");
   ComboBox5->setGeometry(96, 85, 137, 23);
-  BtnApply1 = ApplyButton(panel, {264, 85, 116, 23});
-  CheckBox4 = MakeChild<QCheckBox>(panel, QStringLiteral("visible"));
+  BtnApply1 = Named(ApplyButton(panel, {264, 85, 116, 23}), "BtnApply1");
+  CheckBox4 = Named(MakeChild<QCheckBox>(panel, QStringLiteral("visible")), "CheckBox4");
   CheckBox4->setGeometry(96, 125, 79, 26);
-  CheckBox3 = MakeChild<QCheckBox>(panel, QStringLiteral("clicked"));
+  CheckBox3 = Named(MakeChild<QCheckBox>(panel, QStringLiteral("clicked")), "CheckBox3");
   CheckBox3->setGeometry(176, 125, 76, 26);
-  BtnApply2 = ApplyButton(panel, {264, 125, 116, 23});
+  BtnApply2 = Named(ApplyButton(panel, {264, 125, 116, 23}), "BtnApply2");
   CentredLabel(panel, QStringLiteral("Frame duration (ms): "), {48, 165, 127, 23});
-  EdDuration = DigitsField(panel, {184, 165, 50, 23});
-  BtnApply3 = ApplyButton(panel, {264, 165, 116, 23});
+  EdDuration = Named(DigitsField(panel, {184, 165, 50, 23}), "EdDuration");
+  BtnApply3 = Named(ApplyButton(panel, {264, 165, 116, 23}), "BtnApply3");
 
   auto* layout = MakeChild<QVBoxLayout>(this);
   layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
@@ -109,28 +109,28 @@ void TFormBatchEdit::ShowModal() {
 }
 
 void TFormBatchEdit::BtnApplyClick() {
-  const std::string x = Text(EdX);
-  const std::string y = Text(EdY);
-  apply_("Set cursor position", [&](Recording& r) { return ApplyBatchPosition(r, range_, x, y); });
+  apply_("Set cursor position", [range = range_, x = Text(EdX), y = Text(EdY)](Recording& r) {
+    return ApplyBatchPosition(r, range, x, y);
+  });
 }
 
 void TFormBatchEdit::BtnApply1Click() {
   const std::string type =
       ComboBox5->currentIndex() < 0 ? "" : ComboBox5->currentText().toStdString();
-  apply_("Set cursor type", [&](Recording& r) { return ApplyBatchType(r, range_, type); });
+  apply_("Set cursor type",
+         [range = range_, type](Recording& r) { return ApplyBatchType(r, range, type); });
 }
 
 void TFormBatchEdit::BtnApply2Click() {
-  const bool visible = CheckBox4->isChecked();
-  const bool clicked = CheckBox3->isChecked();
   apply_("Set cursor visibility",
-         [&](Recording& r) { return ApplyBatchVisibleAndClicked(r, range_, visible, clicked); });
+         [range = range_, visible = CheckBox4->isChecked(), clicked = CheckBox3->isChecked()](
+             Recording& r) { return ApplyBatchVisibleAndClicked(r, range, visible, clicked); });
 }
 
 void TFormBatchEdit::BtnApply3Click() {
-  const std::string duration = Text(EdDuration);
-  apply_("Set frame durations",
-         [&](Recording& r) { return ApplyBatchDuration(r, range_, duration); });
+  apply_("Set frame durations", [range = range_, duration = Text(EdDuration)](Recording& r) {
+    return ApplyBatchDuration(r, range, duration);
+  });
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -12,7 +12,7 @@
 
 #include "editor/frame_edits.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The batch tiles editor: sets the cursor position, the cursor type, the visible and clicked
 // state or the duration on a range of frames at once. Created once at start-up; opened, modal,
@@ -22,11 +22,26 @@ namespace tesselink::app {
 class TFormBatchEdit : public QDialog {
  public:
   // Runs one "Apply" on the recording (the Edit page makes it an undoable step). The function
-  // returns whether it changed anything.
+  // holds what it needs by value and returns whether it changed anything.
   using ApplyEdit =
-      std::function<void(const std::string& what, const std::function<bool(Recording&)>& edit)>;
+      std::function<void(const std::string& what, std::function<bool(Recording&)> edit)>;
 
   TFormBatchEdit(ApplyEdit apply, QWidget* parent);
+
+  // Gets the dialog ready for the range: the cursor types of the main window, none selected,
+  // and the heading naming the range. Then ShowModal() opens it until it is closed.
+  void Prepare(const BatchRange& range, const QStringList& cursorTypes);
+  void ShowModal();
+  const BatchRange& Range() const { return range_; }
+
+ private:
+  void BtnApplyClick();
+  void BtnApply1Click();
+  void BtnApply2Click();
+  void BtnApply3Click();
+
+  ApplyEdit apply_;
+  BatchRange range_;
 
   QLabel* Label1;  // heading
   QLineEdit* EdX;
@@ -39,21 +54,6 @@ class TFormBatchEdit : public QDialog {
   QPushButton* BtnApply2;  // visible and clicked
   QLineEdit* EdDuration;
   QPushButton* BtnApply3;  // duration
-
-  // Gets the dialog ready for the range: the cursor types of the main window, none selected,
-  // and the heading naming the range. Then Show() opens it modally until it is closed.
-  void Prepare(const BatchRange& range, const QStringList& cursorTypes);
-  void ShowModal();
-  const BatchRange& Range() const { return range_; }
-
-  void BtnApplyClick();
-  void BtnApply1Click();
-  void BtnApply2Click();
-  void BtnApply3Click();
-
- private:
-  ApplyEdit apply_;
-  BatchRange range_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -4,12 +4,13 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
 #include "capture/virtual_keys.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QComboBox* DropDownList(QWidget* parent, const QStringList& items, const QString& chosen) {
@@ -24,7 +25,7 @@ QComboBox* DropDownList(QWidget* parent, const QStringList& items, const QString
 const QStringList& CapturePage::HotkeyNames() {
   static const QStringList names = [] {
     QStringList list;
-    for (const std::string_view name : capture::kHotKeyNames) {
+    for (const std::string_view name : kHotKeyNames) {
       list.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     }
     return list;
@@ -102,12 +103,29 @@ CapturePage::CapturePage(QWidget* parent) : QWidget(parent) {
   trigger->addWidget(Label8, 1, 2);
   trigger->setColumnMinimumWidth(1, 90);
   trigger->setColumnStretch(3, 1);
+
+  const std::pair<QObject*, const char*> names[] = {
+      {Label2, "Label2"},       {ComboBox2, "ComboBox2"}, {Label3, "Label3"},
+      {ComboBox1, "ComboBox1"}, {CheckBox1, "CheckBox1"}, {CheckBox2, "CheckBox2"},
+      {CheckBox5, "CheckBox5"}, {GroupBox1, "GroupBox1"}, {RadioButton1, "RadioButton1"},
+      {ComboBox3, "ComboBox3"}, {Label4, "Label4"},       {RadioButton2, "RadioButton2"},
+      {SpinEdit1, "SpinEdit1"}, {Label8, "Label8"},       {BitBtn2, "BitBtn2"}};
+  for (const auto& [control, name] : names) Named(control, name);
+
+  connect(BitBtn2, &QPushButton::clicked, this, [this] {
+    if (StartStopClicked) StartStopClicked();
+  });
+  for (QComboBox* list : {ComboBox1, ComboBox2}) {
+    connect(list, &QComboBox::currentIndexChanged, this, [this] {
+      if (HotkeyOrAreaChanged) HotkeyOrAreaChanged();
+    });
+  }
 }
 
-capture::CaptureSettings CapturePage::Settings() const {
-  capture::CaptureSettings settings;
-  settings.area = ComboBox2->currentIndex() == 1 ? capture::CaptureSettings::Area::kEntireDesktop
-                                                 : capture::CaptureSettings::Area::kActiveWindow;
+CaptureSettings CapturePage::Settings() const {
+  CaptureSettings settings;
+  settings.area = ComboBox2->currentIndex() == 1 ? CaptureSettings::Area::kEntireDesktop
+                                                 : CaptureSettings::Area::kActiveWindow;
   settings.startStopKey = ComboBox1->currentText().toStdString();
   settings.disableComposition = CheckBox1->isChecked();
   settings.noWindowShadows = CheckBox2->isChecked();
@@ -118,10 +136,26 @@ capture::CaptureSettings CapturePage::Settings() const {
   return settings;
 }
 
+void CapturePage::SetStartStopCaption(std::string_view caption) {
+  BitBtn2->setText(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+void CapturePage::SetStartStopEnabled(bool enabled) {
+  BitBtn2->setEnabled(enabled);
+}
+
+bool CapturePage::StartStopEnabled() const {
+  return BitBtn2->isEnabled();
+}
+
+QIcon CapturePage::StartStopIcon() const {
+  return BitBtn2->icon();
+}
+
 void CapturePage::SetStartStopKey(std::string_view keyName) {
   const QSignalBlocker quiet(ComboBox1);
   ComboBox1->setCurrentText(
       QString::fromLatin1(keyName.data(), static_cast<qsizetype>(keyName.size())));
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

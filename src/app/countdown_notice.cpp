@@ -9,7 +9,7 @@
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 constexpr int kMargin = 16;
@@ -64,4 +64,4 @@ void CountdownNotice::ShowNotice(const std::string& title, const std::string& te
   raise();
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

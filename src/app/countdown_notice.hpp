@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The countdown notice before a capture: a small white frameless window with the application's
 // picture, a title and a text, above other windows. It never takes the keyboard focus nor
@@ -24,4 +24,4 @@ class CountdownNotice : public QWidget {
   void ShowNotice(const std::string& title, const std::string& text, std::optional<QPoint> topLeft);
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

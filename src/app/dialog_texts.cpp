@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 std::string_view NextField(std::string_view& rest) {
@@ -59,4 +59,4 @@ BarSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total) {
   return BarSteps{static_cast<int>(done), static_cast<int>(total)};
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

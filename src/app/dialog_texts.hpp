@@ -6,7 +6,7 @@
 
 // Conversions between the window's own texts and what the toolkit's dialogs expect. No toolkit
 // types here, so that they are tested as plain functions.
-namespace tesselink::app {
+namespace tesselink {
 
 // "HTML web page|*.html;*.htm" becomes "HTML web page (*.html *.htm)"; several
 // description|patterns pairs become several filters separated by ";;".
@@ -26,4 +26,4 @@ struct BarSteps {
 };
 BarSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total);
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "project/user_dialogs.hpp"
+#include "editor/user_dialogs.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The modal windows of the program: the questions, notices and file choices that commands ask
 // for, the standard error box, and the desktop's default programs. The window asks for them
@@ -19,4 +19,4 @@ class Dialogs : public UserDialogs {
   virtual bool OpenDocument(const std::filesystem::path& document) = 0;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -13,7 +13,7 @@
 #include "editor/strip_geometry.hpp"
 #include "model/cursor_overlay.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 // How often the window takes in the thumbnails that the workers have made.
@@ -43,33 +43,34 @@ QFrame* Group(QWidget* parent, const char* name, int height) {
 
 }  // namespace
 
-EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), state_(state), dialogs_(dialogs) {
+EditPage::EditPage(EditorSession& session, const RecordingState& state, Dialogs& dialogs,
+                   QWidget* parent)
+    : QWidget(parent), session_(session), state_(state), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Edit"));
 
   // Left panel.
   PanGauche = MakeChild<QFrame>(this);
   PanGauche->setObjectName(QStringLiteral("PanGauche"));
   PanGauche->setFixedWidth(160);
-  Label11 = MakeChild<QLabel>(PanGauche, QStringLiteral("Frame #"));
+  Label11 = Named(MakeChild<QLabel>(PanGauche, QStringLiteral("Frame #")), "Label11");
   Label11->setFont(BoldFont(Label11->font()));
   Label11->setAlignment(Qt::AlignCenter);
   Label11->setFixedHeight(23);
-  BtnDelete = MakeChild<QPushButton>(PanGauche, QStringLiteral("Delete frame"));
+  BtnDelete = Named(MakeChild<QPushButton>(PanGauche, QStringLiteral("Delete frame")), "BtnDelete");
   BtnDelete->setIcon(PictureIcon(Picture::kDeleteFrame));
   BtnDelete->setFixedHeight(32);
 
   Panel14 = Group(PanGauche, "Panel14", 105);
   auto* cursorTitle = GroupTitle(Panel14, QStringLiteral("Mouse cursor"));
   auto* positionLabel = MakeChild<QLabel>(Panel14, QStringLiteral("Position: "));
-  EdX = NumberField(Panel14);
+  EdX = Named(NumberField(Panel14), "EdX");
   EdX->setFixedWidth(36);
   auto* comma = MakeChild<QLabel>(Panel14, QStringLiteral(","));
-  EdY = NumberField(Panel14);
+  EdY = Named(NumberField(Panel14), "EdY");
   EdY->setFixedWidth(36);
-  ComboBox5 = MakeChild<QComboBox>(Panel14);
-  CheckBox4 = MakeChild<QCheckBox>(Panel14, QStringLiteral("visible"));
-  CheckBox3 = MakeChild<QCheckBox>(Panel14, QStringLiteral("clicked"));
+  ComboBox5 = Named(MakeChild<QComboBox>(Panel14), "ComboBox5");
+  CheckBox4 = Named(MakeChild<QCheckBox>(Panel14, QStringLiteral("visible")), "CheckBox4");
+  CheckBox3 = Named(MakeChild<QCheckBox>(Panel14, QStringLiteral("clicked")), "CheckBox3");
   auto* cursorRows = MakeChild<QVBoxLayout>(Panel14);
   cursorRows->setContentsMargins(6, 4, 6, 4);
   cursorRows->setSpacing(3);
@@ -88,8 +89,8 @@ EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
 
   Panel15 = Group(PanGauche, "Panel15", 84);
   auto* frameTitle = GroupTitle(Panel15, QStringLiteral("Frame settings"));
-  EdDuration = NumberField(Panel15);
-  EdLinkTitle = MakeChild<QLineEdit>(Panel15);
+  EdDuration = Named(NumberField(Panel15), "EdDuration");
+  EdLinkTitle = Named(MakeChild<QLineEdit>(Panel15), "EdLinkTitle");
   auto* frameRows = MakeChild<QGridLayout>(Panel15);
   frameRows->setContentsMargins(6, 4, 6, 4);
   frameRows->setVerticalSpacing(3);
@@ -99,7 +100,7 @@ EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
   frameRows->addWidget(MakeChild<QLabel>(Panel15, QStringLiteral("Picture title: ")), 2, 0);
   frameRows->addWidget(EdLinkTitle, 2, 1);
 
-  BtnApply = MakeChild<QPushButton>(PanGauche, QStringLiteral("Apply settings"));
+  BtnApply = Named(MakeChild<QPushButton>(PanGauche, QStringLiteral("Apply settings")), "BtnApply");
   BtnApply->setIcon(PictureIcon(Picture::kApplySettings));
   BtnApply->setFixedHeight(32);
 
@@ -120,40 +121,42 @@ EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
   // Frame view.
   PanMilieu = MakeChild<QFrame>(this);
   PanMilieu->setObjectName(QStringLiteral("PanMilieu"));
-  BtnLeft = MakeChild<QPushButton>(PanMilieu);
+  BtnLeft = Named(MakeChild<QPushButton>(PanMilieu), "BtnLeft");
   BtnLeft->setIcon(PictureIcon(Picture::kPreviousFrame));
   BtnLeft->setIconSize(kGlyphSize);
   BtnLeft->setFixedWidth(36);
   BtnLeft->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   BtnLeft->setToolTip(QStringLiteral("Previous frame"));
-  BtnRight = MakeChild<QPushButton>(PanMilieu);
+  BtnRight = Named(MakeChild<QPushButton>(PanMilieu), "BtnRight");
   BtnRight->setIcon(PictureIcon(Picture::kNextFrame));
   BtnRight->setIconSize(kGlyphSize);
   BtnRight->setFixedWidth(36);
   BtnRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   BtnRight->setToolTip(QStringLiteral("Next frame"));
-  ScrollBox2 = MakeChild<QScrollArea>(PanMilieu);
+  ScrollBox2 = Named(MakeChild<QScrollArea>(PanMilieu), "ScrollBox2");
   ScrollBox2->setFrameShape(QFrame::StyledPanel);
   ScrollBox2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // A quiet grey around the frame shows where the picture ends, light or dark as it may be.
   ScrollBox2->viewport()->setBackgroundRole(QPalette::Mid);
   auto* view = MakeChild<QWidget>(ScrollBox2);
   view->setObjectName(QStringLiteral("FrameView"));
-  Im1 = MakeChild<QLabel>(view);
+  Im1 = Named(MakeChild<QLabel>(view), "Im1");
   Im1->move(0, 0);
-  ImCursor = MakeChild<QLabel>(view);
+  ImCursor = Named(MakeChild<QLabel>(view), "ImCursor");
   ImCursor->setFixedSize(64, 64);
   ImCursor->setCursor(Qt::SizeAllCursor);
   ImCursor->hide();
-  ImMouseDown = MakeChild<QLabel>(view);
+  ImMouseDown = Named(MakeChild<QLabel>(view), "ImMouseDown");
   ImMouseDown->setFixedSize(24, 24);
   ImMouseDown->setPixmap(PixmapOf(ClickMarkPicture()));
   ImMouseDown->hide();
   Im1->setContextMenuPolicy(Qt::CustomContextMenu);
-  PopupMenu1 = MakeChild<QMenu>(this);
-  EditPictureWith = PopupMenu1->addAction(QStringLiteral("Edit picture with..."));
-  MenuItem1 = PopupMenu1->addAction(QStringLiteral("Duplicate frame"));
-  MenuItem2 = PopupMenu1->addAction(QStringLiteral("Delete every duplicate frame"));
+  PopupMenu1 = Named(MakeChild<QMenu>(this), "PopupMenu1");
+  EditPictureWith =
+      Named(PopupMenu1->addAction(QStringLiteral("Edit picture with...")), "EditPictureWith");
+  MenuItem1 = Named(PopupMenu1->addAction(QStringLiteral("Duplicate frame")), "MenuItem1");
+  MenuItem2 =
+      Named(PopupMenu1->addAction(QStringLiteral("Delete every duplicate frame")), "MenuItem2");
   ScrollBox2->setWidget(view);
   auto* middle = MakeChild<QHBoxLayout>(PanMilieu);
   middle->setContentsMargins(0, 0, 0, 0);
@@ -163,15 +166,15 @@ EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
   middle->addWidget(BtnRight);
 
   // Thumbnail strip.
-  PanBas = MakeChild<QFrame>(this);
-  PanBas->setObjectName(QStringLiteral("PanBas"));
+  PanBas = Named(MakeChild<QFrame>(this), "PanBas");
   PanBas->setFixedHeight(94);
   LabelCreatingTiles =
-      MakeChild<QLabel>(PanBas, QStringLiteral("Creating animation tiles, please wait..."));
+      Named(MakeChild<QLabel>(PanBas, QStringLiteral("Creating animation tiles, please wait...")),
+            "LabelCreatingTiles");
   LabelCreatingTiles->setAlignment(Qt::AlignCenter);
   LabelCreatingTiles->setFixedHeight(20);
   LabelCreatingTiles->hide();
-  ProgressBar2 = MakeChild<QProgressBar>(PanBas);
+  ProgressBar2 = Named(MakeChild<QProgressBar>(PanBas), "ProgressBar2");
   ProgressBar2->setFixedHeight(20);
   ProgressBar2->setTextVisible(false);
   ProgressBar2->hide();
@@ -180,12 +183,14 @@ EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
   PanVignettes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   PanVignettes->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   PanVignettes->horizontalScrollBar()->setSingleStep(kStripScrollStep);
-  StripContent = MakeChild<ThumbnailStripView>(PanVignettes, strip_);
-  Shape1 = MakeChild<OutlineShape>(StripContent, QColor(0x34, 0x8b, 0xf5), 2, false);
+  StripContent = Named(MakeChild<ThumbnailStripView>(PanVignettes, strip_), "StripContent");
+  Shape1 =
+      Named(MakeChild<OutlineShape>(StripContent, QColor(0x34, 0x8b, 0xf5), 2, false), "Shape1");
   Shape1->hide();
-  Shape2 = MakeChild<OutlineShape>(StripContent, QColor(0xfa, 0x97, 0x3d), 1, false);
+  Shape2 =
+      Named(MakeChild<OutlineShape>(StripContent, QColor(0xfa, 0x97, 0x3d), 1, false), "Shape2");
   Shape2->hide();
-  SampleVignette = MakeChild<QLabel>(StripContent);
+  SampleVignette = Named(MakeChild<QLabel>(StripContent), "SampleVignette");
   SampleVignette->setGeometry(2, 2, 80, 60);
   SampleVignette->hide();
   PanVignettes->setWidget(StripContent);
@@ -200,19 +205,15 @@ EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
   bottom->addWidget(PanVignettes, 1);
 
   FormBatchEdit = MakeChild<TFormBatchEdit>(
-      this, [this](const std::string& what, const std::function<bool(Recording&)>& edit) {
-        Handle([&] {
-          RecordPageEdit(QString::fromStdString(what), [&] {
-            edit(state_.Frames);
-            return SelectedFrameIndex;
-          });
-        });
+      this, [this](const std::string& what, std::function<bool(Recording&)> edit) {
+        PushFrameEdit(QString::fromStdString(what),
+                      [this, what, edit = std::move(edit)] { session_.EditFrames(what, edit); });
       });
-  UndoStack = MakeChild<QUndoStack>(this);
+  UndoStack = Named(MakeChild<QUndoStack>(this), "UndoStack");
   stripPoll_ = MakeChild<QTimer>(this);
   stripPoll_->setInterval(kStripPollMs);
 
-  Timer2 = MakeChild<QTimer>(this);
+  Timer2 = Named(MakeChild<QTimer>(this), "Timer2");
   Timer2->setSingleShot(true);
   Timer2->setInterval(800);
 
@@ -226,6 +227,7 @@ EditPage::EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent)
   page->setRowStretch(0, 1);
 
   ConnectHandlers();
+  session_.SetView(this);
 }
 
 EditPage::~EditPage() {
@@ -234,27 +236,13 @@ EditPage::~EditPage() {
   strip_.Clear();
 }
 
-void EditPage::ClearViews() {
-  PanGauche->hide();
-  ClearFrameView();
-  SelectedFrameIndex = -1;
-  // The recording is replaced: its thumbnails and its edits go with it.
-  stripPoll_->stop();
-  strip_.Clear();
-  StripContent->Refresh();
-  Shape1->hide();
-  Shape2->hide();
-  LabelCreatingTiles->hide();
-  ProgressBar2->hide();
-  UndoStack->clear();
-}
-
-void EditPage::DisposeThumbnail(std::size_t) {
-  // The strip forgets every thumbnail at once when the views are cleared.
+void EditPage::SetCursorTypeNames(const QStringList& names) {
+  ComboBox5->clear();
+  ComboBox5->addItems(names);
 }
 
 void EditPage::SetEditingEnabled(bool enabled) {
-  editingEnabled_ = enabled;
+  session_.SetEditingEnabled(enabled);
   PanGauche->setEnabled(enabled);
   PopupMenu1->setEnabled(enabled);
 }
@@ -265,4 +253,4 @@ bool EditPage::EditorFieldHasFocus() const {
          (focused == EdX || focused == EdY || focused == EdDuration || focused == EdLinkTitle);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStringList>
 #include <QTimer>
 #include <QUndoStack>
 #include <QWidget>
@@ -23,10 +24,10 @@
 #include "app/outline_shape.hpp"
 #include "app/recording_state.hpp"
 #include "app/thumbnail_strip_view.hpp"
-#include "editor/recording_history.hpp"
+#include "editor/editor_session.hpp"
 #include "editor/thumbnail_strip.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The frame commands that the window's key handler runs on the Edit page.
 class FrameCommands {
@@ -40,13 +41,101 @@ class FrameCommands {
 };
 
 // The "Edit" page: frame settings on the left, the frame view in the middle, the thumbnail strip
-// at the bottom, and the batch tiles editor opened from the strip. The layout is made in
-// edit_page.cpp; showing frames and the strip in edit_page_frames.cpp; the edits and their undo
-// in edit_page_edits.cpp.
-class EditPage : public QWidget, public FrameCommands {
+// at the bottom, and the batch tiles editor opened from the strip. The page shows an editor
+// session and forwards what the user does to it: the session keeps the selection, the cursor
+// image's place and the history; each edit is a command of the page's undo stack that acts on
+// the session. The layout is made in edit_page.cpp; showing frames and the strip in
+// edit_page_frames.cpp; the edits in edit_page_edits.cpp.
+class EditPage : public QWidget, public FrameCommands, private EditorView {
  public:
-  EditPage(RecordingState& state, Dialogs& dialogs, QWidget* parent);
+  // The page becomes the session's view. The session and the state are the main window's: they
+  // go before the page, and nothing calls the session while the window is destroyed.
+  EditPage(EditorSession& session, const RecordingState& state, Dialogs& dialogs, QWidget* parent);
   ~EditPage() override;
+
+  // Where the keyboard focus goes when the page gives it away (the "Edit" page button), so
+  // that the arrows and Delete reach the window's key handler.
+  void SetFocusTarget(QWidget* target) { focusTarget_ = target; }
+  // The names the cursor type list offers, in their order ("Arrow" to "Undef").
+  void SetCursorTypeNames(const QStringList& names);
+  // Whether the user may change the recording here (not while a generation runs).
+  void SetEditingEnabled(bool enabled);
+  // The four text fields; while one has the focus, keys are theirs and not frame commands.
+  bool EditorFieldHasFocus() const;
+
+  // Starts the delayed strip build (800 ms), which selects the session's StripSelection().
+  void RequestStrip() override;
+  bool StripRequested() const { return Timer2->isActive(); }
+  // Builds the thumbnail strip and shows the frame `selection`. The thumbnails are made on
+  // worker threads and appear as they come; an undecodable picture ends the strip at its frame
+  // and is reported once the strip is shown.
+  void CreerVignettes(int selection);
+  // Whether the strip is still being built, and its thumbnails.
+  bool StripBuilding() const { return strip_.Building(); }
+  const ThumbnailStrip& Strip() const { return strip_; }
+
+  // The key handler's frame commands, the same as the page's buttons and Ctrl+Z, Ctrl+Shift+Z.
+  void BtnLeftClick() override;
+  void BtnRightClick() override;
+  void BtnDeleteClick() override;
+  void UndoClick() override;
+  void RedoClick() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // --- What the session shows (edit_page_frames.cpp)
+  void ShowFrame(int index, Point cursorPlace) override;
+  void ShowNoFrame() override;
+  void ShowCursorPlace(Point place, bool fields) override;
+  void RebuildStrip() override;
+  void RemoveThumbnail(std::size_t index) override;
+  void ShowNewPicture(std::size_t index) override;
+  void ShowEmptySession() override;
+
+  // --- Handlers
+  void ConnectHandlers();
+  void Timer2Timer();
+  // A thumbnail was clicked: Shift with another frame than the selected one opens the batch
+  // tiles editor on the range between them.
+  void SampleVignetteClick(int index, Qt::KeyboardModifiers modifiers);
+  void SampleVignetteMouseEnter(int index);
+  void SampleVignetteMouseLeave(int index);
+  // Gives the keyboard focus away from the fields.
+  void Im1Click();
+  void EdXChange();
+  void EdYChange();
+  void BtnApplyClick();
+  void MenuItem1Click();
+  void MenuItem2Click();
+  void EditPictureWithClick();
+  bool CursorImageEvent(QEvent* event);
+
+  // Runs a handler; a failure it raises goes to the standard error box.
+  void Handle(const std::function<void()>& handler);
+  // One edit, as a command of the undo stack whose first redo runs `edit` on the session.
+  void Push(const QString& text, std::function<void()> edit);
+  // The same for an edit of the recording, which waits while editing is disabled; false then.
+  bool PushFrameEdit(const QString& text, std::function<void()> edit);
+
+  // Moves the selection frame to thumbnail `index` and scrolls it into view.
+  void HighlighterVignette(int index);
+  void ClearFrameView();
+  // Starts making the strip's thumbnails for the recording as it is now.
+  void StartStrip();
+  void CollectThumbnails();
+  void FinishStrip();
+  void FitWindowToFrames();
+  void OpenBatchEditor(const BatchRange& range);
+  // The cursor image's top-left corner in the view for a place in picture pixels, and back.
+  QPoint ViewPlace(Point place) const;
+  Point PicturePlace(QPoint viewPlace) const;
+
+  EditorSession& session_;
+  const RecordingState& state_;
+  Dialogs& dialogs_;
+  QWidget* focusTarget_ = nullptr;
 
   // Left panel, hidden until a frame is shown.
   QFrame* PanGauche;
@@ -78,10 +167,9 @@ class EditPage : public QWidget, public FrameCommands {
   QAction* MenuItem1;        // "Duplicate frame"
   QAction* MenuItem2;        // "Delete every duplicate frame"
 
-  // Thumbnail strip.
+  // Thumbnail strip. While the strip is being built, the label and the progress bar share a row
+  // above it, and the thumbnails appear in the strip as they come.
   QFrame* PanBas;
-  // While the strip is being built, the label and the progress bar share a row above it, and
-  // the thumbnails appear in the strip as they come.
   QLabel* LabelCreatingTiles;        // "Creating animation tiles, please wait...", hidden
   QProgressBar* ProgressBar2;        // hidden
   QScrollArea* PanVignettes;         // hidden until built; scroll step 78
@@ -93,109 +181,17 @@ class EditPage : public QWidget, public FrameCommands {
   // The batch tiles editor, made with the page.
   TFormBatchEdit* FormBatchEdit;
   // The page's edits, undone with Ctrl+Z and redone with Ctrl+Shift+Z, back to the recording
-  // as it was when it was captured or opened.
+  // as it was when it was captured or opened; each command is a step of the session's history.
   QUndoStack* UndoStack;
-
   // One-shot strip request, 800 ms.
   QTimer* Timer2;
-
-  // The frame on view (`Im1`'s tag); -1 when none has been shown since the recording was
-  // replaced.
-  int SelectedFrameIndex = -1;
-  // The frame the delayed strip build selects (`Timer2`'s tag).
-  int StripSelection = 0;
-
-  // Where the keyboard focus goes when the page gives it away (the "Edit" page button), so
-  // that the arrows and Delete reach the window's key handler.
-  void SetFocusTarget(QWidget* target) { focusTarget_ = target; }
-
-  // --- Strip and frame view (edit_page_frames.cpp)
-  // Starts the delayed strip build, which selects StripSelection.
-  void RequestStrip();
-  void Timer2Timer();
-  // Builds the thumbnail strip and shows the frame `selection`. The thumbnails are made on
-  // worker threads and appear as they come; an undecodable picture ends the strip at its frame
-  // and is reported once the strip is shown.
-  void CreerVignettes(int selection);
-  // A thumbnail was clicked (or `index` is the frame to show): Shift with another frame than
-  // the selected one opens the batch tiles editor on the range between them.
-  void SampleVignetteClick(int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-  void SampleVignetteMouseEnter(int index);
-  void SampleVignetteMouseLeave(int index);
-  // Moves the selection frame to thumbnail `index` and scrolls it into view.
-  void HighlighterVignette(int index);
-  void BtnLeftClick() override;
-  void BtnRightClick() override;
-  // Gives the keyboard focus away from the fields.
-  void Im1Click();
-  // Whether the strip is still being built.
-  bool StripBuilding() const { return strip_.Building(); }
-  const ThumbnailStrip& Strip() const { return strip_; }
-
-  // --- Edits (edit_page_edits.cpp)
-  void EdXChange();
-  void EdYChange();
-  void BtnApplyClick();
-  void BtnDeleteClick() override;
-  void MenuItem1Click();
-  void MenuItem2Click();
-  void EditPictureWithClick();
-  void UndoClick() override;
-  void RedoClick() override;
-
-  // What an undo or redo step needs of the page: the strip rebuilt for the recording as it is
-  // now, and the frame `selection` shown (the nearest one that exists).
-  void ShowAfterHistoryStep(int selection);
-  // Puts the cursor image of frame `frame` at `place` in the view, with the position fields.
-  void PlaceCursorImage(int frame, QPoint place);
-  // The recording that the page edits.
-  tesselink::Recording& Frames() { return state_.Frames; }
-  // Runs a handler; a failure it raises goes to the standard error box.
-  void Handle(const std::function<void()>& handler);
-
-  // The Edit page's part of emptying the recording: hide the left panel, clear the frame and
-  // cursor views; the view shows no frame.
-  void ClearViews();
-  // Disposes of the thumbnail of the frame at this index.
-  void DisposeThumbnail(std::size_t index);
-  // Whether the user may change the recording here (not while a generation runs).
-  void SetEditingEnabled(bool enabled);
-
-  // The four text fields; while one has the focus, keys are theirs and not frame commands.
-  bool EditorFieldHasFocus() const;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void ConnectHandlers();
-  // Shows frame `index` in the view and its settings in the left panel. An undecodable picture
-  // raises an error before anything changes.
-  void ShowFrame(int index);
-  void ClearFrameView();
-  // Starts making the strip's thumbnails for the recording as it is now.
-  void StartStrip();
-  void CollectThumbnails();
-  void FinishStrip();
-  void FitWindowToFrames();
-  void OpenBatchEditor(const BatchRange& range);
-  // Runs one edit of the recording, which returns the frame to select afterwards, and keeps it
-  // for undo, also when it fails part way.
-  void RecordPageEdit(const QString& text, const std::function<int()>& edit);
-  bool CursorImageEvent(QEvent* event);
-
-  RecordingState& state_;
-  Dialogs& dialogs_;
-  QWidget* focusTarget_ = nullptr;
-  bool editingEnabled_ = true;
 
   ThumbnailStrip strip_;
   QTimer* stripPoll_;
   // The failure of the last strip build, reported once the strip is shown.
   bool failureReported_ = true;
-
+  // A drag of the cursor image is under way.
   bool dragging_ = false;
-  QPoint dragStart_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -1,17 +1,17 @@
 // The Edit page's edits: the cursor position fields and the dragged cursor image, "Apply
-// settings", "Delete frame", the frame picture's context menu, and their undo and redo.
+// settings", "Delete frame", the frame picture's context menu, undo and redo. Each handler reads
+// the controls and hands the edit to the session through a command of the undo stack.
 #include <QApplication>
 #include <QMouseEvent>
-#include <algorithm>
 
-#include "app/edit_history.hpp"
+#include "app/edit_commands.hpp"
 #include "app/edit_page.hpp"
+#include "app/failure_report.hpp"
 #include "app/picture_conversion.hpp"
 #include "editor/cursor_position.hpp"
 #include "editor/external_editor.hpp"
-#include "editor/frame_edits.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 std::string Text(const QLineEdit* field) {
@@ -53,23 +53,34 @@ class WindowAsleep : public QObject {
 
 }  // namespace
 
+void EditPage::Handle(const std::function<void()>& handler) {
+  ReportFailures(dialogs_, state_.AppTitle, handler);
+}
+
+void EditPage::Push(const QString& text, std::function<void()> edit) {
+  PushEdit(*UndoStack, session_, text, std::move(edit),
+           [this](const std::function<void()>& work) { Handle(work); });
+}
+
+bool EditPage::PushFrameEdit(const QString& text, std::function<void()> edit) {
+  // While a generation runs the recording stays as it is; the history too.
+  if (!session_.EditingEnabled()) return false;
+  Push(text, std::move(edit));
+  return true;
+}
+
 void EditPage::EdXChange() {
-  if (const std::optional<int> left = CursorImageEdgeForField(Text(EdX), Im1->x())) {
-    ImCursor->move(*left, ImCursor->y());
-  }
+  session_.TypeCursorField(Axis::kX, Text(EdX));
 }
 
 void EditPage::EdYChange() {
-  if (const std::optional<int> top = CursorImageEdgeForField(Text(EdY), Im1->y())) {
-    ImCursor->move(ImCursor->x(), *top);
-  }
+  session_.TypeCursorField(Axis::kY, Text(EdY));
 }
 
 bool EditPage::CursorImageEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       dragging_ = true;
-      dragStart_ = ImCursor->pos();
       return true;
     case QEvent::MouseMove:
       if (dragging_) {
@@ -82,12 +93,8 @@ bool EditPage::CursorImageEvent(QEvent* event) {
     case QEvent::MouseButtonRelease: {
       if (!dragging_) return true;
       dragging_ = false;
-      EdX->setText(QString::number(FieldForCursorImage(ImCursor->x(), Im1->x())));
-      EdY->setText(QString::number(FieldForCursorImage(ImCursor->y(), Im1->y())));
-      if (ImCursor->pos() != dragStart_ && SelectedFrameIndex >= 0) {
-        UndoStack->push(
-            new CursorDragCommand(*this, SelectedFrameIndex, dragStart_, ImCursor->pos()));
-      }
+      const Point place = PicturePlace(ImCursor->pos());
+      Push(QStringLiteral("Move cursor"), [this, place] { session_.MoveCursorImage(place); });
       return true;
     }
     default:
@@ -95,110 +102,44 @@ bool EditPage::CursorImageEvent(QEvent* event) {
   }
 }
 
-void EditPage::PlaceCursorImage(int frame, QPoint place) {
-  if (frame != SelectedFrameIndex) {
-    if (frame < 0 || frame >= static_cast<int>(state_.Frames.Count())) return;
-    ShowFrame(frame);
-  }
-  ImCursor->move(place);
-  EdX->setText(QString::number(FieldForCursorImage(place.x(), Im1->x())));
-  EdY->setText(QString::number(FieldForCursorImage(place.y(), Im1->y())));
-}
-
-void EditPage::RecordPageEdit(const QString& text, const std::function<int()>& edit) {
-  const int before = SelectedFrameIndex;
-  int after = before;
-  RecordEdit(
-      state_.Frames, [&] { after = edit(); },
-      [&](RecordingChange change) {
-        if (change.Empty()) return;
-        // Pushed once the edit is made: the command's first redo does nothing.
-        UndoStack->push(new RecordingEditCommand(*this, std::move(change), before, after, text));
-      });
-}
-
 void EditPage::BtnApplyClick() {
-  if (!editingEnabled_ || !NamesFrame(state_.Frames, SelectedFrameIndex)) return;
-  const auto index = static_cast<std::size_t>(SelectedFrameIndex);
-  PanelSettings panel;
-  panel.cursorLeft = BoxCoordinateForCursorImage(ImCursor->x(), Im1->x());
-  panel.cursorTop = BoxCoordinateForCursorImage(ImCursor->y(), Im1->y());
-  panel.visible = CheckBox4->isChecked();
-  panel.selectedType = ComboBox5->currentIndex() < 0 ? "" : ComboBox5->currentText().toStdString();
-  panel.clicked = CheckBox3->isChecked();
-  panel.duration = Text(EdDuration);
-  panel.title = EdLinkTitle->text().toStdString();
-  RecordPageEdit(QStringLiteral("Apply settings"), [&] {
-    state_.Frames.ApplyFrameSettings(index, SettingsFromPanel(panel, state_.Frames[index]));
-    return SelectedFrameIndex;
-  });
-  Im1Click();
+  PanelFields fields;
+  fields.visible = CheckBox4->isChecked();
+  fields.selectedType = ComboBox5->currentIndex() < 0 ? "" : ComboBox5->currentText().toStdString();
+  fields.clicked = CheckBox3->isChecked();
+  fields.duration = Text(EdDuration);
+  fields.title = Text(EdLinkTitle);
+  if (PushFrameEdit(QStringLiteral("Apply settings"),
+                    [this, fields] { session_.ApplySettings(fields); })) {
+    Im1Click();
+  }
 }
 
 void EditPage::BtnDeleteClick() {
-  if (!editingEnabled_) return;
-  const int deleted = SelectedFrameIndex;
-  const bool named = NamesFrame(state_.Frames, deleted);
-  int selected = deleted;
-  RecordPageEdit(QStringLiteral("Delete frame"), [&] {
-    selected = DeleteSelectedFrame(state_.Frames, deleted);
-    return selected;
-  });
-  if (named) {
-    strip_.Erase(static_cast<std::size_t>(deleted));
-    StripContent->Refresh();
-    if (strip_.Building()) stripPoll_->start();
+  if (PushFrameEdit(QStringLiteral("Delete frame"), [this] { session_.DeleteFrame(); })) {
+    Im1Click();
   }
-  SelectedFrameIndex = selected;
-  if (selected >= 0) {
-    ShowFrame(selected);
-  } else {
-    ClearFrameView();
-    PanGauche->hide();
-  }
-  Im1Click();
 }
 
 void EditPage::MenuItem1Click() {
-  if (!editingEnabled_) return;
-  const int selected = SelectedFrameIndex;
-  bool duplicated = false;
-  RecordPageEdit(QStringLiteral("Duplicate frame"), [&] {
-    duplicated = DuplicateSelectedFrame(state_.Frames, selected);
-    return duplicated ? selected + 1 : selected;
-  });
-  if (!duplicated) return;
-  // The frame on view moved one place up; the strip is rebuilt a moment later with the copy.
-  SelectedFrameIndex = selected + 1;
-  StripSelection = selected;
-  RequestStrip();
+  PushFrameEdit(QStringLiteral("Duplicate frame"), [this] { session_.DuplicateFrame(); });
 }
 
 void EditPage::MenuItem2Click() {
-  if (!editingEnabled_) return;
   QWidget* form = window();
   const std::string title = form->windowTitle().toStdString();
   const auto setTitle = [form](const std::string& text) {
     form->setWindowTitle(QString::fromStdString(text));
   };
-  // Whatever happens, the strip and the view follow what is left, frame 0 shown.
-  struct ShowWhatIsLeft {
-    EditPage& page;
-    ~ShowWhatIsLeft() {
-      page.Handle([this] {
-        page.ShowAfterHistoryStep(page.state_.Frames.Empty() ? -1 : 0);
-        page.Im1Click();
-      });
-    }
-  } showWhatIsLeft{*this};
-  RecordPageEdit(QStringLiteral("Delete every duplicate frame"), [&] {
-    DeleteEveryDuplicateFrame(state_.Frames, setTitle, title);
-    return state_.Frames.Empty() ? -1 : 0;
-  });
+  if (PushFrameEdit(QStringLiteral("Delete every duplicate frame"), [this, setTitle, title] {
+        session_.DeleteEveryDuplicateFrame(setTitle, title);
+      })) {
+    Im1Click();
+  }
 }
 
 void EditPage::EditPictureWithClick() {
-  if (!editingEnabled_ || !NamesFrame(state_.Frames, SelectedFrameIndex)) return;
+  if (!session_.CanEditShownFrame()) return;
   FileChoice choice;
   choice.title = "Edit frame with the following program...";
   choice.filter = "Picture editor program|*";
@@ -207,12 +148,12 @@ void EditPage::EditPictureWithClick() {
   const std::optional<std::filesystem::path> program = dialogs_.ChooseFileToOpen(choice);
   if (!program) return;
 
-  const auto index = static_cast<std::size_t>(SelectedFrameIndex);
+  const auto index = static_cast<std::size_t>(session_.SelectedFrame());
   const std::filesystem::path file = ExternalPictureFile(state_.WorkFolder, state_.AppTitle);
   PictureBytes edited;
   try {
     const WindowAsleep asleep(window());
-    edited = tesselink::EditPictureWith(*program, state_.Frames[index].Im, file,
+    edited = tesselink::EditPictureWith(*program, session_.Frames()[index].Im, file,
                                         &WindowAsleep::KeepPainted);
   } catch (const ExternalEditError& e) {
     if (e.Unchanged()) {
@@ -222,36 +163,17 @@ void EditPage::EditPictureWithClick() {
     }
     return;
   }
-  const QPixmap picture = DecodeFramePixmap(edited);
-  RecordPageEdit(QStringLiteral("Edit picture"), [&] {
-    state_.Frames.ReplacePicture(index, edited);
-    return SelectedFrameIndex;
-  });
-  Im1->setPixmap(picture);
-  strip_.Replace(index, edited);
-  StripContent->RefreshCells(index, 1);
+  DecodeFramePixmap(edited);  // a picture the view cannot show changes nothing
+  PushFrameEdit(QStringLiteral("Edit picture"),
+                [this, index, edited] { session_.ReplacePicture(index, edited); });
 }
 
 void EditPage::UndoClick() {
-  if (editingEnabled_) UndoStack->undo();
+  if (session_.EditingEnabled()) UndoStack->undo();
 }
 
 void EditPage::RedoClick() {
-  if (editingEnabled_) UndoStack->redo();
+  if (session_.EditingEnabled()) UndoStack->redo();
 }
 
-void EditPage::ShowAfterHistoryStep(int selection) {
-  stripPoll_->stop();
-  if (state_.Frames.Empty()) {
-    strip_.Build(state_.Frames.Snapshot());
-    StripContent->Refresh();
-    ClearFrameView();
-    PanGauche->hide();
-    SelectedFrameIndex = -1;
-    return;
-  }
-  StartStrip();
-  ShowFrame(std::clamp(selection, 0, static_cast<int>(state_.Frames.Count()) - 1));
-}
-
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -1,22 +1,23 @@
-// The Edit page's strip and frame view: building the thumbnail strip, showing a frame with its
-// cursor and settings, moving between frames, the selection and hover frames.
+// The Edit page's strip and frame view: what the editor session shows (a frame with its cursor
+// and settings, the strip after an edit), building the thumbnail strip, moving between frames,
+// the selection and hover frames.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 
+#include <QSignalBlocker>
+
 #include "app/edit_page.hpp"
-#include "app/failure_report.hpp"
 #include "app/picture_conversion.hpp"
 #include "editor/cursor_position.hpp"
-#include "editor/frame_edits.hpp"
 #include "editor/strip_geometry.hpp"
 #include "model/cursor_overlay.hpp"
 #include "model/cursor_types.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QString Number(int value) {
@@ -60,10 +61,6 @@ void EditPage::ConnectHandlers() {
   ImCursor->installEventFilter(this);
 }
 
-void EditPage::Handle(const std::function<void()>& handler) {
-  ReportFailures(dialogs_, state_.AppTitle, handler);
-}
-
 bool EditPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ImCursor) return CursorImageEvent(event);
   if (watched == Im1 && event->type() == QEvent::MouseButtonRelease) {
@@ -78,20 +75,59 @@ void EditPage::RequestStrip() {
 
 void EditPage::Timer2Timer() {
   Timer2->stop();
-  CreerVignettes(StripSelection);
+  CreerVignettes(session_.StripSelection());
 }
 
 void EditPage::CreerVignettes(int selection) {
-  if (state_.Frames.Empty()) return;
+  if (session_.Frames().Empty()) return;
   StartStrip();
   // The strip fills in while the user goes on: the frame is shown and the window fitted now.
-  SelectedFrameIndex = std::clamp(selection, 0, static_cast<int>(state_.Frames.Count()) - 1);
+  const int shown = session_.TakeStripSelection(selection);
   if (!window()->isMaximized() && !state_.DemoMode) FitWindowToFrames();
-  SampleVignetteClick(SelectedFrameIndex);
+  session_.Select(shown);
+}
+
+void EditPage::RebuildStrip() {
+  stripPoll_->stop();
+  if (session_.Frames().Empty()) {
+    strip_.Build(session_.Frames().Snapshot());
+    StripContent->Refresh();
+    return;
+  }
+  StartStrip();
+}
+
+void EditPage::RemoveThumbnail(std::size_t index) {
+  strip_.Erase(index);
+  StripContent->Refresh();
+  if (strip_.Building()) stripPoll_->start();
+}
+
+void EditPage::ShowNewPicture(std::size_t index) {
+  const PictureBytes& picture = session_.Frames()[index].Im;
+  if (static_cast<int>(index) == session_.SelectedFrame()) {
+    Im1->setPixmap(DecodeFramePixmap(picture));
+  }
+  strip_.Replace(index, picture);
+  StripContent->RefreshCells(index, 1);
+}
+
+void EditPage::ShowEmptySession() {
+  PanGauche->hide();
+  ClearFrameView();
+  // The recording is replaced: its thumbnails and its edits go with it.
+  stripPoll_->stop();
+  strip_.Clear();
+  StripContent->Refresh();
+  Shape1->hide();
+  Shape2->hide();
+  LabelCreatingTiles->hide();
+  ProgressBar2->hide();
+  UndoStack->clear();
 }
 
 void EditPage::StartStrip() {
-  strip_.Build(state_.Frames.Snapshot());
+  strip_.Build(session_.Frames().Snapshot());
   failureReported_ = false;
   StripContent->Refresh();
   PanVignettes->show();
@@ -133,7 +169,7 @@ void EditPage::FitWindowToFrames() {
   // Every frame has the first frame's size; the last one whose header reads gives it, as when
   // each picture is decoded in turn until one fails.
   std::optional<PictureSize> size;
-  for (const TScreenshot& frame : state_.Frames.Frames()) {
+  for (const TScreenshot& frame : session_.Frames().Frames()) {
     try {
       size = PngSize(frame.Im.Span());
     } catch (const ImageFormatError&) {
@@ -163,29 +199,44 @@ void EditPage::FitWindowToFrames() {
 }
 
 void EditPage::SampleVignetteClick(int index, Qt::KeyboardModifiers modifiers) {
-  if ((modifiers & Qt::ShiftModifier) && index != SelectedFrameIndex && editingEnabled_) {
-    if (const std::optional<BatchRange> range = BatchRangeFor(SelectedFrameIndex, index)) {
-      OpenBatchEditor(*range);
-      Im1Click();
-      return;
-    }
+  const bool shift = (modifiers & Qt::ShiftModifier) != 0;
+  if (const std::optional<BatchRange> range = session_.BatchRangeForClick(index, shift)) {
+    OpenBatchEditor(*range);
+    Im1Click();
+    return;
   }
-  ShowFrame(index);
+  session_.Select(index);
 }
 
-void EditPage::ShowFrame(int index) {
-  const TScreenshot& frame = state_.Frames[static_cast<std::size_t>(index)];
+QPoint EditPage::ViewPlace(Point place) const {
+  return Im1->pos() + QPoint(place.x, place.y);
+}
+
+Point EditPage::PicturePlace(QPoint viewPlace) const {
+  return {BoxCoordinateForCursorImage(viewPlace.x(), Im1->x()),
+          BoxCoordinateForCursorImage(viewPlace.y(), Im1->y())};
+}
+
+void EditPage::ShowCursorPlace(Point place, bool fields) {
+  ImCursor->move(ViewPlace(place));
+  if (!fields) return;
+  // The fields follow the image; their change handlers would only move it where it is.
+  const QSignalBlocker blockX(EdX);
+  const QSignalBlocker blockY(EdY);
+  EdX->setText(Number(HotSpotField(place.x)));
+  EdY->setText(Number(HotSpotField(place.y)));
+}
+
+void EditPage::ShowFrame(int index, Point cursorPlace) {
+  const TScreenshot& frame = session_.Frames()[static_cast<std::size_t>(index)];
   const QPixmap picture = DecodeFramePixmap(frame.Im);  // may fail: nothing has changed yet
   Im1->setPixmap(picture);
   Im1->resize(picture.size());
   Im1->parentWidget()->resize(picture.size());
   ImCursor->clear();
-  SelectedFrameIndex = index;
   if (frame.CurType != kCursorNone) {
     ImCursor->setPixmap(CursorPixmap(frame));
-    ImCursor->move(Im1->x() + frame.CurX, Im1->y() + frame.CurY);
-    EdX->setText(Number(HotSpotField(frame.CurX)));
-    EdY->setText(Number(HotSpotField(frame.CurY)));
+    ShowCursorPlace(cursorPlace, true);
     CheckBox4->setChecked(true);
     ImCursor->show();
     ImCursor->raise();
@@ -205,6 +256,11 @@ void EditPage::ShowFrame(int index) {
   Im1Click();
   ScrollBox2->update();
   PanVignettes->update();
+}
+
+void EditPage::ShowNoFrame() {
+  ClearFrameView();
+  PanGauche->hide();
 }
 
 void EditPage::ClearFrameView() {
@@ -235,13 +291,11 @@ void EditPage::SampleVignetteMouseLeave(int) {
 }
 
 void EditPage::BtnLeftClick() {
-  if (SelectedFrameIndex > 0) SampleVignetteClick(SelectedFrameIndex - 1);
+  session_.SelectPrevious();
 }
 
 void EditPage::BtnRightClick() {
-  if (SelectedFrameIndex + 1 < static_cast<int>(state_.Frames.Count())) {
-    SampleVignetteClick(SelectedFrameIndex + 1);
-  }
+  session_.SelectNext();
 }
 
 void EditPage::Im1Click() {
@@ -255,4 +309,4 @@ void EditPage::OpenBatchEditor(const BatchRange& range) {
   FormBatchEdit->ShowModal();
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -6,7 +6,7 @@
 
 #include "app/dialogs.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // Runs a handler; a failure it raises is shown in the standard error box, with the error's own
 // text, and goes no further (the toolkit must not see exceptions).
@@ -19,4 +19,4 @@ void ReportFailures(Dialogs& dialogs, const std::string& caption, Handler&& hand
   }
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/failure_report.hpp"
 #include "app/look.hpp"
@@ -14,7 +15,7 @@
 #include "generator/generation_settings.hpp"
 #include "model/animation_title.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 constexpr int kRunningButtonWidth = 160;
@@ -201,6 +202,37 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
   page->setSpacing(0);
   page->addWidget(pictureArea, 1);
   page->addWidget(Panel1);
+
+  const std::pair<QObject*, const char*> names[] = {{BitBtn1, "BitBtn1"},
+                                                    {ProgressBar1, "ProgressBar1"},
+                                                    {ScrollBox1, "ScrollBox1"},
+                                                    {PictureCanvas, "PictureCanvas"},
+                                                    {ImCurrent, "ImCurrent"},
+                                                    {MyShape1, "MyShape1"},
+                                                    {MyShape2, "MyShape2"},
+                                                    {Label19, "Label19"},
+                                                    {Edit1, "Edit1"},
+                                                    {Label17, "Label17"},
+                                                    {TrackBar2, "TrackBar2"},
+                                                    {Label18, "Label18"},
+                                                    {Label5, "Label5"},
+                                                    {TrackBar1, "TrackBar1"},
+                                                    {LabelSheetFormat, "LabelSheetFormat"},
+                                                    {ComboBoxSheetFormat, "ComboBoxSheetFormat"},
+                                                    {Label21, "Label21"},
+                                                    {Edit2, "Edit2"},
+                                                    {CheckBox7, "CheckBox7"},
+                                                    {ComboBox4, "ComboBox4"},
+                                                    {LogBox, "LogBox"}};
+  for (const auto& [control, name] : names) Named(control, name);
+}
+
+std::string GeneratePage::AnimationTitle() const {
+  return Edit1->text().toStdString();
+}
+
+void GeneratePage::SetAnimationTitle(const std::string& title) {
+  Edit1->setText(QString::fromStdString(title));
 }
 
 void GeneratePage::BitBtn1Click() {
@@ -320,4 +352,4 @@ void GeneratePage::EndOfRun() {
   if (RunningChanged) RunningChanged(false);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

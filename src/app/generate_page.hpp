@@ -15,13 +15,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/dialogs.hpp"
 #include "app/outline_shape.hpp"
 #include "app/recording_state.hpp"
 #include "editor/generation_job.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The strip at the bottom of the Generate page (`Panel1`): the button fills it while idle; while
 // a run is under way the button stands at the right, 160 wide, and the progress bar fills the
@@ -48,6 +49,28 @@ class GeneratePage : public QWidget {
  public:
   GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* parent);
 
+  // Called with true when a run starts and with false when it has ended.
+  std::function<void(bool running)> RunningChanged;
+
+  // The animation title field ("Rendered animation title:").
+  std::string AnimationTitle() const;
+  void SetAnimationTitle(const std::string& title);
+
+  bool GenerationRunning() const { return job_.Running(); }
+  // Stops a running generation and waits for it (the window is closing).
+  void CancelAndWait();
+  // Page navigation hides the embed tag shown after a run.
+  void HideEmbedTag();
+
+ private:
+  void BitBtn1Click();
+  void TrackBar2Change();
+  GenerationSettings ReadSettings(const std::filesystem::path& page) const;
+  void ShowRunningState();
+  void ShowView(const GenerationView& view);
+  void FinishRun(const GenerationOutcome& outcome);
+  void EndOfRun();
+
   GenerateButtonPanel* Panel1;
   QPushButton* BitBtn1;        // "Generate HTML animation"; "Cancel" while running
   QProgressBar* ProgressBar1;  // hidden while idle
@@ -73,25 +96,6 @@ class GeneratePage : public QWidget {
   QListWidget* LogBox;              // the timing log, hidden
   std::array<QIcon, 2> ImageList1;  // the button's glyphs: generate, cancel
 
-  // Called with true when a run starts and with false when it has ended.
-  std::function<void(bool running)> RunningChanged;
-
-  void BitBtn1Click();
-  void TrackBar2Change();
-
-  bool GenerationRunning() const { return job_.Running(); }
-  // Stops a running generation and waits for it (the window is closing).
-  void CancelAndWait();
-  // Page navigation hides the embed tag shown after a run.
-  void HideEmbedTag();
-
- private:
-  GenerationSettings ReadSettings(const std::filesystem::path& page) const;
-  void ShowRunningState();
-  void ShowView(const GenerationView& view);
-  void FinishRun(const GenerationOutcome& outcome);
-  void EndOfRun();
-
   RecordingState& state_;
   Dialogs& dialogs_;
   std::shared_ptr<const PixelImage> shownPicture_;
@@ -99,4 +103,4 @@ class GeneratePage : public QWidget {
   GenerationJob job_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

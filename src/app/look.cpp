@@ -4,7 +4,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QString PicturePath(Picture picture) {
@@ -85,4 +85,4 @@ void ApplyApplicationLook(QApplication& application) {
   }
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

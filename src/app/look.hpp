@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QSize>
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The pictures of the buttons and of the application.
 enum class Picture {
@@ -40,4 +40,4 @@ QFont BoldFont(const QFont& font);
 // Style, colours, font and icon of the whole application; call once before any window exists.
 void ApplyApplicationLook(QApplication& application);
 
-}  // namespace tesselink::app
+}  // namespace tesselink

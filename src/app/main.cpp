@@ -17,15 +17,14 @@ int main(int argc, char** argv) {
   // The desktop entry's name: a Wayland desktop finds the window's entry and icon by it, as an
   // X11 desktop does by the window class, which is the program's name.
   QGuiApplication::setDesktopFileName(QStringLiteral("tesselink"));
-  app::ApplyApplicationLook(application);
-  app::QtDialogs dialogs;
+  ApplyApplicationLook(application);
+  QtDialogs dialogs;
   // The desktop outlives the window, which unregisters its hotkeys when it goes; the hotkeys
   // reach the window only while both exist.
-  const app::WindowDesktop desktop;
-  app::TForm1 form(
-      dialogs, {QCoreApplication::applicationFilePath().toStdString(), demo, desktop.Capture()});
-  const app::HotkeyEventFilter hotkeys(desktop,
-                                       [&form](int id) { return form.HotkeyWindowProc(id); });
+  const WindowDesktop desktop;
+  TForm1 form(dialogs,
+              {QCoreApplication::applicationFilePath().toStdString(), demo, desktop.Capture()});
+  const HotkeyEventFilter hotkeys(desktop, [&form](int id) { return form.HotkeyWindowProc(id); });
   dialogs.SetParentWindow(&form);
   form.show();
   return QApplication::exec();

@@ -18,7 +18,7 @@
 #include "model/cursor_types.hpp"
 #include "project/work_folder.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // Shows the window every key press before the focused control gets it, and lets it go on.
 class KeyPreview : public QObject {
@@ -60,9 +60,9 @@ ShortcutKey ShortcutKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-TForm1::TForm1(Dialogs& dialogs, const StartOptions& options)
-    : dialogs_(dialogs), projectWindow_(std::make_unique<ProjectWindowBridge>(*this)) {
+TForm1::TForm1(Dialogs& dialogs, const StartOptions& options) : dialogs_(dialogs) {
   BuildWindow();
+  projectWindow_ = std::make_unique<ProjectWindowBridge>(*TabGenerate, *this);
   ConnectHandlers();
   frameCommands_ = TabEdit;
   // Key presses reach the window's platform window before any control.
@@ -88,8 +88,8 @@ void TForm1::BuildWindow() {
   Panel3 = MakeChild<ProgressPanel>(this);
   PageControl1 = MakeChild<QStackedWidget>(this);
   TabCapture = MakeChild<CapturePage>(PageControl1);
-  TabEdit = MakeChild<EditPage>(PageControl1, State, dialogs_);
-  TabEdit->SetFocusTarget(Panel2->BitBtn4);
+  TabEdit = MakeChild<EditPage>(PageControl1, session_, State, dialogs_);
+  TabEdit->SetFocusTarget(Panel2->PageButton(static_cast<int>(WindowPage::kEdit)));
   TabGenerate = MakeChild<GeneratePage>(PageControl1, State, dialogs_);
   TabOpenSave = MakeChild<OpenSavePage>(PageControl1);
   for (QWidget* page : {static_cast<QWidget*>(TabCapture), static_cast<QWidget*>(TabEdit),
@@ -113,23 +113,20 @@ void TForm1::BuildWindow() {
 }
 
 void TForm1::ConnectHandlers() {
-  const auto handle = [this](QPushButton* button, auto handler) {
-    connect(button, &QPushButton::clicked, this,
-            [this, handler] { ReportFailures(dialogs_, State.AppTitle, handler); });
+  // A handler that fails is reported in the standard error box.
+  const auto handle = [this](auto handler) {
+    return [this, handler] { ReportFailures(dialogs_, State.AppTitle, handler); };
   };
-  for (QPushButton* page : {Panel2->BitBtn9, Panel2->BitBtn3, Panel2->BitBtn4, Panel2->BitBtn5}) {
-    handle(page, [this, page] { BitBtn3Click(page); });
-  }
-  handle(Panel2->BitBtn8, [this] { BitBtn8Click(); });
-  handle(Panel2->BitBtn13, [this] { OpenProjectClick(); });
-  handle(Panel2->BitBtn14, [this] { SaveProjectClick(); });
-  handle(TabOpenSave->BitBtn10, [this] { OpenProjectClick(); });
-  handle(TabOpenSave->BitBtn11, [this] { SaveProjectClick(); });
-  handle(TabCapture->BitBtn2, [this] { BitBtn2Click(); });
-  for (QComboBox* list : {TabCapture->ComboBox1, TabCapture->ComboBox2}) {
-    connect(list, &QComboBox::currentIndexChanged, this,
-            [this] { ReportFailures(dialogs_, State.AppTitle, [this] { ComboBox1Change(); }); });
-  }
+  Panel2->PageButtonClicked = [this](QPushButton* page) {
+    ReportFailures(dialogs_, State.AppTitle, [this, page] { BitBtn3Click(page); });
+  };
+  Panel2->ExitClicked = handle([this] { BitBtn8Click(); });
+  Panel2->OpenProjectClicked = handle([this] { OpenProjectClick(); });
+  Panel2->SaveProjectClicked = handle([this] { SaveProjectClick(); });
+  TabOpenSave->ImportClicked = handle([this] { OpenProjectClick(); });
+  TabOpenSave->ExportClicked = handle([this] { SaveProjectClick(); });
+  TabCapture->StartStopClicked = handle([this] { BitBtn2Click(); });
+  TabCapture->HotkeyOrAreaChanged = handle([this] { ComboBox1Change(); });
   TabGenerate->RunningChanged = [this](bool running) { SetRecordingChangesEnabled(!running); };
 }
 
@@ -138,19 +135,18 @@ void TForm1::FormCreate(const StartOptions& options) {
   setWindowTitle(QString::fromStdString(State.AppTitle));
   State.Frames.SetModified(false);
   PageControl1->setCurrentIndex(static_cast<int>(WindowPage::kCapture));
-  TabGenerate->BitBtn1->setIcon(TabGenerate->ImageList1[0]);
   State.ProgramFolder = options.executable.parent_path();
   State.Frames = Recording();
   State.DemoMode = options.demo;
-  SavedAppIcon = QApplication::windowIcon();
-  TabEdit->ComboBox5->clear();
+  QStringList cursorTypes;
   for (std::string_view name : kCursorTypeListNames) {
-    TabEdit->ComboBox5->addItem(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    cursorTypes.append(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
   }
-  TabGenerate->TrackBar2->setRange(0, TabGenerate->ComboBox4->count() - 1);
-  TabGenerate->TrackBar2->setValue(DefaultSpeedPosition());
+  TabEdit->SetCursorTypeNames(cursorTypes);
   if (options.desktop.services) {
-    capture_ = std::make_unique<WindowCapture>(*this, dialogs_, *options.desktop.services);
+    capture_ =
+        std::make_unique<WindowCapture>(WindowCapture::Window{*this, *TabCapture, *this, State},
+                                        dialogs_, *options.desktop.services);
     capture_->Start();
   } else {
     captureUnavailable_ = options.desktop.unavailableReason;
@@ -164,18 +160,15 @@ void TForm1::FormCreate(const StartOptions& options) {
   }
   projects_.emplace(State.Frames, dialogs_, *projectWindow_, *projectWindow_,
                     ProjectCommandSettings{State.AppTitle, State.ProgramFolder});
-  TabOpenSave->Label13->setText(QStringLiteral("Welcome to Tesselink"));
+  TabOpenSave->SetHeading(QStringLiteral("Welcome to Tesselink"));
 }
 
 void TForm1::BitBtn3Click(QPushButton* sender) {
-  const PageChoice choice = ChoosePage(TagOf(sender), TabEdit->SelectedFrameIndex);
-  for (QPushButton* page : {Panel2->BitBtn9, Panel2->BitBtn3, Panel2->BitBtn4, Panel2->BitBtn5}) {
-    page->setFont(WindowFont());
-  }
+  const PageChoice choice = ChoosePage(TagOf(sender), session_.SelectedFrame());
+  Panel2->MarkShownPage(sender);
   TabGenerate->HideEmbedTag();
-  sender->setFont(BoldFont(WindowFont()));
   PageControl1->setCurrentIndex(static_cast<int>(choice.page));
-  TabEdit->StripSelection = choice.stripSelection;
+  session_.SetStripSelection(choice.stripSelection);
   if (choice.requestStrip) TabEdit->RequestStrip();
 }
 
@@ -184,11 +177,11 @@ void TForm1::BitBtn8Click() {
 }
 
 EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
-  const auto shown = static_cast<WindowPage>(PageControl1->currentIndex());
+  const WindowPage shown = ShownPage();
   const EditorShortcut shortcut =
       EditorShortcutFor(shown, TabEdit->EditorFieldHasFocus(), ShortcutKeyOf(qtKey, modifiers));
-  // A frame command that fails here is dropped: the key still goes on to the focused control.
-  try {
+  // A frame command that fails is reported; the key still goes on to the focused control.
+  ReportFailures(dialogs_, State.AppTitle, [&] {
     switch (shortcut) {
       case EditorShortcut::kNextFrame:
         frameCommands_->BtnRightClick();
@@ -208,8 +201,7 @@ EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
       case EditorShortcut::kNone:
         break;
     }
-  } catch (...) {
-  }
+  });
   return shortcut;
 }
 
@@ -223,7 +215,7 @@ void TForm1::SaveProjectClick() {
 
 void TForm1::BitBtn2Click() {
   if (capture_) {
-    capture_->Session().BitBtn2Click();
+    capture_->Session().ToggleCapture();
     return;
   }
   dialogs_.Tell(
@@ -234,12 +226,12 @@ void TForm1::BitBtn2Click() {
 bool TForm1::HotkeyWindowProc(int id) {
   if (!capture_) return false;
   bool served = false;
-  ReportFailures(dialogs_, State.AppTitle, [&] { served = capture_->Session().HotKey(id); });
+  ReportFailures(dialogs_, State.AppTitle, [&] { served = capture_->Session().HotKeyPressed(id); });
   return served;
 }
 
 void TForm1::ComboBox1Change() {
-  if (capture_) capture_->Session().ComboBox1Change();
+  if (capture_) capture_->Session().HotkeyChanged();
 }
 
 bool TForm1::MaybeSaveProject() {
@@ -249,7 +241,14 @@ bool TForm1::MaybeSaveProject() {
 }
 
 void TForm1::ResetRecording() {
-  State.Frames.ResetRecording(WindowResetHooks(*this));
+  tesselink::ResetRecording(State.Frames, RecordingResetHooks());
+}
+
+ResetHooks TForm1::RecordingResetHooks() {
+  ResetHooks hooks;
+  hooks.clearEditorViews = [this] { session_.Clear(); };
+  hooks.disableRecordingCommands = [this] { Panel2->SetRecordingCommandsEnabled(false); };
+  return hooks;
 }
 
 void TForm1::EnableRecordingCommands() {
@@ -260,10 +259,12 @@ void TForm1::ShowPage(WindowPage page) {
   BitBtn3Click(Panel2->PageButton(static_cast<int>(page)));
 }
 
+WindowPage TForm1::ShownPage() const {
+  return static_cast<WindowPage>(PageControl1->currentIndex());
+}
+
 void TForm1::ShowProjectProgress(std::uint64_t position, std::uint64_t maximum) {
-  const BarSteps steps = ProgressBarSteps(position, maximum);
-  Panel3->ProgressBar3->setRange(0, steps.maximum);
-  Panel3->ProgressBar3->setValue(steps.position);
+  Panel3->ShowProgress(position, maximum);
   if (!Panel3->isVisible()) {
     Panel2->hide();
     Panel3->show();
@@ -294,12 +295,12 @@ void TForm1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !capture_) return;
   ReportFailures(dialogs_, State.AppTitle,
-                 [this] { capture_->Session().FormWindowStateChange(isMinimized()); });
+                 [this] { capture_->Session().WindowStateChanged(isMinimized()); });
 }
 
 bool TForm1::FormCloseQuery() {
   // A capture under way ends first, so that its frames count as unsaved changes.
-  if (capture_ && capture_->Session().Running()) capture_->Session().BitBtn2Click();
+  if (capture_ && capture_->Session().Running()) capture_->Session().ToggleCapture();
   if (!MaybeSaveProject()) return false;
   TabGenerate->CancelAndWait();
   return true;
@@ -307,7 +308,6 @@ bool TForm1::FormCloseQuery() {
 
 void TForm1::FormClose() {
   State.Frames = Recording();
-  SavedAppIcon = QIcon();
 }
 
 void TForm1::FormDestroy() {
@@ -320,9 +320,9 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::SetRecordingChangesEnabled(bool enabled) {
-  Panel2->BitBtn13->setEnabled(enabled);
-  TabOpenSave->BitBtn10->setEnabled(enabled);
-  TabCapture->BitBtn2->setEnabled(enabled);
+  Panel2->SetOpenProjectEnabled(enabled);
+  TabOpenSave->SetImportEnabled(enabled);
+  TabCapture->SetStartStopEnabled(enabled);
   TabEdit->SetEditingEnabled(enabled);
 }
 
@@ -334,4 +334,4 @@ ProjectCommands& TForm1::Projects() {
   return *projects_;
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QWidget>
@@ -19,10 +18,11 @@
 #include "app/top_bar.hpp"
 #include "app/window_capture.hpp"
 #include "app/window_commands.hpp"
-#include "project/project_commands.hpp"
+#include "editor/editor_session.hpp"
+#include "editor/project_commands.hpp"
 #include "project/work_folder.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 class ProjectWindowBridge;
 class KeyPreview;
@@ -55,8 +55,8 @@ class TForm1 : public QWidget, public WindowCommands {
   OpenSavePage* TabOpenSave;
 
   RecordingState State;
-  // The application icon as it was at start-up; put back when a capture ends.
-  QIcon SavedAppIcon;
+  // The Edit page's state and logic over the recording: the shown frame, the history of edits.
+  EditorSession& Session() { return session_; }
 
   // Page navigation: shows the page of the sender's tag.
   void BitBtn3Click(QPushButton* sender);
@@ -81,15 +81,16 @@ class TForm1 : public QWidget, public WindowCommands {
 
   bool MaybeSaveProject() override;
   void ResetRecording() override;
+  ResetHooks RecordingResetHooks() override;
   void EnableRecordingCommands() override;
   void ShowPage(WindowPage page) override;
+  WindowPage ShownPage() const override;
+  // The progress panel during project compression and decompression.
+  void ShowProjectProgress(std::uint64_t position, std::uint64_t maximum) override;
+  void HideProjectProgress() override;
 
   // The Edit page's commands that the arrows and Delete run; the Edit page itself by default.
   void SetFrameCommands(FrameCommands& commands) { frameCommands_ = &commands; }
-
-  // The progress panel during project compression and decompression.
-  void ShowProjectProgress(std::uint64_t position, std::uint64_t maximum);
-  void HideProjectProgress();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -108,6 +109,7 @@ class TForm1 : public QWidget, public WindowCommands {
   ProjectCommands& Projects();
 
   Dialogs& dialogs_;
+  EditorSession session_{State.Frames};
   FrameCommands* frameCommands_ = nullptr;
   std::unique_ptr<ProjectWindowBridge> projectWindow_;
   std::optional<ProjectCommands> projects_;
@@ -120,4 +122,4 @@ class TForm1 : public QWidget, public WindowCommands {
   std::string captureUnavailable_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

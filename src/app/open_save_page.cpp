@@ -2,11 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 OpenSavePage::OpenSavePage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("OpenSave"));
@@ -58,6 +59,25 @@ OpenSavePage::OpenSavePage(QWidget* parent) : QWidget(parent) {
   buttons->addWidget(BitBtn12);
   buttons->addStretch(1);
   page->addStretch(1);
+
+  const std::pair<QObject*, const char*> names[] = {
+      {Label13, "Label13"},   {Label14, "Label14"},   {Label15, "Label15"},  {Label16, "Label16"},
+      {BitBtn10, "BitBtn10"}, {BitBtn11, "BitBtn11"}, {BitBtn12, "BitBtn12"}};
+  for (const auto& [control, name] : names) Named(control, name);
+  connect(BitBtn10, &QPushButton::clicked, this, [this] {
+    if (ImportClicked) ImportClicked();
+  });
+  connect(BitBtn11, &QPushButton::clicked, this, [this] {
+    if (ExportClicked) ExportClicked();
+  });
 }
 
-}  // namespace tesselink::app
+void OpenSavePage::SetHeading(const QString& heading) {
+  Label13->setText(heading);
+}
+
+void OpenSavePage::SetImportEnabled(bool enabled) {
+  BitBtn10->setEnabled(enabled);
+}
+
+}  // namespace tesselink

@@ -3,14 +3,24 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The "OpenSave" page: the welcome texts and the project import and export buttons.
 class OpenSavePage : public QWidget {
  public:
   explicit OpenSavePage(QWidget* parent);
 
+  std::function<void()> ImportClicked;
+  std::function<void()> ExportClicked;
+
+  // The heading ("Welcome to Tesselink").
+  void SetHeading(const QString& heading);
+  // The import button (not while a generation runs).
+  void SetImportEnabled(bool enabled);
+
+ private:
   QLabel* Label13;        // heading, "Welcome to Tesselink" (set at start-up)
   QLabel* Label14;        // the line below the heading
   QLabel* Label15;        // the six lines of uses
@@ -20,4 +30,4 @@ class OpenSavePage : public QWidget {
   QPushButton* BitBtn12;  // "Import old format", hidden; does nothing
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

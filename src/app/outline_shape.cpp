@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPen>
 
-namespace tesselink::app {
+namespace tesselink {
 
 OutlineShape::OutlineShape(QColor colour, int penWidth, bool hatched, QWidget* parent)
     : QWidget(parent), colour_(colour), penWidth_(penWidth), hatched_(hatched) {
@@ -25,4 +25,4 @@ void OutlineShape::paintEvent(QPaintEvent*) {
   painter.drawRect(box);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace tesselink::app {
+namespace tesselink {
 
 // A rectangle outline over other controls, optionally hatched: the Generate page's block
 // markers and the Edit page's selection and hover frames. It lets the mouse through.
@@ -20,4 +20,4 @@ class OutlineShape : public QWidget {
   bool hatched_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

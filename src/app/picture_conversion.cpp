@@ -2,7 +2,7 @@
 
 #include "model/png_codec.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 QImage ImageView(const PixelImage& picture) {
   return QImage(reinterpret_cast<const uchar*>(picture.Pixels().data()), picture.Width(),
@@ -21,4 +21,4 @@ QRect QRectOf(const Rect& rect) {
   return QRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -8,7 +8,7 @@
 #include "model/picture_bytes.hpp"
 #include "model/raster.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // A picture of ours as Qt sees it, without a copy: valid while `picture` lives unchanged.
 QImage ImageView(const PixelImage& picture);
@@ -19,4 +19,4 @@ QPixmap DecodeFramePixmap(const PictureBytes& png);
 
 QRect QRectOf(const Rect& rect);
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -2,7 +2,7 @@
 
 #include <QFileSystemModel>
 
-namespace tesselink::app {
+namespace tesselink {
 
 bool ProgramFileFilter::filterAcceptsRow(int row, const QModelIndex& parent) const {
   const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
@@ -11,4 +11,4 @@ bool ProgramFileFilter::filterAcceptsRow(int row, const QModelIndex& parent) con
   return info.isDir() || (info.isFile() && info.isExecutable());
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -2,7 +2,7 @@
 
 #include <QSortFilterProxyModel>
 
-namespace tesselink::app {
+namespace tesselink {
 
 // What a file dialog lists when it asks for a program: folders to look in and the files this
 // user may run, nothing else. Programs carry no extension of their own, so no name pattern can
@@ -17,4 +17,4 @@ class ProgramFileFilter : public QSortFilterProxyModel {
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -1,43 +1,33 @@
 #include "app/project_window_bridge.hpp"
 
-#include "app/main_window.hpp"
-
-namespace tesselink::app {
+namespace tesselink {
 
 std::string ProjectWindowBridge::AnimationTitle() const {
-  return form_.TabGenerate->Edit1->text().toStdString();
+  return generatePage_.AnimationTitle();
 }
 
 void ProjectWindowBridge::SetAnimationTitle(const std::string& title) {
-  form_.TabGenerate->Edit1->setText(QString::fromStdString(title));
+  generatePage_.SetAnimationTitle(title);
 }
 
 ResetHooks ProjectWindowBridge::RecordingResetHooks() {
-  return WindowResetHooks(form_);
+  return window_.RecordingResetHooks();
 }
 
 void ProjectWindowBridge::EnableRecordingCommands() {
-  form_.EnableRecordingCommands();
+  window_.EnableRecordingCommands();
 }
 
 void ProjectWindowBridge::GoToGeneration() {
-  form_.ShowPage(WindowPage::kGenerate);
+  window_.ShowPage(WindowPage::kGenerate);
 }
 
 void ProjectWindowBridge::ReportProgress(std::uint64_t done, std::uint64_t total) {
-  form_.ShowProjectProgress(done, total);
+  window_.ShowProjectProgress(done, total);
 }
 
 void ProjectWindowBridge::EndProgress() {
-  form_.HideProjectProgress();
+  window_.HideProjectProgress();
 }
 
-ResetHooks WindowResetHooks(TForm1& form) {
-  ResetHooks hooks;
-  hooks.clearEditorViews = [&form] { form.TabEdit->ClearViews(); };
-  hooks.disposeThumbnail = [&form](std::size_t index) { form.TabEdit->DisposeThumbnail(index); };
-  hooks.disableRecordingCommands = [&form] { form.Panel2->SetRecordingCommandsEnabled(false); };
-  return hooks;
-}
-
-}  // namespace tesselink::app
+}  // namespace tesselink

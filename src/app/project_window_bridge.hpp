@@ -1,18 +1,19 @@
 #pragma once
 
+#include "app/generate_page.hpp"
+#include "app/window_commands.hpp"
+#include "editor/project_commands.hpp"
 #include "project/progress_display.hpp"
-#include "project/project_commands.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
-class TForm1;
-
-// The main window as the project commands see it: the animation title field, the buttons and
-// views that follow the recording, the Generate page, and the progress panel that stands in for
-// the top bar while a project file is compressed or decompressed.
+// The window as the project commands see it: the Generate page's animation title, the window's
+// commands that follow the recording, and the progress panel that stands in for the top bar
+// while a project file is compressed or decompressed. Both must outlive the bridge.
 class ProjectWindowBridge : public ProjectWindowState, public ProgressSink {
  public:
-  explicit ProjectWindowBridge(TForm1& form) : form_(form) {}
+  ProjectWindowBridge(GeneratePage& generatePage, WindowCommands& window)
+      : generatePage_(generatePage), window_(window) {}
 
   std::string AnimationTitle() const override;
   void SetAnimationTitle(const std::string& title) override;
@@ -24,10 +25,8 @@ class ProjectWindowBridge : public ProjectWindowState, public ProgressSink {
   void EndProgress() override;
 
  private:
-  TForm1& form_;
+  GeneratePage& generatePage_;
+  WindowCommands& window_;
 };
 
-// The window's part of emptying the recording.
-ResetHooks WindowResetHooks(TForm1& form);
-
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -9,7 +9,7 @@
 #include "app/program_file_filter.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 QString Text(const std::string& text) {
@@ -90,4 +90,4 @@ bool QtDialogs::OpenDocument(const std::filesystem::path& document) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(document.string())));
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

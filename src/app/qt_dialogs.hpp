@@ -5,7 +5,7 @@
 
 #include "app/dialogs.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The real dialogs: Qt's own file dialogs (the same on every desktop, and they add nothing to
 // the desktop's list of recent files) and application-modal message boxes over the window.
@@ -25,4 +25,4 @@ class QtDialogs : public Dialogs {
   QPointer<QWidget> parent_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -5,7 +5,7 @@
 
 #include "model/recording.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The recording and what the main window keeps about it, shared by the pages. Everything here
 // is used on the user interface thread only.
@@ -23,4 +23,4 @@ struct RecordingState {
   bool DemoMode = false;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

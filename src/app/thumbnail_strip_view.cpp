@@ -8,7 +8,7 @@
 #include "app/picture_conversion.hpp"
 #include "editor/strip_geometry.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 // Where a thumbnail goes in its cell: shown whole, in proportion, centred.
@@ -94,4 +94,4 @@ void ThumbnailStripView::Hover(int frame) {
   if (frame >= 0 && Entered) Entered(frame);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

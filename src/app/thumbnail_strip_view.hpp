@@ -5,7 +5,7 @@
 
 #include "editor/thumbnail_strip.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The content of the thumbnail strip: one cell of 80 x 60 per frame at 88 x i + 2, each showing
 // its frame's thumbnail proportionally and centred, or a placeholder while it is being made.
@@ -40,4 +40,4 @@ class ThumbnailStripView : public QWidget {
   int hovered_ = -1;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -6,11 +6,12 @@
 #include "app/look.hpp"
 #include "app/widget_factory.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
-QPushButton* BarButton(QWidget* bar, const QString& caption, Picture picture, int width, int tag) {
-  auto* button = MakeChild<QPushButton>(bar, caption);
+QPushButton* BarButton(QWidget* bar, const QString& caption, Picture picture, int width, int tag,
+                       const char* name) {
+  auto* button = Named(MakeChild<QPushButton>(bar, caption), name);
   button->setIcon(PictureIcon(picture));
   button->setIconSize(kSmallPictureSize);
   button->setFixedSize(width, 30);
@@ -24,18 +25,19 @@ TopBar::TopBar(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("Panel2"));
   setFixedHeight(kHeight);
   setStyleSheet(kBarStyle);
-  BitBtn9 = BarButton(this, QStringLiteral("Open/Save project"), Picture::kExportProject, 160, 3);
+  BitBtn9 = BarButton(this, QStringLiteral("Open/Save project"), Picture::kExportProject, 160, 3,
+                      "BitBtn9");
   BitBtn9->setFont(BoldFont(font()));
   BitBtn9->hide();
-  BitBtn13 = BarButton(this, QString(), Picture::kOpenProject, 36, 3);
+  BitBtn13 = BarButton(this, QString(), Picture::kOpenProject, 36, 3, "BitBtn13");
   BitBtn13->setToolTip(QStringLiteral("Open a project"));
-  BitBtn14 = BarButton(this, QString(), Picture::kSaveProject, 36, 3);
+  BitBtn14 = BarButton(this, QString(), Picture::kSaveProject, 36, 3, "BitBtn14");
   BitBtn14->setToolTip(QStringLiteral("Save the project"));
-  BitBtn3 = BarButton(this, QStringLiteral("Capture"), Picture::kCapturePage, 95, 0);
+  BitBtn3 = BarButton(this, QStringLiteral("Capture"), Picture::kCapturePage, 95, 0, "BitBtn3");
   BitBtn3->setFont(BoldFont(font()));
-  BitBtn4 = BarButton(this, QStringLiteral("Edit"), Picture::kEditPage, 72, 1);
-  BitBtn5 = BarButton(this, QStringLiteral("Generate"), Picture::kGeneratePage, 104, 2);
-  BitBtn8 = BarButton(this, QStringLiteral("Exit"), Picture::kExit, 78, 3);
+  BitBtn4 = BarButton(this, QStringLiteral("Edit"), Picture::kEditPage, 72, 1, "BitBtn4");
+  BitBtn5 = BarButton(this, QStringLiteral("Generate"), Picture::kGeneratePage, 104, 2, "BitBtn5");
+  BitBtn8 = BarButton(this, QStringLiteral("Exit"), Picture::kExit, 78, 3, "BitBtn8");
   SetRecordingCommandsEnabled(false);
 
   auto* row = MakeChild<QHBoxLayout>(this);
@@ -47,6 +49,20 @@ TopBar::TopBar(QWidget* parent) : QFrame(parent) {
   }
   row->addStretch(1);
   row->addWidget(BitBtn8);
+
+  const auto forward = [this](QPushButton* button, std::function<void()> TopBar::*signal) {
+    connect(button, &QPushButton::clicked, this, [this, signal] {
+      if (this->*signal) (this->*signal)();
+    });
+  };
+  for (QPushButton* page : {BitBtn9, BitBtn3, BitBtn4, BitBtn5}) {
+    connect(page, &QPushButton::clicked, this, [this, page] {
+      if (PageButtonClicked) PageButtonClicked(page);
+    });
+  }
+  forward(BitBtn13, &TopBar::OpenProjectClicked);
+  forward(BitBtn14, &TopBar::SaveProjectClicked);
+  forward(BitBtn8, &TopBar::ExitClicked);
 }
 
 QPushButton* TopBar::PageButton(int tag) const {
@@ -62,6 +78,16 @@ QPushButton* TopBar::PageButton(int tag) const {
   }
 }
 
+void TopBar::MarkShownPage(const QPushButton* pageButton) {
+  for (QPushButton* page : {BitBtn9, BitBtn3, BitBtn4, BitBtn5}) {
+    page->setFont(page == pageButton ? BoldFont(WindowFont()) : WindowFont());
+  }
+}
+
+void TopBar::SetOpenProjectEnabled(bool enabled) {
+  BitBtn13->setEnabled(enabled);
+}
+
 void TopBar::SetRecordingCommandsEnabled(bool enabled) {
   BitBtn4->setEnabled(enabled);
   BitBtn5->setEnabled(enabled);
@@ -72,4 +98,4 @@ int TagOf(const QObject* button) {
   return button->property("tag").toInt();
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

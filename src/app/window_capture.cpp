@@ -1,50 +1,54 @@
 #include "app/window_capture.hpp"
 
 #include <QApplication>
-#include <QThread>
 
 #include "app/failure_report.hpp"
-#include "app/main_window.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 constexpr int kButtonPollMilliseconds = 8;
 
-QString Latin1(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
-WindowCapture::WindowCapture(TForm1& form, Dialogs& dialogs, capture::DesktopServices& desktop)
-    : form_(form),
+WindowCapture::WindowCapture(Window window, Dialogs& dialogs, DesktopServices& desktop)
+    : window_(window),
       dialogs_(dialogs),
+      savedAppIcon_(QApplication::windowIcon()),
       desktop_(desktop),
       grabber_(desktop, clock_),
-      session_(*this, desktop, grabber_, form.State.Frames),
-      wait_([](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }) {
+      session_(*this, desktop, grabber_, window.state.Frames) {
   // A short interval must not be stretched to the coarse timers' 5 % slack.
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer3.setTimerType(Qt::PreciseTimer);
   Timer3.setInterval(kButtonPollMilliseconds);
-  QObject::connect(&Timer1, &QTimer::timeout,
-                   [this] { RunTick([this] { session_.CaptureTimerTick(); }); });
-  QObject::connect(&Timer3, &QTimer::timeout,
-                   [this] { RunTick([this] { session_.ButtonPollTick(); }); });
+  QObject::connect(&CountdownTimer, &QTimer::timeout, [this] { CountdownTimerTimer(); });
+  QObject::connect(&Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
+  QObject::connect(&Timer3, &QTimer::timeout, [this] { Timer3Timer(); });
   grabber_.SetButtonPollStarter([this] {
     if (!Timer3.isActive()) Timer3.start();
   });
 }
 
 WindowCapture::~WindowCapture() {
-  Timer1.stop();
-  Timer3.stop();
+  StopTimers();
 }
 
 void WindowCapture::Start() {
   grabber_.SetSystemCursors(desktop_.LoadSystemCursors());
   session_.RegisterStartStopHotKey();
+}
+
+void WindowCapture::Timer1Timer() {
+  RunTick([this] { session_.CaptureTick(); });
+}
+
+void WindowCapture::Timer3Timer() {
+  RunTick([this] { session_.ButtonPollTick(); });
+}
+
+void WindowCapture::CountdownTimerTimer() {
+  RunTick([this] { session_.CountdownTick(); });
 }
 
 template <typename Tick>
@@ -54,64 +58,65 @@ void WindowCapture::RunTick(Tick&& tick) {
     tick();
   } catch (const std::exception& e) {
     reportingTickFailure_ = true;
-    dialogs_.ShowError(form_.State.AppTitle, e.what());
+    dialogs_.ShowError(window_.state.AppTitle, e.what());
     reportingTickFailure_ = false;
   }
 }
 
-capture::CaptureSettings WindowCapture::Settings() const {
-  return form_.TabCapture->Settings();
+CaptureSettings WindowCapture::Settings() const {
+  return window_.capturePage.Settings();
 }
 
 void WindowCapture::SetStartStopKey(std::string_view keyName) {
-  form_.TabCapture->SetStartStopKey(keyName);
+  window_.capturePage.SetStartStopKey(keyName);
 }
 
 void WindowCapture::SetStartStopCaption(std::string_view caption) {
-  form_.TabCapture->BitBtn2->setText(Latin1(caption));
+  window_.capturePage.SetStartStopCaption(caption);
 }
 
 bool WindowCapture::CapturePageShown() const {
   // While a generation runs the button is disabled, and so is its hotkey.
-  return form_.PageControl1->currentWidget() == form_.TabCapture &&
-         form_.TabCapture->BitBtn2->isEnabled();
+  return window_.commands.ShownPage() == WindowPage::kCapture &&
+         window_.capturePage.StartStopEnabled();
 }
 
 std::string WindowCapture::AppTitle() const {
-  return form_.State.AppTitle;
+  return window_.state.AppTitle;
 }
 
 bool WindowCapture::MaybeSaveProject() {
-  return form_.MaybeSaveProject();
+  return window_.commands.MaybeSaveProject();
 }
 
 void WindowCapture::ResetRecording() {
-  form_.ResetRecording();
+  window_.commands.ResetRecording();
 }
 
 void WindowCapture::MinimiseApplication() {
-  form_.setWindowState(form_.windowState() | Qt::WindowMinimized);
+  window_.widget.setWindowState(window_.widget.windowState() | Qt::WindowMinimized);
 }
 
 void WindowCapture::RestoreApplication() {
-  form_.setWindowState((form_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-  form_.show();
-  form_.raise();
-  form_.activateWindow();
+  QWidget& widget = window_.widget;
+  widget.setWindowState((widget.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  widget.show();
+  widget.raise();
+  widget.activateWindow();
 }
 
 void WindowCapture::SetApplicationTitle(const std::string& title) {
   // The main window's title is what the taskbar shows.
-  form_.setWindowTitle(QString::fromStdString(title));
+  window_.widget.setWindowTitle(QString::fromStdString(title));
 }
 
 void WindowCapture::ShowCapturingIcon(bool capturing) {
-  QApplication::setWindowIcon(capturing ? form_.TabCapture->BitBtn2->icon() : form_.SavedAppIcon);
+  QApplication::setWindowIcon(capturing ? window_.capturePage.StartStopIcon() : savedAppIcon_);
 }
 
 void WindowCapture::ShowNotice(const std::string& title, const std::string& text) {
   std::optional<QPoint> place;
-  if (form_.State.DemoMode) place = form_.pos();
+  if (window_.state.DemoMode) place = window_.widget.pos();
   PopupNotifier1.ShowNotice(title, text, place);
 }
 
@@ -119,12 +124,8 @@ void WindowCapture::HideNotice() {
   PopupNotifier1.hide();
 }
 
-void WindowCapture::ProcessPendingEvents() {
-  QCoreApplication::processEvents();
-}
-
-void WindowCapture::Sleep(int milliseconds) {
-  wait_(milliseconds);
+void WindowCapture::StartCountdownTimer(int intervalMilliseconds) {
+  CountdownTimer.start(intervalMilliseconds);
 }
 
 void WindowCapture::StartCaptureTimer(int intervalMilliseconds) {
@@ -132,24 +133,21 @@ void WindowCapture::StartCaptureTimer(int intervalMilliseconds) {
 }
 
 void WindowCapture::StopTimers() {
+  CountdownTimer.stop();
   Timer1.stop();
   Timer3.stop();
 }
 
-bool WindowCapture::CaptureTimerOn() const {
-  return Timer1.isActive();
-}
-
 void WindowCapture::EnableRecordingCommands() {
-  form_.EnableRecordingCommands();
+  window_.commands.EnableRecordingCommands();
 }
 
 void WindowCapture::SetModified() {
-  form_.State.Frames.SetModified(true);
+  window_.state.Frames.SetModified(true);
 }
 
 void WindowCapture::ShowEditPage() {
-  form_.ShowPage(WindowPage::kEdit);
+  window_.commands.ShowPage(WindowPage::kEdit);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -7,7 +7,7 @@
 #include "capture/capture_availability.hpp"
 #include "capture/x11/x11_desktop_services.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 bool WaylandSession() {
@@ -24,9 +24,9 @@ WindowDesktop::WindowDesktop() {
     display = x11->display();
   }
   if (!display) {
-    capture::SessionFacts facts;
+    SessionFacts facts;
     facts.waylandSession = WaylandSession();
-    const std::optional<std::string> reason = capture::CaptureUnavailableReason(facts);
+    const std::optional<std::string> reason = CaptureUnavailableReason(facts);
     // Not on X11 and not in a Wayland session: the window runs on another platform (offscreen,
     // a virtual frame buffer ...), which has no desktop to capture.
     unavailableReason_ =
@@ -37,8 +37,8 @@ WindowDesktop::WindowDesktop() {
     return;
   }
   try {
-    services_ = capture::x11::X11DesktopServices::Borrow(display);
-  } catch (const capture::CaptureUnavailableError& e) {
+    services_ = X11DesktopServices::Borrow(display);
+  } catch (const CaptureUnavailableError& e) {
     unavailableReason_ = e.what();
   }
 }
@@ -72,4 +72,4 @@ bool HotkeyEventFilter::nativeEventFilter(const QByteArray& eventType, void* mes
   return id && deliver_(*id);
 }
 
-}  // namespace tesselink::app
+}  // namespace tesselink

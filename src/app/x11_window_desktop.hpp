@@ -9,11 +9,11 @@
 
 #include "app/window_capture.hpp"
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 class X11DesktopServices;
 }
 
-namespace tesselink::app {
+namespace tesselink {
 
 // The desktop of the window's own X11 connection: capture services over the toolkit's display,
 // so that the global hotkeys arrive in the window's event loop like any other X event. When the
@@ -33,7 +33,7 @@ class WindowDesktop {
   std::optional<int> HotKeyOfNativeEvent(const QByteArray& eventType, const void* message) const;
 
  private:
-  std::unique_ptr<capture::x11::X11DesktopServices> services_;
+  std::unique_ptr<X11DesktopServices> services_;
   std::string unavailableReason_;
 };
 
@@ -54,4 +54,4 @@ class HotkeyEventFilter : public QAbstractNativeEventFilter {
   std::function<bool(int)> deliver_;
 };
 
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -1,6 +1,6 @@
 #include "capture/capture_availability.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 std::optional<std::string> CaptureUnavailableReason(const SessionFacts& facts) {
   if (facts.waylandSession && (!facts.displayOpened || facts.xServerIsXwayland)) {
@@ -16,4 +16,4 @@ std::optional<std::string> CaptureUnavailableReason(const SessionFacts& facts) {
   return std::nullopt;
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // Screen capture cannot run here; the message says why in one sentence a user can act on.
 class CaptureUnavailableError : public std::runtime_error {
@@ -27,4 +27,4 @@ struct SessionFacts {
 // server (if any) is Xwayland would record black frames, so it is refused with a clear reason.
 std::optional<std::string> CaptureUnavailableReason(const SessionFacts& facts);
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -1,15 +1,21 @@
 #include "capture/capture_session.hpp"
 
-#include "capture/virtual_keys.hpp"
-
 #include <exception>
 
-namespace tesselink::capture {
+#include "capture/virtual_keys.hpp"
+
+namespace tesselink {
 namespace {
 
 constexpr int kCountdownSeconds = 5;
+constexpr int kCountdownTickMilliseconds = 1000;
 
 }  // namespace
+
+std::string_view StartStopCaption(CaptureState state, bool aSessionEnded) {
+  if (state != CaptureState::kIdle) return "Stop capture";
+  return aSessionEnded ? "Start capture" : "Start Capture";
+}
 
 std::string CountdownNoticeText(int secondsLeft, std::string_view startStopKey) {
   return "\rStarting capture in\r" + std::to_string(secondsLeft) + " seconds...\r\rPress " +
@@ -20,9 +26,9 @@ CaptureSession::CaptureSession(CaptureWindow& window, DesktopServices& desktop,
                                FrameGrabber& grabber, Recording& recording)
     : window_(window), desktop_(desktop), grabber_(grabber), recording_(recording) {}
 
-void CaptureSession::SetCaption(std::string_view caption) {
-  caption_ = std::string(caption);
-  window_.SetStartStopCaption(caption_);
+void CaptureSession::SetState(CaptureState state) {
+  state_ = state;
+  window_.SetStartStopCaption(StartStopCaption(state_, aSessionEnded_));
 }
 
 void CaptureSession::RegisterStartStopHotKey() {
@@ -34,73 +40,87 @@ void CaptureSession::UnregisterHotKeys() {
   desktop_.UnregisterHotKey(kFrameHotKeyId);
 }
 
-void CaptureSession::BitBtn2Click() {
+void CaptureSession::ToggleCapture() {
   if (!window_.MaybeSaveProject()) return;
-  if (caption_ == kCaptionStop) {
-    StopSteps();
+  if (Running()) {
+    StopSession();
   } else {
-    StartSteps();
+    StartSession();
   }
 }
 
-bool CaptureSession::HotKey(int id) {
+bool CaptureSession::HotKeyPressed(int id) {
   if (id == kStartStopHotKeyId && window_.CapturePageShown()) {
-    BitBtn2Click();
+    ToggleCapture();
     return true;
   }
-  if (id == kFrameHotKeyId && caption_ == kCaptionStop) {
-    grabber_.Timer1Timer(recording_, captureRect_, window_.Settings().skipIdle,
-                         GrabSender::kFrameHotKey);
+  if (id == kFrameHotKeyId && state_ == CaptureState::kCapturingByHotkey) {
+    grabber_.GrabFrame(recording_, captureRect_, window_.Settings().skipIdle,
+                       GrabTrigger::kFrameHotKey);
     return true;
   }
   return false;
 }
 
-void CaptureSession::ComboBox1Change() {
+void CaptureSession::HotkeyChanged() {
   desktop_.UnregisterHotKey(kStartStopHotKeyId);
   RegisterStartStopHotKey();
 }
 
-void CaptureSession::FormWindowStateChange(bool minimised) {
-  if (!minimised && window_.CaptureTimerOn()) BitBtn2Click();
+void CaptureSession::WindowStateChanged(bool minimised) {
+  if (!minimised && state_ == CaptureState::kCapturingTimed) ToggleCapture();
 }
 
-void CaptureSession::CaptureTimerTick() {
-  grabber_.Timer1Timer(recording_, captureRect_, window_.Settings().skipIdle,
-                       GrabSender::kCaptureTimer);
+void CaptureSession::CaptureTick() {
+  if (state_ != CaptureState::kCapturingTimed) return;
+  grabber_.GrabFrame(recording_, captureRect_, window_.Settings().skipIdle,
+                     GrabTrigger::kCaptureTimer);
 }
 
-void CaptureSession::StartSteps() {
-  const std::uint64_t session = ++sessionNumber_;
-  // Handling events may stop this session, and even start the next one.
-  auto stillThisSession = [&] { return sessionNumber_ == session && caption_ == kCaptionStop; };
-
+void CaptureSession::StartSession() {
   window_.ResetRecording();
-  SetCaption(kCaptionStop);
+  SetState(CaptureState::kCountdown);
   window_.MinimiseApplication();
   if (window_.Settings().disableComposition) desktop_.SetDesktopComposition(false);
-  const std::string noticeTitle = window_.AppTitle();
+  noticeTitle_ = window_.AppTitle();
   window_.ShowCapturingIcon(true);
+  BeginCountdown();
+}
 
-  for (int n = kCountdownSeconds; n >= 1; --n) {
-    window_.SetApplicationTitle("Start capture in " + std::to_string(n) + "s");
-    window_.ShowNotice(noticeTitle, CountdownNoticeText(n, window_.Settings().startStopKey));
-    window_.ProcessPendingEvents();
-    if (!stillThisSession()) return;
-    window_.Sleep(1000);
+void CaptureSession::BeginCountdown() {
+  secondsLeft_ = kCountdownSeconds;
+  ShowCountdown();
+  window_.StartCountdownTimer(kCountdownTickMilliseconds);
+}
+
+void CaptureSession::ShowCountdown() {
+  window_.SetApplicationTitle("Start capture in " + std::to_string(secondsLeft_) + "s");
+  window_.ShowNotice(noticeTitle_,
+                     CountdownNoticeText(secondsLeft_, window_.Settings().startStopKey));
+}
+
+void CaptureSession::CountdownTick() {
+  if (state_ != CaptureState::kCountdown) return;
+  if (--secondsLeft_ > 0) {
+    ShowCountdown();
+    return;
   }
+  window_.StopTimers();
   window_.HideNotice();
-  window_.ProcessPendingEvents();
-  if (!stillThisSession()) return;
+  BeginCapturing();
+}
 
+void CaptureSession::BeginCapturing() {
   CaptureSettings settings = window_.Settings();
   captureRect_ = ChooseCaptureRect(settings);
 
   if (!settings.hotKeyMode) {
+    SetState(CaptureState::kCapturingTimed);
     window_.SetApplicationTitle("Hit " + settings.startStopKey + " to stop");
     window_.StartCaptureTimer(settings.intervalMilliseconds);
     return;
   }
+  SetState(CaptureState::kCapturingByHotkey);
   // The two hotkeys need two keys: the start/stop key gives way to the frame key.
   if (settings.startStopKey == settings.frameKey) {
     settings.startStopKey = settings.frameKey == "Escape" ? "F9" : "Escape";
@@ -128,9 +148,10 @@ Rect CaptureSession::ChooseCaptureRect(const CaptureSettings& settings) {
   return *rect;
 }
 
-void CaptureSession::StopSteps() {
+void CaptureSession::StopSession() {
   desktop_.UnregisterHotKey(kFrameHotKeyId);
-  SetCaption(kCaptionStart);
+  aSessionEnded_ = true;
+  SetState(CaptureState::kIdle);
   window_.StopTimers();
   // Pictures still being encoded go into their frames before anyone looks at the recording. A
   // picture that failed to encode is reported once the window is back.
@@ -151,4 +172,4 @@ void CaptureSession::StopSteps() {
   if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

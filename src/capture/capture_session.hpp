@@ -9,9 +9,9 @@
 #include "model/drawing.hpp"
 #include "model/recording.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
-// The controls of the Capture page, as the handlers read them.
+// The controls of the Capture page, as the session reads them.
 struct CaptureSettings {
   enum class Area { kActiveWindow, kEntireDesktop };
   Area area = Area::kActiveWindow;
@@ -28,10 +28,21 @@ struct CaptureSettings {
   int intervalMilliseconds = 160;
 };
 
-// Captions of the start/stop button, which tell the session's state.
-inline constexpr std::string_view kCaptionFirstStart = "Start Capture";
-inline constexpr std::string_view kCaptionStart = "Start capture";
-inline constexpr std::string_view kCaptionStop = "Stop capture";
+// Where a capture session stands.
+enum class CaptureState {
+  kIdle,
+  // The program is minimised and counts down, so that the user can bring the window to record
+  // to the front; no frame is taken yet.
+  kCountdown,
+  // A frame every tick of the capture timer.
+  kCapturingTimed,
+  // A frame at each press of the frame hotkey.
+  kCapturingByHotkey,
+};
+
+// The start/stop button's caption in a state: "Start Capture" until the first session has
+// ended, "Start capture" afterwards, "Stop capture" while a session runs.
+std::string_view StartStopCaption(CaptureState state, bool aSessionEnded);
 
 // What a capture session needs of the main window and of the application. The window's
 // implementation is a few lines per call; tests record the calls.
@@ -44,6 +55,7 @@ class CaptureWindow {
   // Shows another key in the start/stop hotkey list (hotkey mode moves it off the frame key).
   virtual void SetStartStopKey(std::string_view keyName) = 0;
   virtual void SetStartStopCaption(std::string_view caption) = 0;
+  // Whether the start/stop hotkey may act: the Capture page is shown and its button usable.
   virtual bool CapturePageShown() const = 0;
   // The application title: caption of the window and of the countdown notice.
   virtual std::string AppTitle() const = 0;
@@ -63,15 +75,13 @@ class CaptureWindow {
   // (at its own top-left corner with "-demo").
   virtual void ShowNotice(const std::string& title, const std::string& text) = 0;
   virtual void HideNotice() = 0;
-  // Lets the window handle the events waiting, which may run other handlers of this session.
-  virtual void ProcessPendingEvents() = 0;
-  // Blocks for this long without handling events.
-  virtual void Sleep(int milliseconds) = 0;
 
+  // The countdown's timer: CountdownTick() every `intervalMilliseconds` until it is stopped.
+  virtual void StartCountdownTimer(int intervalMilliseconds) = 0;
+  // The capture timer of timed mode: CaptureTick() every `intervalMilliseconds`.
   virtual void StartCaptureTimer(int intervalMilliseconds) = 0;
-  // Switches the capture timer and the button poll timer off.
+  // Switches every timer of the session off: countdown, capture and button poll.
   virtual void StopTimers() = 0;
-  virtual bool CaptureTimerOn() const = 0;
 
   // Enables "Edit", "Generate" and the save-project button.
   virtual void EnableRecordingCommands() = 0;
@@ -81,57 +91,74 @@ class CaptureWindow {
 };
 
 // A capture session: the start/stop button and hotkey, the countdown, the capture rectangle,
-// timed and hotkey mode, and the stop steps. Every handler runs on the window's thread; the
-// countdown lets the window handle events, so a start/stop press during it ends the session.
+// timed and hotkey mode, and the stop steps. Everything runs on the window's thread, one event
+// at a time: the countdown and the grabs are timer ticks, so a start/stop press between two
+// ticks ends the session at once.
 class CaptureSession {
  public:
   CaptureSession(CaptureWindow& window, DesktopServices& desktop, FrameGrabber& grabber,
                  Recording& recording);
 
-  // The start/stop button's caption, which is the session's state.
-  std::string_view Caption() const { return caption_; }
-  bool Running() const { return caption_ == kCaptionStop; }
+  CaptureState State() const { return state_; }
+  bool Running() const { return state_ != CaptureState::kIdle; }
   // The screen rectangle of the session; every frame has its size.
   const Rect& CaptureRect() const { return captureRect_; }
+  // Seconds left on the countdown.
+  int CountdownSecondsLeft() const { return secondsLeft_; }
 
   // At start-up: registers the start/stop hotkey with the key the list shows.
   void RegisterStartStopHotKey();
   // At exit: unregisters both hotkeys.
   void UnregisterHotKeys();
 
-  // The start/stop button: starts a session when idle, stops it otherwise.
-  void BitBtn2Click();
+  // --- What the user does and what the timers tell.
+  // The start/stop button: asks to save unsaved changes, then starts a session when idle and
+  // stops the running one otherwise.
+  void ToggleCapture();
   // A hotkey press that reached the main window. True when the session served it; false when
   // the window should pass it on (a start/stop press outside the Capture page, a frame press
-  // when no session runs).
-  bool HotKey(int id);
-  // The start/stop hotkey list or the capture area list changed: the hotkey moves to the key shown.
-  void ComboBox1Change();
+  // when no capture runs).
+  bool HotKeyPressed(int id);
+  // The start/stop hotkey list or the capture area list changed: the hotkey moves to the key
+  // shown.
+  void HotkeyChanged();
   // The main window's state changed; restoring it ends a timed capture.
-  void FormWindowStateChange(bool minimised);
-  // A tick of the capture timer.
-  void CaptureTimerTick();
+  void WindowStateChanged(bool minimised);
+  // A second of the countdown has passed; after the last one the capture begins.
+  void CountdownTick();
+  // A tick of the capture timer: one frame.
+  void CaptureTick();
   // A tick of the button poll timer.
-  void ButtonPollTick() { grabber_.Timer3Timer(); }
+  void ButtonPollTick() { grabber_.PollButtons(); }
+
+  // --- The steps of a session, in their order.
+  // Empties the recording, minimises the program, and starts the countdown.
+  void StartSession();
+  // Five seconds, each shown in the title and the notice.
+  void BeginCountdown();
+  // Fixes the capture rectangle and starts taking frames in the chosen mode.
+  void BeginCapturing();
+  // Ends the session: timers and the frame hotkey off, the frames in the recording, the
+  // program back on the "Edit" page.
+  void StopSession();
 
  private:
-  void StartSteps();
-  void StopSteps();
+  void ShowCountdown();
   Rect ChooseCaptureRect(const CaptureSettings& settings);
-  void SetCaption(std::string_view caption);
+  void SetState(CaptureState state);
 
   CaptureWindow& window_;
   DesktopServices& desktop_;
   FrameGrabber& grabber_;
   Recording& recording_;
-  std::string caption_{kCaptionFirstStart};
-  // Counts the sessions started; a countdown whose session was stopped (and maybe another
-  // started) while it handled events gives up.
-  std::uint64_t sessionNumber_ = 0;
+  CaptureState state_ = CaptureState::kIdle;
+  bool aSessionEnded_ = false;
+  int secondsLeft_ = 0;
+  std::string noticeTitle_;
   Rect captureRect_;
 };
 
 // The countdown notice's text for n seconds left.
 std::string CountdownNoticeText(int secondsLeft, std::string_view startStopKey);
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

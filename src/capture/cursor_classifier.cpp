@@ -7,7 +7,7 @@
 #include "model/drawing.hpp"
 #include "model/screenshot.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 // Below this alpha a cursor pixel counts as transparent in the "Undef" picture: the picture is
@@ -134,4 +134,4 @@ PixelImage UndefCursorPicture(const CursorImage& cursor) {
   return picture;
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

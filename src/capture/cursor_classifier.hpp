@@ -9,7 +9,7 @@
 #include "capture/desktop_services.hpp"
 #include "model/raster.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // The names cursor themes give each of the 14 standard shapes "Arrow" to "Help", in vocabulary
 // order; the first name of each is the one to load from a theme.
@@ -35,4 +35,4 @@ std::string CursorTypeName(const std::optional<CursorImage>& cursor,
 // picture looks the same drawn opaquely on any background.
 PixelImage UndefCursorPicture(const CursorImage& cursor);
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -6,7 +6,7 @@
 
 #include "capture/capture_availability.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 std::string Variable(const char* name) {
@@ -90,4 +90,4 @@ std::filesystem::path CaptureModuleFolder() {
   return (RunningProgramFolder() / TESSELINK_MODULES_FROM_PROGRAMS).lexically_normal();
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

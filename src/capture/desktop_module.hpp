@@ -8,7 +8,7 @@
 
 #include "capture/desktop_services.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // The entry point every capture module exports: opens the desktop (`displayName`: the X display,
 // empty for the session's own), returns 1 and the services, or 0 and a message that says why
@@ -80,4 +80,4 @@ std::filesystem::path RunningProgramFolder();
 // and a copy of that tree put anywhere else all work without a search path.
 std::filesystem::path CaptureModuleFolder();
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -10,7 +10,7 @@
 #include "model/drawing.hpp"
 #include "model/raster.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // A position in screen pixels; the virtual screen may start at negative coordinates.
 struct ScreenPoint {
@@ -157,4 +157,4 @@ class DesktopServices {
   virtual std::optional<std::string> CaptureEnded() { return std::nullopt; }
 };
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -5,7 +5,7 @@
 
 #include "capture/screen_png.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 EncodingQueue::EncodingQueue(int workers, std::size_t maxWaiting) {
   if (workers <= 0) {
@@ -84,4 +84,4 @@ void EncodingQueue::Work() {
   }
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

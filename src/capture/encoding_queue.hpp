@@ -12,7 +12,7 @@
 
 #include "capture/desktop_services.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // A frame's picture once encoded: its PNG bytes, or the failure that stopped the encoding.
 struct EncodedFrame {
@@ -62,4 +62,4 @@ class EncodingQueue {
   std::vector<std::thread> workers_;
 };
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -8,7 +8,7 @@
 #include "model/cursor_types.hpp"
 #include "model/screenshot.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
@@ -27,8 +27,8 @@ std::int32_t ClampToInt32(std::int64_t value) {
 FrameGrabber::FrameGrabber(DesktopServices& services, SteadyClock& clock, int encodingThreads)
     : services_(services), clock_(clock), encoder_(encodingThreads) {}
 
-bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool skipIdle,
-                               GrabSender sender) {
+bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool skipIdle,
+                             GrabTrigger trigger) {
   StoreFinishedPictures(frames);
   const SteadyClock::TimePoint now = clock_.Now();
 
@@ -48,7 +48,7 @@ bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool 
   // The new frame starts with Dur = 360 and everything else empty; it joins the recording once
   // its fields are set, or with the fields set so far when a step fails.
   const std::size_t index = frames.Count();
-  if (index > 0 && sender == GrabSender::kCaptureTimer && lastGrabTime_) {
+  if (index > 0 && trigger == GrabTrigger::kCaptureTimer && lastGrabTime_) {
     frames.SetFrameDuration(index - 1, ClampToInt32(WholeMillisecondsBetween(*lastGrabTime_, now)));
   }
   lastGrabTime_ = now;
@@ -83,7 +83,7 @@ bool FrameGrabber::Timer1Timer(Recording& frames, const Rect& captureRect, bool 
   return true;
 }
 
-void FrameGrabber::Timer3Timer() {
+void FrameGrabber::PollButtons() {
   if (services_.MouseButtonsDown() != 0) mouseDownLatch_ = true;
 }
 
@@ -111,4 +111,4 @@ void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> en
   if (firstError) std::rethrow_exception(firstError);
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

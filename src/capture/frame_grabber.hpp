@@ -11,10 +11,10 @@
 #include "model/drawing.hpp"
 #include "model/recording.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
-// Who asked for a frame: only the capture timer measures the previous frame's duration.
-enum class GrabSender { kCaptureTimer, kFrameHotKey };
+// What asked for a frame: only the capture timer measures the previous frame's duration.
+enum class GrabTrigger { kCaptureTimer, kFrameHotKey };
 
 // Where the time of the grabs went, summed over all grabs since the grabber was made.
 struct GrabStatistics {
@@ -47,9 +47,9 @@ class FrameGrabber {
   // One tick of the capture timer, or a frame hotkey press. Returns whether a frame was added;
   // false when the tick was skipped for lack of input (`skipIdle`). A failure after the frame
   // was appended leaves the frame with the fields set so far and passes on.
-  bool Timer1Timer(Recording& frames, const Rect& captureRect, bool skipIdle, GrabSender sender);
+  bool GrabFrame(Recording& frames, const Rect& captureRect, bool skipIdle, GrabTrigger trigger);
   // The button poll (every 8 ms): latches a press of any mouse button for the next frame.
-  void Timer3Timer();
+  void PollButtons();
 
   // Puts the pictures encoded so far into their frames, without waiting. A failed encoding is
   // raised after the other pictures are stored; its frame keeps no picture.
@@ -74,4 +74,4 @@ class FrameGrabber {
   GrabStatistics statistics_;
 };
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -12,7 +12,7 @@
 #include "model/png_chunks.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 // Rows are stored as their difference to the row above ("up" filter): on screen pictures that
@@ -102,4 +102,4 @@ std::vector<std::uint8_t> ScreenPngEncoder::Encode(const ScreenPicture& picture)
   return png;
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -6,7 +6,7 @@
 
 #include "capture/desktop_services.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // Encodes screen pictures as PNG fast enough to keep up with the capture timer: rows are left
 // unfiltered and compressed at a fast deflate level. The frames are compressed again later (in
@@ -37,4 +37,4 @@ class ScreenPngEncoder {
   std::vector<std::uint8_t> rows_;
 };
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

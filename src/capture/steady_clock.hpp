@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // The time source of frame durations and idle skipping: a steady clock, so that a change of the
 // wall clock never shows up in a recording. Tests drive a fake one.
@@ -18,4 +18,4 @@ class SystemSteadyClock final : public SteadyClock {
   TimePoint Now() override { return std::chrono::steady_clock::now(); }
 };
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tesselink::capture {
+namespace tesselink {
 
 int KeyNameToVirtualKey(std::string_view name) {
   if (name == "Pause") return kVirtualKeyPause;
@@ -16,4 +16,4 @@ int KeyNameToVirtualKey(std::string_view name) {
   return kNoKey;
 }
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

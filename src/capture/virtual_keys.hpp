@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace tesselink::capture {
+namespace tesselink {
 
 // Hotkey ids: the start/stop hotkey, and the frame hotkey of hotkey mode.
 inline constexpr int kStartStopHotKeyId = 36;
@@ -31,4 +31,4 @@ inline constexpr std::string_view kDefaultFrameKey = "F9";
 // "Print"), compared exactly; kNoKey for any other text.
 int KeyNameToVirtualKey(std::string_view name);
 
-}  // namespace tesselink::capture
+}  // namespace tesselink

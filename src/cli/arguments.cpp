@@ -4,7 +4,7 @@
 
 #include "cli/cli_errors.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 std::optional<std::string> ParsedArguments::Value(const std::string& option) const {
   const auto found = values_.find(option);
@@ -64,4 +64,4 @@ int IntegerOption(const std::string& option, const std::string& text, int low, i
   return value;
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

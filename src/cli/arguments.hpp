@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // The words after the command name, split into positional words, options with a value
 // ("--name VALUE" or "--name=VALUE") and flags ("--name"). "--help" and "-h" are always flags.
@@ -34,4 +34,4 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words,
 // Reads a whole number in [low, high] given for an option; a UsageError otherwise.
 int IntegerOption(const std::string& option, const std::string& text, int low, int high);
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // The command line itself is wrong: exit status 2 with the command's usage text.
 class UsageError : public std::runtime_error {
@@ -17,4 +17,4 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -49,13 +49,13 @@ std::vector<HelpBlock> Blocks(std::string_view text) {
 
 ManualPage CliManualPage(const InstalledPlaces& places, const std::string& releaseDate) {
   ManualPage page;
-  page.name = cli::kToolName;
+  page.name = kToolName;
   page.summary = "turn screen recordings into lightweight web animations";
   page.source = "Tesselink " + std::string(kProgramVersion);
   page.date = releaseDate;
 
   ManualPart commands = ManualPart::Of("Commands", {});
-  for (const cli::CommandSpec& command : cli::AllCommands()) {
+  for (const CommandSpec& command : AllCommands()) {
     HelpText usage = ParseHelpText(command.usage);
     page.synopses.insert(page.synopses.end(), usage.synopses.begin(), usage.synopses.end());
     commands.subsections.push_back(

@@ -12,7 +12,7 @@
 #include "cli/tool_help.hpp"
 #include "project/work_folder.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 // What a command printed must have reached its reader: a full disk or a closed pipe behind
@@ -109,4 +109,4 @@ int Run(int argc, char** argv) {
   return Run(words, context);
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

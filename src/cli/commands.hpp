@@ -9,7 +9,7 @@
 
 #include "cli/arguments.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // The tool's name, also its application title when it is started without one.
 inline constexpr const char* kToolName = "tesselink-cli";
@@ -62,4 +62,4 @@ std::string OutputPath(const ParsedArguments& arguments);
 // Creates the folders that lead to an output file, when missing.
 void CreateFolderOf(const std::filesystem::path& file);
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

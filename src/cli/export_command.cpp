@@ -11,7 +11,7 @@
 #include "cli/terminal_text.hpp"
 #include "generator/export_pipeline.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 // The file formats and what their quality means, from the format table.
@@ -148,4 +148,4 @@ CommandSpec ExportCommand() {
           &RunExport};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

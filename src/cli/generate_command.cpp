@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 // The sheet formats' command words as the synopsis lists them: "png|webp".
@@ -235,4 +235,4 @@ CommandSpec GenerateCommand() {
           &RunGenerate};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -6,7 +6,7 @@
 
 #include "cli/commands.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // "generate INPUT -o PAGE.html": turns a recording into the animation files.
 CommandSpec GenerateCommand();
@@ -22,4 +22,4 @@ std::optional<int> SmoothingOption(const ParsedArguments& arguments);
 // upper case without leading zeros; a UsageError otherwise.
 std::string NormalisedAnimationId(std::string_view text);
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

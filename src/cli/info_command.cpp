@@ -6,7 +6,7 @@
 #include "cli/terminal_text.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 // A static text: the command keeps a view of it.
@@ -77,4 +77,4 @@ CommandSpec InfoCommand() {
           {"--json"}, &RunInfo};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

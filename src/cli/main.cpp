@@ -1,5 +1,5 @@
 #include "cli/commands.hpp"
 
 int main(int argc, char** argv) {
-  return tesselink::cli::Run(argc, argv);
+  return tesselink::Run(argc, argv);
 }

@@ -17,7 +17,7 @@
 #include "model/input_limits.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 using Json = nlohmann::json;
@@ -292,4 +292,4 @@ void WriteManifestFolder(const Recording& recording, const std::filesystem::path
   WriteManifestFolder(recording, output);
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -8,7 +8,7 @@
 #include "cli/recording_input.hpp"
 #include "model/atomic_file.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 inline constexpr const char* kManifestFileName = "manifest.json";
 
@@ -42,4 +42,4 @@ void WriteManifestFolder(const Recording& recording, const std::filesystem::path
 // colour) or BMP file.
 PixelImage LoadCursorPictureFile(const std::filesystem::path& path);
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

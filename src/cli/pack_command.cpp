@@ -7,7 +7,7 @@
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 // A static text: the command keeps a view of it.
@@ -53,4 +53,4 @@ CommandSpec PackCommand() {
           &RunPack};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -24,10 +24,8 @@
 #include "cli/terminal_text.hpp"
 #include "model/input_limits.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
-
-using namespace tesselink::capture;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kUsage =
@@ -296,17 +294,17 @@ RecordLoopResult RecordLoop(const RecordOptions& options, const PreparedRecordin
       for (const int id : desktop.TakeHotKeyPresses()) {
         if (id == kStartStopHotKeyId) stop = true;
         if (id == kFrameHotKeyId && !stop) {
-          grabber.Timer1Timer(recording, rect, options.skipIdle, GrabSender::kFrameHotKey);
+          grabber.GrabFrame(recording, rect, options.skipIdle, GrabTrigger::kFrameHotKey);
         }
       }
       if (stop) break;
       if (options.frameKey.empty() && now >= nextTick) {
         // Like a window timer: a late tick is served at once, missed ones are not made up.
-        grabber.Timer1Timer(recording, rect, options.skipIdle, GrabSender::kCaptureTimer);
+        grabber.GrabFrame(recording, rect, options.skipIdle, GrabTrigger::kCaptureTimer);
         nextTick = std::max(now + std::chrono::milliseconds(options.interval), Clock::now());
       }
       if (buttonPoll && Clock::now() >= nextPoll) {
-        grabber.Timer3Timer();
+        grabber.PollButtons();
         nextPoll = Clock::now() + std::chrono::milliseconds(kButtonPollMilliseconds);
       }
       if (terminal && Clock::now() >= nextProgress) {
@@ -388,4 +386,4 @@ CommandSpec RecordCommand() {
       &RunRecord};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -13,7 +13,7 @@
 #include "project/project_file.hpp"
 #include "project/project_folder.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 std::string Lower(std::string text) {
@@ -186,4 +186,4 @@ LoadedRecording LoadRecording(const std::filesystem::path& input, const InputOpt
   return loaded;
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -11,7 +11,7 @@
 #include "model/file_io.hpp"
 #include "model/recording.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 enum class InputKind {
   kManifest,       // a manifest file, or a folder holding manifest.json
@@ -65,4 +65,4 @@ LoadedRecording LoadRecording(const std::filesystem::path& input, const InputOpt
 // The PNG files of a folder in name order.
 std::vector<std::filesystem::path> PngFilesInNameOrder(const std::filesystem::path& folder);
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

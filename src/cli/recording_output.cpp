@@ -49,17 +49,17 @@ std::string RescueName(int attempt) {
 
 RecordingOutput::RecordingOutput(std::filesystem::path path) : path_(std::move(path)) {
   if (HasProjectFileExtension(path_)) {
-    cli::CreateFolderOf(path_);
+    CreateFolderOf(path_);
     file_.emplace(path_);
     return;
   }
   if (path_.has_extension() && !NamesAFolder(path_)) {
-    throw cli::UsageError("-o " + path_.string() +
-                          ": record writes a project file (a name ending with .tln) or a folder "
-                          "of PNG files and manifest.json (a name without extension), not " +
-                          path_.extension().string() + " files");
+    throw UsageError("-o " + path_.string() +
+                     ": record writes a project file (a name ending with .tln) or a folder "
+                     "of PNG files and manifest.json (a name without extension), not " +
+                     path_.extension().string() + " files");
   }
-  folder_.emplace(path_, cli::IsManifestFolderFile);
+  folder_.emplace(path_, IsManifestFolderFile);
 }
 
 void RecordingOutput::Write(const Recording& recording, std::ostream* progress) {
@@ -68,12 +68,12 @@ void RecordingOutput::Write(const Recording& recording, std::ostream* progress) 
       TerminalProgress compressing(progress, "Compressing");
       SaveProjectFile(recording, *file_, compressing.Callback());
     } else {
-      cli::WriteManifestFolder(recording, *folder_);
+      WriteManifestFolder(recording, *folder_);
     }
   } catch (const std::exception& failure) {
     std::string kept;
     try {
-      kept = "the " + cli::CountOf(recording.Count(), "frame") + " recorded are kept in " +
+      kept = "the " + CountOf(recording.Count(), "frame") + " recorded are kept in " +
              KeepFramesElsewhere(recording).string();
     } catch (const std::exception& rescue) {
       kept = "the frames could not be kept elsewhere either: " + std::string(rescue.what());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace tesselink::cli {
+namespace tesselink {
 
 TerminalRunHooks::TerminalRunHooks(CommandContext& context, const std::string& label, bool quiet,
                                    StepWords describeStep) {
@@ -25,4 +25,4 @@ void TerminalRunHooks::EndProgress() {
   if (progress_) progress_->EndProgress();
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -9,7 +9,7 @@
 #include "cli/terminal_progress.hpp"
 #include "generator/generation_pipeline.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // What a long run of the tool (a generation, an export) is given: a stop on Ctrl-C, SIGTERM
 // or SIGHUP (see StopSignals: a second one ends the tool, which writes nothing either, since
@@ -34,4 +34,4 @@ class TerminalRunHooks {
   GenerationHooks hooks_;
 };
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

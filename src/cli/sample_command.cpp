@@ -6,7 +6,7 @@
 #include "cli/sample_scene.hpp"
 #include "cli/terminal_text.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 constexpr std::string_view kUsage =
@@ -35,4 +35,4 @@ CommandSpec SampleCommand() {
           {},       &RunSample};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -7,7 +7,7 @@
 #include "cli/text_renderer.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 constexpr int kWidth = 960;
@@ -353,4 +353,4 @@ Recording MakeSampleRecording() {
   return recording;
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -2,7 +2,7 @@
 
 #include "model/recording.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // A short demo recording drawn by our own code: a contact form in an application window on a
 // desktop. The user types a name and an e-mail address, opens the File menu, saves, and closes
@@ -10,4 +10,4 @@ namespace tesselink::cli {
 // over text fields and buttons, and clicks.
 Recording MakeSampleRecording();
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

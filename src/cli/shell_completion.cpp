@@ -49,7 +49,7 @@ std::string BashCompletionScript() {
   std::set<std::string> commandNames;
   std::ostringstream cases;
   std::map<std::string, std::set<std::string>> listed;
-  for (const cli::CommandSpec& command : cli::AllCommands()) {
+  for (const CommandSpec& command : AllCommands()) {
     commandNames.emplace(command.name);
     std::set<std::string> valueOptions = command.valueOptions;
     if (valueOptions.contains("--output")) valueOptions.insert("-o");

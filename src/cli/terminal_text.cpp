@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 std::string Hex(const char* format, unsigned value) {
@@ -101,4 +101,4 @@ std::string CountOf(std::uint64_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

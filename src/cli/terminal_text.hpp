@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // Text from a file (a title, a file name inside a message) made safe to print on a terminal:
 // control characters cannot reach the terminal as commands (an escape sequence could retitle
@@ -18,4 +18,4 @@ std::string TerminalSafe(std::string_view text);
 // A count with its noun, singular for one: "1 frame", "0 frames", "12 output frames".
 std::string CountOf(std::uint64_t count, std::string_view noun);
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 constexpr std::array<const char*, 2> kRegularFonts = {
@@ -105,4 +105,4 @@ int TextRenderer::Measure(std::string_view text, int pixelSize, bool bold) {
   return width;
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -6,7 +6,7 @@
 
 #include "model/raster.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 
 // Draws anti-aliased text with FreeType.
 class TextRenderer {
@@ -27,4 +27,4 @@ class TextRenderer {
   std::unique_ptr<Fonts> fonts_;
 };
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

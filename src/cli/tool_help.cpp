@@ -23,7 +23,7 @@ void PrintIndented(std::ostream& out, std::string_view heading, std::string_view
 
 void PrintToolHelp(std::ostream& out) {
   out << kToolSynopsis << "\n" << kToolSummary << "\ncommands:\n";
-  for (const cli::CommandSpec& command : cli::AllCommands()) {
+  for (const CommandSpec& command : AllCommands()) {
     out << "  " << command.name
         << std::string(10 - std::min<std::size_t>(9, command.name.size()), ' ') << command.summary
         << "\n";
@@ -36,7 +36,7 @@ void PrintToolHelp(std::ostream& out) {
 }
 
 void PrintToolVersion(std::ostream& out) {
-  out << cli::kToolName << " " << kProgramVersion << "\n";
+  out << kToolName << " " << kProgramVersion << "\n";
 }
 
 }  // namespace tesselink

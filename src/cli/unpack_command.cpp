@@ -5,7 +5,7 @@
 #include "cli/recording_input.hpp"
 #include "cli/terminal_text.hpp"
 
-namespace tesselink::cli {
+namespace tesselink {
 namespace {
 
 constexpr std::string_view kUsage =
@@ -34,4 +34,4 @@ CommandSpec UnpackCommand() {
           {},       &RunUnpack};
 }
 
-}  // namespace tesselink::cli
+}  // namespace tesselink

@@ -9,10 +9,11 @@
 
 namespace tesselink {
 
-FrameSettings SettingsFromPanel(const PanelSettings& panel, const TScreenshot& frame) {
+FrameSettings SettingsFromPanel(Point cursorBox, const PanelFields& panel,
+                                const TScreenshot& frame) {
   FrameSettings settings;
-  settings.CurX = panel.cursorLeft;
-  settings.CurY = panel.cursorTop;
+  settings.CurX = cursorBox.x;
+  settings.CurY = cursorBox.y;
   if (!panel.visible) {
     settings.CurType = std::string(kCursorNone);
   } else if (!panel.selectedType.empty()) {

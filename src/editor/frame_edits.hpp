@@ -6,15 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "editor/cursor_position.hpp"
 #include "model/recording.hpp"
 
 namespace tesselink {
 
-// What the Edit page's left panel holds when "Apply settings" is pressed.
-struct PanelSettings {
-  // The cursor image's place relative to the frame picture (image edge less picture edge).
-  int cursorLeft = 0;
-  int cursorTop = 0;
+// What the Edit page's left panel holds when "Apply settings" is pressed; the cursor image's
+// place is kept by the editor session.
+struct PanelFields {
   bool visible = false;
   // The name selected in the cursor type list; empty when none is selected.
   std::string selectedType;
@@ -24,12 +23,13 @@ struct PanelSettings {
   std::string title;
 };
 
-// The frame settings that "Apply settings" stores into `frame`: the cursor box where the image
-// is (also for a hidden cursor), the selected type when "visible" is checked and "None"
-// otherwise, the click, the duration when its field holds an integer, and the title. With
+// The frame settings that "Apply settings" stores into `frame`: the cursor box at `cursorBox`,
+// where the image is (also for a hidden cursor), the selected type when "visible" is checked and
+// "None" otherwise, the click, the duration when its field holds an integer, and the title. With
 // "visible" checked and no type selected, a frame keeps its own type, and a frame without a
 // cursor gets the arrow.
-FrameSettings SettingsFromPanel(const PanelSettings& panel, const TScreenshot& frame);
+FrameSettings SettingsFromPanel(Point cursorBox, const PanelFields& panel,
+                                const TScreenshot& frame);
 
 // Whether `index` (the Edit page's selected frame, -1 for none) names a frame of `recording`.
 bool NamesFrame(const Recording& recording, int index);

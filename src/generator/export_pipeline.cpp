@@ -48,7 +48,7 @@ class ExportRun {
  public:
   ExportRun(std::span<const TScreenshot> frames, const ExportSettings& settings,
             const GenerationHooks& hooks)
-      : frames_(frames), settings_(settings), hooks_(hooks), pump_(hooks.pumpEvents, hooks.clock) {}
+      : frames_(frames), settings_(settings), hooks_(hooks) {}
 
   ExportResult Execute() {
     result_.capturedFrames = static_cast<int>(frames_.size());
@@ -93,7 +93,6 @@ class ExportRun {
             // A picture a captured frame is enough to watch.
             showNext_ = true;
             Notify(hooks_.progress, done, count);
-            pump_.PumpEvents();
             CheckCancel();
           },
           [this](std::size_t i) { return FrameName(i); });
@@ -135,7 +134,6 @@ class ExportRun {
   std::span<const TScreenshot> frames_;
   const ExportSettings& settings_;
   const GenerationHooks& hooks_;
-  EventPump pump_;
   ExportResult result_;
   bool showNext_ = true;
 };

@@ -62,8 +62,7 @@ class GenerationRun {
         settings_(settings),
         log_(log),
         hooks_(hooks),
-        clock_(hooks.clock ? hooks.clock : MillisecondClock(SteadyMilliseconds)),
-        pump_(hooks.pumpEvents, clock_) {}
+        clock_(hooks.clock ? hooks.clock : MillisecondClock(SteadyMilliseconds)) {}
 
   GenerationResult Execute() {
     result_.capturedFrames = static_cast<int>(frames_.size());
@@ -220,7 +219,6 @@ class GenerationRun {
 
       LogStep(kStepNext);
       std::swap(previous, current);
-      if (j == 0) pump_.PumpNow();
       CheckCancel();
       ++f;
       if (++j >= n) {
@@ -234,10 +232,7 @@ class GenerationRun {
 
   void ReusePass() {
     LogStep(kStepReuse);
-    FindReusedBlocks(blocks_, [this](std::size_t) {
-      pump_.PumpEvents();
-      CheckCancel();
-    });
+    FindReusedBlocks(blocks_, [this](std::size_t) { CheckCancel(); });
   }
 
   SheetLayout LayoutPass() {
@@ -248,7 +243,6 @@ class GenerationRun {
     const BlockStepHook beforeBlock = [this, count](std::size_t k) {
       Notify(hooks_.progress, static_cast<int>(k), count);
       Notify(hooks_.showPicture, blocks_[k].Pic);
-      pump_.PumpEvents();
       CheckCancel();
     };
     // The plain layout is one frame wide; a format that cannot hold so tall a picture gets the
@@ -257,10 +251,7 @@ class GenerationRun {
     const SheetLayout plain = LayOutBlocks(blocks_, beforeBlock);
     if (plain.width <= codec.largestSide && plain.height <= codec.largestSide) return plain;
     const std::optional<SheetLayout> layout =
-        LayOutBlocksWithin(blocks_, codec.largestSide, beforeBlock, [this] {
-          pump_.PumpEvents();
-          CheckCancel();
-        });
+        LayOutBlocksWithin(blocks_, codec.largestSide, beforeBlock, [this] { CheckCancel(); });
     if (!layout) {
       const int widest = codec.largestSide / std::max(1, blocks_.front().Pic.Width());
       throw GenerationError(
@@ -275,7 +266,6 @@ class GenerationRun {
   PixelImage DrawingPass(const SheetLayout& layout) {
     LogStep(kStepDraw);
     PixelImage sheet = DrawTileSheet(blocks_, layout);
-    pump_.PumpEvents();
     CheckCancel();
     result_.blocks = static_cast<int>(blocks_.size());
     result_.sheetWidth = sheet.Width();
@@ -355,7 +345,6 @@ class GenerationRun {
   StepLog& log_;
   const GenerationHooks& hooks_;
   MillisecondClock clock_;
-  EventPump pump_;
   BlockFoundHook markerHook_ = hooks_.blockMarker
                                    ? BlockFoundHook([this](const Rect& block, int which) {
                                        hooks_.blockMarker(BlockMarkerBounds(block), which);

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/event_pump.hpp"
 #include "generator/generation_settings.hpp"
+#include "generator/millisecond_clock.hpp"
 #include "generator/sheet_encoder.hpp"
 #include "generator/step_log.hpp"
 #include "model/drawing.hpp"
@@ -35,11 +35,9 @@ struct GenerationHooks {
   std::function<void(bool visible)> showBlockMarkers;
   // Move block marker `which` (0 or 1, taking turns) to these bounds, around a block just found.
   std::function<void(const Rect& bounds, int which)> blockMarker;
-  // Process pending user interface events.
-  std::function<void()> pumpEvents;
   // Whether the user asked to stop; a cancelled run writes no file.
   std::function<bool()> cancelRequested;
-  // Milliseconds for the timing log and the 600 ms pump interval; the steady clock when empty.
+  // Milliseconds for the timing log; the steady clock when empty.
   MillisecondClock clock;
 };
 
@@ -78,8 +76,8 @@ Rect BlockMarkerBounds(const Rect& block);
 // killed leaves the previous animation exactly as it was, and an empty recording writes
 // nothing. The step timings are added to `log`.
 // The frames must not change during the run: a run that goes on while the user can still edit
-// (on a worker thread, or while it pumps events) is given a snapshot of the recording. The
-// hooks are called on the thread that runs the generation.
+// (on a worker thread) is given a snapshot of the recording. The hooks are called on the thread
+// that runs the generation.
 GenerationResult GenerateAnimation(const Recording& recording, const GenerationSettings& settings,
                                    StepLog& log, const GenerationHooks& hooks = {});
 GenerationResult GenerateAnimation(const RecordingSnapshot& recording,

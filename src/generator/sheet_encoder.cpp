@@ -230,8 +230,6 @@ Bytes WritePng(const SheetRows& rows, std::span<const std::uint8_t> zlibStream) 
   return png;
 }
 
-}  // namespace
-
 // One piece of the sheet's rows, filtered and compressed on its own as raw deflate data.
 struct CompressedPiece {
   Bytes deflate;
@@ -326,6 +324,8 @@ void ForEachPiece(std::size_t count, int threads, const std::function<void()>& b
     if (failure) std::rethrow_exception(failure);
   }
 }
+
+}  // namespace
 
 std::vector<std::uint8_t> EncodeTileSheet(const PixelImage& sheet, SheetCompression compression) {
   SheetEncodeOptions options;

@@ -159,14 +159,9 @@ void Recording::StoreCursorsAsArrow(std::span<const std::size_t> frames) {
   }
 }
 
-void Recording::ResetRecording(const ResetHooks& hooks) {
-  if (hooks.clearEditorViews) hooks.clearEditorViews();
-  if (hooks.disposeThumbnail) {
-    for (std::size_t i = 0; i < frames_.size(); ++i) hooks.disposeThumbnail(i);
-  }
+void Recording::ResetRecording() {
   frames_.clear();
   frames_.shrink_to_fit();
-  if (hooks.disableRecordingCommands) hooks.disableRecordingCommands();
   modified_ = false;
 }
 

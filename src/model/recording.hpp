@@ -14,16 +14,6 @@
 
 namespace tesselink {
 
-// What the window does when the recording is emptied; every member may be left empty.
-struct ResetHooks {
-  // Hides the edit panel and clears the frame and cursor views; the view shows no frame.
-  std::function<void()> clearEditorViews;
-  // Disposes of the thumbnail of the frame at this index, before the frame leaves the list.
-  std::function<void(std::size_t)> disposeThumbnail;
-  // Disables the "Edit" and "Generate" page buttons and the save-project button.
-  std::function<void()> disableRecordingCommands;
-};
-
 // What "Apply settings" of the editor stores into one frame.
 struct FrameSettings {
   std::int32_t CurX = 0;
@@ -124,8 +114,8 @@ class Recording {
   // a cursor picture, as the project file holds them. Modified: unchanged.
   void StoreCursorsAsArrow(std::span<const std::size_t> frames);
 
-  // Empties the recording and puts the editor into its empty state. Modified: false.
-  void ResetRecording(const ResetHooks& hooks = {});
+  // Empties the recording. Modified: false.
+  void ResetRecording();
 
  private:
   TScreenshot& At(std::size_t index);

@@ -31,7 +31,7 @@ ZipPieces BuildProjectArchivePieces(const Recording& recording, ExportReport& re
   // The entries go into the archive straight from memory: nothing passes through a folder, so
   // the export needs no room beyond the project file itself. They carry the time of the export,
   // as files written for them just now would.
-  const zip::EntryStamp stamp = StampOfNow();
+  const ZipEntryStamp stamp = StampOfNow();
   ZipWriter archive;
   PictureSink sink;
   sink.storePicture = [&](std::size_t i, const PictureBytes& png) {

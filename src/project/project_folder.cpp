@@ -22,14 +22,14 @@ class FolderFiles {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
       const std::string name = entry.path().filename().string();
       exact_.emplace(name, entry.path());
-      folded_.emplace(zip::NormalisedEntryName(name), entry.path());
+      folded_.emplace(NormalisedZipEntryName(name), entry.path());
     }
   }
 
   // The file of this name, or an empty path.
   std::filesystem::path Find(const std::string& name) const {
     if (const auto found = exact_.find(name); found != exact_.end()) return found->second;
-    const auto found = folded_.find(zip::NormalisedEntryName(name));
+    const auto found = folded_.find(NormalisedZipEntryName(name));
     return found == folded_.end() ? std::filesystem::path() : found->second;
   }
 
@@ -66,8 +66,8 @@ bool IsNumberedName(std::string_view name, std::string_view prefix, std::string_
 }  // namespace
 
 std::optional<std::uint64_t> ProjectEntrySizeLimit(std::string_view name) {
-  const std::string folded = zip::NormalisedEntryName(name);
-  if (folded == zip::NormalisedEntryName(kIndexEntryName)) return kMaxDescriptionFileSize;
+  const std::string folded = NormalisedZipEntryName(name);
+  if (folded == NormalisedZipEntryName(kIndexEntryName)) return kMaxDescriptionFileSize;
   if (IsNumberedName(folded, "im", ".png")) return kMaxPictureFileSize;
   if (IsNumberedName(folded, "curpic", ".bmp")) return kMaxCursorPictureFileSize;
   return std::nullopt;

@@ -18,7 +18,7 @@ struct ZipEntryInfo {
   std::uint32_t compressedSize = 0;
   std::uint32_t uncompressedSize = 0;
   std::uint32_t localHeaderOffset = 0;
-  zip::EntryStamp stamp;
+  ZipEntryStamp stamp;
 };
 
 // Finds the end record in `data`, the bytes of an archive from offset `base` to its end, and

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tesselink::zip {
+namespace tesselink {
 namespace {
 
 char Normalised(char c) {
@@ -15,7 +15,7 @@ char Normalised(char c) {
 
 }  // namespace
 
-std::uint32_t Crc32(std::span<const std::uint8_t> data) {
+std::uint32_t ZipCrc32(std::span<const std::uint8_t> data) {
   std::uint32_t crc = 0;
   constexpr std::size_t kPiece = std::size_t{1} << 30;
   for (std::size_t at = 0; at < data.size(); at += kPiece) {
@@ -24,7 +24,7 @@ std::uint32_t Crc32(std::span<const std::uint8_t> data) {
   return crc;
 }
 
-bool SameEntryName(std::string_view a, std::string_view b) {
+bool SameZipEntryName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (Normalised(a[i]) != Normalised(b[i])) return false;
@@ -32,10 +32,10 @@ bool SameEntryName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string NormalisedEntryName(std::string_view name) {
+std::string NormalisedZipEntryName(std::string_view name) {
   std::string out(name);
   for (char& c : out) c = Normalised(c);
   return out;
 }
 
-}  // namespace tesselink::zip
+}  // namespace tesselink

@@ -7,11 +7,8 @@
 namespace tesselink {
 namespace {
 
-using zip::Get16;
-using zip::Get32;
-
 bool HasSignature(std::span<const std::uint8_t> data, std::uint64_t at, std::uint32_t signature) {
-  return at <= data.size() && data.size() - at >= 4 && Get32(data, at) == signature;
+  return at <= data.size() && data.size() - at >= 4 && GetZip32(data, at) == signature;
 }
 
 // Deflate data made only of stored blocks (what level 0 writes) are copied block by block
@@ -49,8 +46,8 @@ bool CopyStoredBlocks(std::span<const std::uint8_t> data, std::uint32_t size,
 }
 
 void CheckMethod(const ZipEntryInfo& entry) {
-  if ((entry.flags & zip::kFlagEncrypted) != 0 ||
-      (entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflate)) {
+  if ((entry.flags & kZipFlagEncrypted) != 0 ||
+      (entry.method != kZipMethodStored && entry.method != kZipMethodDeflate)) {
     throw ZipEntryError(std::string(kCannotProcessFile) + entry.name + " ");
   }
 }
@@ -61,14 +58,14 @@ std::vector<std::uint8_t> ExtractEntryData(const ZipEntryInfo& entry,
                                            std::span<const std::uint8_t> stored) {
   CheckMethod(entry);
   std::vector<std::uint8_t> out;
-  if (entry.method == zip::kMethodStored) {
+  if (entry.method == kZipMethodStored) {
     if (entry.compressedSize != entry.uncompressedSize || stored.size() != entry.compressedSize) {
       EntryDamaged(entry.name, "its stored size does not match its size");
     }
     out.assign(stored.begin(), stored.end());
   } else if (!CopyStoredBlocks(stored, entry.uncompressedSize, out)) {
     // A size that the data could not possibly inflate to is a lie; refuse it before allocating.
-    if (entry.uncompressedSize > stored.size() * zip::kMaxDeflateRatio + 64) {
+    if (entry.uncompressedSize > stored.size() * kMaxDeflateRatio + 64) {
       EntryDamaged(entry.name, "it claims more data than it holds");
     }
     out.resize(entry.uncompressedSize);
@@ -82,7 +79,7 @@ std::vector<std::uint8_t> ExtractEntryData(const ZipEntryInfo& entry,
       EntryDamaged(entry.name, "its compressed data do not give its size");
     }
   }
-  const std::uint32_t crc = zip::Crc32(out);
+  const std::uint32_t crc = ZipCrc32(out);
   if (crc != entry.crc) EntryDamaged(entry.name, "its checksum does not match");
   return out;
 }
@@ -90,7 +87,7 @@ std::vector<std::uint8_t> ExtractEntryData(const ZipEntryInfo& entry,
 ZipReader::ZipReader(std::span<const std::uint8_t> archive) : archive_(archive) {
   if (ReadCentralDirectory(archive_, 0, entries_)) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (!HasSignature(archive_, entries_[i].localHeaderOffset, zip::kLocalHeaderSignature)) {
+      if (!HasSignature(archive_, entries_[i].localHeaderOffset, kZipLocalHeaderSignature)) {
         damaged_ = true;
       }
       names_.Add(entries_[i].name, static_cast<int>(i));
@@ -109,12 +106,12 @@ int ZipReader::Find(std::string_view name) const {
 
 std::span<const std::uint8_t> ZipReader::EntryData(const ZipEntryInfo& entry) const {
   const std::uint64_t offset = entry.localHeaderOffset;
-  if (!HasSignature(archive_, offset, zip::kLocalHeaderSignature) ||
-      archive_.size() - offset < zip::kLocalHeaderSize) {
+  if (!HasSignature(archive_, offset, kZipLocalHeaderSignature) ||
+      archive_.size() - offset < kZipLocalHeaderSize) {
     EntryDamaged(entry.name, "its local header is missing");
   }
-  const std::uint64_t start =
-      offset + zip::kLocalHeaderSize + Get16(archive_, offset + 26) + Get16(archive_, offset + 28);
+  const std::uint64_t start = offset + kZipLocalHeaderSize + GetZip16(archive_, offset + 26) +
+                              GetZip16(archive_, offset + 28);
   if (start > archive_.size() || entry.compressedSize > archive_.size() - start) {
     EntryDamaged(entry.name, "its data run past the end of the archive");
   }

@@ -52,7 +52,7 @@ class ZipReader {
 
   std::span<const std::uint8_t> archive_;
   std::vector<ZipEntryInfo> entries_;
-  zip::EntryNameIndex names_;
+  ZipEntryNameIndex names_;
   bool damaged_ = false;
 };
 

@@ -10,9 +10,6 @@
 namespace tesselink {
 namespace {
 
-using zip::Get16;
-using zip::Get32;
-
 // The first room given to an entry, when its header claims at least that much. Larger entries
 // grow as their bytes arrive, so a header cannot make the reader allocate what it claims.
 constexpr std::size_t kFirstReserve = std::size_t{64} << 20;
@@ -96,27 +93,27 @@ void ZipStreamReader::StartEntry() {
   const std::span<const std::uint8_t> header = pending_;
   ZipEntryInfo& info = current_.info;
   info = {};
-  info.localHeaderOffset = static_cast<std::uint32_t>(offset_ - zip::kLocalHeaderSize);
-  info.flags = Get16(header, 6);
-  info.method = Get16(header, 8);
-  info.stamp.dosTime = Get16(header, 10);
-  info.stamp.dosDate = Get16(header, 12);
-  info.crc = Get32(header, 14);
-  info.compressedSize = Get32(header, 18);
-  info.uncompressedSize = Get32(header, 22);
-  current_.nameLength = Get16(header, 26);
-  current_.extraLength = Get16(header, 28);
+  info.localHeaderOffset = static_cast<std::uint32_t>(offset_ - kZipLocalHeaderSize);
+  info.flags = GetZip16(header, 6);
+  info.method = GetZip16(header, 8);
+  info.stamp.dosTime = GetZip16(header, 10);
+  info.stamp.dosDate = GetZip16(header, 12);
+  info.crc = GetZip32(header, 14);
+  info.compressedSize = GetZip32(header, 18);
+  info.uncompressedSize = GetZip32(header, 22);
+  current_.nameLength = GetZip16(header, 26);
+  current_.extraLength = GetZip16(header, 28);
   current_.data = {};
   current_.duplicate = false;
 
   constexpr std::uint16_t kUnreadableFlags =
-      zip::kFlagEncrypted | zip::kFlagDataDescriptor | zip::kFlagStrongEncryption;
+      kZipFlagEncrypted | kZipFlagDataDescriptor | kZipFlagStrongEncryption;
   const bool readable =
       (info.flags & kUnreadableFlags) == 0 &&
-      ((info.method == zip::kMethodStored && info.compressedSize == info.uncompressedSize) ||
-       (info.method == zip::kMethodDeflate &&
-        info.uncompressedSize <= info.compressedSize * zip::kMaxDeflateRatio + 64));
-  if (!readable || offset_ - zip::kLocalHeaderSize > zip::kMaxField32) {
+      ((info.method == kZipMethodStored && info.compressedSize == info.uncompressedSize) ||
+       (info.method == kZipMethodDeflate &&
+        info.uncompressedSize <= info.compressedSize * kMaxDeflateRatio + 64));
+  if (!readable || offset_ - kZipLocalHeaderSize > kZipMaxField32) {
     GiveUp();
     return;
   }
@@ -124,7 +121,7 @@ void ZipStreamReader::StartEntry() {
 }
 
 void ZipStreamReader::StartEntryData() {
-  current_.info.name.assign(reinterpret_cast<const char*>(pending_.data()) + zip::kLocalHeaderSize,
+  current_.info.name.assign(reinterpret_cast<const char*>(pending_.data()) + kZipLocalHeaderSize,
                             current_.nameLength);
   pending_.clear();
   prefaulted_ = 0;
@@ -137,7 +134,7 @@ void ZipStreamReader::StartEntryData() {
   }
   current_.data.form = StreamedEntryData::Form::kBytes;
   current_.data.bytes.reserve(std::min<std::size_t>(current_.info.uncompressedSize, kFirstReserve));
-  if (current_.info.method == zip::kMethodStored) {
+  if (current_.info.method == kZipMethodStored) {
     state_ = State::kStoredData;
     if (compressedLeft_ == 0) FinishEntry();
   } else if (compressedLeft_ == 0) {
@@ -174,9 +171,9 @@ bool ZipStreamReader::AppendData(std::span<const std::uint8_t> piece) {
 
 void ZipStreamReader::ReadBlockHeader() {
   const std::span<const std::uint8_t> header = pending_;
-  const std::size_t length = Get16(header, 1);
+  const std::size_t length = GetZip16(header, 1);
   const bool stored = (header[0] & 0xFE) == 0;
-  if (!stored || (length ^ Get16(header, 3)) != 0xFFFF || length > compressedLeft_ ||
+  if (!stored || (length ^ GetZip16(header, 3)) != 0xFFFF || length > compressedLeft_ ||
       length > current_.info.uncompressedSize - current_.data.bytes.size()) {
     GiveUp();  // a compressed block after stored ones, or a damaged header
     return;
@@ -192,7 +189,7 @@ void ZipStreamReader::FinishEntry() {
   // and skipped ones never.
   if (current_.data.form == StreamedEntryData::Form::kBytes &&
       (current_.data.bytes.size() != current_.info.uncompressedSize ||
-       zip::Crc32(current_.data.bytes) != current_.info.crc)) {
+       ZipCrc32(current_.data.bytes) != current_.info.crc)) {
     GiveUp();
     return;
   }
@@ -211,7 +208,7 @@ void ZipStreamReader::Feed(std::span<const std::uint8_t> bytes) {
         return;
       case State::kSignature:
         if (!Gather(bytes, 4)) return;
-        if (Get32(pending_, 0) == zip::kLocalHeaderSignature) {
+        if (GetZip32(pending_, 0) == kZipLocalHeaderSignature) {
           state_ = State::kLocalHeader;
         } else {
           tailOffset_ = offset_ - pending_.size();
@@ -221,10 +218,10 @@ void ZipStreamReader::Feed(std::span<const std::uint8_t> bytes) {
         }
         break;
       case State::kLocalHeader:
-        if (Gather(bytes, zip::kLocalHeaderSize)) StartEntry();
+        if (Gather(bytes, kZipLocalHeaderSize)) StartEntry();
         break;
       case State::kNameAndExtra:
-        if (Gather(bytes, zip::kLocalHeaderSize + current_.nameLength + current_.extraLength)) {
+        if (Gather(bytes, kZipLocalHeaderSize + current_.nameLength + current_.extraLength)) {
           StartEntryData();
         }
         break;
@@ -294,7 +291,7 @@ std::optional<StreamedArchive> ZipStreamReader::Finish() {
   // Every entry of the directory must be one of the local entries read, word for word.
   std::vector<StreamedEntryData> data;
   data.reserve(directory.size());
-  zip::EntryNameIndex directoryNames;
+  ZipEntryNameIndex directoryNames;
   for (std::size_t i = 0; i < directory.size(); ++i) {
     directoryNames.Add(directory[i].name, static_cast<int>(i));
   }

@@ -39,7 +39,7 @@ class StreamedArchive {
 
  private:
   std::vector<ZipEntryInfo> entries_;
-  zip::EntryNameIndex names_;
+  ZipEntryNameIndex names_;
   std::vector<StreamedEntryData> data_;
   std::vector<bool> taken_;
 };
@@ -117,7 +117,7 @@ class ZipStreamReader {
   std::size_t blockLeft_ = 0;
   bool lastBlock_ = false;
   StreamedEntryFilter filter_;
-  zip::EntryNameIndex keptNames_;
+  ZipEntryNameIndex keptNames_;
   std::vector<LocalEntry> entries_;
   std::uint64_t tailOffset_ = 0;
   std::vector<std::uint8_t> tail_;

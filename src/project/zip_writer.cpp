@@ -28,13 +28,13 @@ void AppendStoredBlockHeaders(std::size_t size, std::vector<std::uint8_t>& out) 
     const std::size_t length = std::min(kMaxStoredBlock, size - block * kMaxStoredBlock);
     const auto len = static_cast<std::uint16_t>(length);
     out.push_back(block + 1 == blocks ? 1 : 0);
-    zip::Put16(out, len);
-    zip::Put16(out, static_cast<std::uint16_t>(~len));
+    PutZip16(out, len);
+    PutZip16(out, static_cast<std::uint16_t>(~len));
   }
 }
 
 std::uint32_t Checked32(std::uint64_t value, const std::string& what) {
-  if (value > zip::kMaxField32) {
+  if (value > kZipMaxField32) {
     throw std::runtime_error("The project is too large for a project file: " + what +
                              " exceeds 4 GiB");
   }
@@ -62,31 +62,31 @@ void ToDosTime(std::int64_t unixSeconds, std::uint16_t& dosTime, std::uint16_t& 
                                        local.tm_mday);
 }
 
-zip::EntryStamp StampOfFile(const std::filesystem::path& file) {
+ZipEntryStamp StampOfFile(const std::filesystem::path& file) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) {
     throw FileError("Cannot read " + file.string() + ": " + std::strerror(errno));
   }
-  zip::EntryStamp stamp;
+  ZipEntryStamp stamp;
   ToDosTime(status.st_mtime, stamp.dosTime, stamp.dosDate);
-  stamp.externalAttributes = zip::kDosAttributeArchive;
-  if ((status.st_mode & S_IWUSR) == 0) stamp.externalAttributes |= zip::kDosAttributeReadOnly;
+  stamp.externalAttributes = kZipDosAttributeArchive;
+  if ((status.st_mode & S_IWUSR) == 0) stamp.externalAttributes |= kZipDosAttributeReadOnly;
   return stamp;
 }
 
-zip::EntryStamp StampOfNow() {
-  zip::EntryStamp stamp;
+ZipEntryStamp StampOfNow() {
+  ZipEntryStamp stamp;
   ToDosTime(static_cast<std::int64_t>(std::time(nullptr)), stamp.dosTime, stamp.dosDate);
-  stamp.externalAttributes = zip::kDosAttributeArchive;
+  stamp.externalAttributes = kZipDosAttributeArchive;
   return stamp;
 }
 
 std::uint64_t ZipWriter::Entry::RecordSize() const {
-  return zip::kLocalHeaderSize + name.size() + compressedSize;
+  return kZipLocalHeaderSize + name.size() + compressedSize;
 }
 
 void ZipWriter::AddEntry(const std::string& name, std::span<const std::uint8_t> data,
-                         const zip::EntryStamp& stamp) {
+                         const ZipEntryStamp& stamp) {
   Entry entry;
   entry.name = name;
   entry.stamp = stamp;
@@ -96,7 +96,7 @@ void ZipWriter::AddEntry(const std::string& name, std::span<const std::uint8_t> 
 }
 
 void ZipWriter::AddSharedEntry(const std::string& name, PictureBytes data,
-                               const zip::EntryStamp& stamp) {
+                               const ZipEntryStamp& stamp) {
   Entry entry;
   entry.name = name;
   entry.stamp = stamp;
@@ -109,19 +109,19 @@ void ZipWriter::Add(Entry entry) {
   if (name.empty() || name.size() > 0xFFFF) {
     throw std::runtime_error("Cannot add an entry named \"" + name + "\" to a project archive");
   }
-  std::string normalised = zip::NormalisedEntryName(name);
+  std::string normalised = NormalisedZipEntryName(name);
   const auto existing = !names_.contains(normalised)
                             ? entries_.end()
                             : std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-                                return zip::SameEntryName(e.name, name);
+                                return SameZipEntryName(e.name, name);
                               });
-  if (existing == entries_.end() && entries_.size() >= zip::kMaxEntries) {
+  if (existing == entries_.end() && entries_.size() >= kZipMaxEntries) {
     throw std::runtime_error("The project is too large for a project file: more than " +
-                             std::to_string(zip::kMaxEntries) + " pictures");
+                             std::to_string(kZipMaxEntries) + " pictures");
   }
   const std::span<const std::uint8_t> data = entry.Data();
-  entry.method = data.empty() ? zip::kMethodStored : zip::kMethodDeflate;
-  entry.crc = zip::Crc32(data);
+  entry.method = data.empty() ? kZipMethodStored : kZipMethodDeflate;
+  entry.crc = ZipCrc32(data);
   entry.uncompressedSize = Checked32(data.size(), name);
   entry.compressedSize =
       data.empty()
@@ -171,17 +171,17 @@ ZipPieces ZipWriter::FinishPieces() && {
   for (Entry& entry : entries_) {
     offsets.push_back(static_cast<std::uint32_t>(out.Size()));
     std::vector<std::uint8_t> head;
-    zip::Put32(head, zip::kLocalHeaderSignature);
-    zip::Put16(head, zip::kVersion);
-    zip::Put16(head, 0);  // flags
-    zip::Put16(head, entry.method);
-    zip::Put16(head, entry.stamp.dosTime);
-    zip::Put16(head, entry.stamp.dosDate);
-    zip::Put32(head, entry.crc);
-    zip::Put32(head, entry.compressedSize);
-    zip::Put32(head, entry.uncompressedSize);
-    zip::Put16(head, static_cast<std::uint16_t>(entry.name.size()));
-    zip::Put16(head, 0);  // extra field length
+    PutZip32(head, kZipLocalHeaderSignature);
+    PutZip16(head, kZipVersion);
+    PutZip16(head, 0);  // flags
+    PutZip16(head, entry.method);
+    PutZip16(head, entry.stamp.dosTime);
+    PutZip16(head, entry.stamp.dosDate);
+    PutZip32(head, entry.crc);
+    PutZip32(head, entry.compressedSize);
+    PutZip32(head, entry.uncompressedSize);
+    PutZip16(head, static_cast<std::uint16_t>(entry.name.size()));
+    PutZip16(head, 0);  // extra field length
     head.insert(head.end(), entry.name.begin(), entry.name.end());
     // The block headers go with the local header, in one buffer, and the data between them.
     const std::size_t headSize = head.size();
@@ -202,36 +202,36 @@ ZipPieces ZipWriter::FinishPieces() && {
   const std::uint32_t directoryOffset = Checked32(out.Size(), "the archive");
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];
-    zip::Put32(tail, zip::kCentralHeaderSignature);
-    zip::Put16(tail, zip::kVersion);  // made by
-    zip::Put16(tail, zip::kVersion);  // needed
-    zip::Put16(tail, 0);              // flags
-    zip::Put16(tail, entry.method);
-    zip::Put16(tail, entry.stamp.dosTime);
-    zip::Put16(tail, entry.stamp.dosDate);
-    zip::Put32(tail, entry.crc);
-    zip::Put32(tail, entry.compressedSize);
-    zip::Put32(tail, entry.uncompressedSize);
-    zip::Put16(tail, static_cast<std::uint16_t>(entry.name.size()));
-    zip::Put16(tail, 0);  // extra field length
-    zip::Put16(tail, 0);  // comment length
-    zip::Put16(tail, 0);  // disk number
-    zip::Put16(tail, 0);  // internal attributes
-    zip::Put32(tail, entry.stamp.externalAttributes);
-    zip::Put32(tail, offsets[i]);
+    PutZip32(tail, kZipCentralHeaderSignature);
+    PutZip16(tail, kZipVersion);  // made by
+    PutZip16(tail, kZipVersion);  // needed
+    PutZip16(tail, 0);            // flags
+    PutZip16(tail, entry.method);
+    PutZip16(tail, entry.stamp.dosTime);
+    PutZip16(tail, entry.stamp.dosDate);
+    PutZip32(tail, entry.crc);
+    PutZip32(tail, entry.compressedSize);
+    PutZip32(tail, entry.uncompressedSize);
+    PutZip16(tail, static_cast<std::uint16_t>(entry.name.size()));
+    PutZip16(tail, 0);  // extra field length
+    PutZip16(tail, 0);  // comment length
+    PutZip16(tail, 0);  // disk number
+    PutZip16(tail, 0);  // internal attributes
+    PutZip32(tail, entry.stamp.externalAttributes);
+    PutZip32(tail, offsets[i]);
     tail.insert(tail.end(), entry.name.begin(), entry.name.end());
   }
   const std::uint32_t directorySize = Checked32(tail.size(), "the central directory");
   Checked32(std::uint64_t{directoryOffset} + directorySize, "the archive");
   const auto count = static_cast<std::uint16_t>(entries_.size());
-  zip::Put32(tail, zip::kEndOfCentralDirectorySignature);
-  zip::Put16(tail, 0);  // this disk
-  zip::Put16(tail, 0);  // disk of the central directory
-  zip::Put16(tail, count);
-  zip::Put16(tail, count);
-  zip::Put32(tail, directorySize);
-  zip::Put32(tail, directoryOffset);
-  zip::Put16(tail, 0);  // comment length
+  PutZip32(tail, kZipEndOfCentralDirectorySignature);
+  PutZip16(tail, 0);  // this disk
+  PutZip16(tail, 0);  // disk of the central directory
+  PutZip16(tail, count);
+  PutZip16(tail, count);
+  PutZip32(tail, directorySize);
+  PutZip32(tail, directoryOffset);
+  PutZip16(tail, 0);  // comment length
   out.Add(out.Own(std::move(tail)));
   entries_.clear();
   recordsSize_ = 0;

@@ -14,9 +14,9 @@
 namespace tesselink {
 
 // The time, date and attributes that an entry added from this file carries.
-zip::EntryStamp StampOfFile(const std::filesystem::path& file);
+ZipEntryStamp StampOfFile(const std::filesystem::path& file);
 // Those of a file written now: the current time, the "archive" attribute.
-zip::EntryStamp StampOfNow();
+ZipEntryStamp StampOfNow();
 
 // Converts a time (seconds since 1970, local time zone) to MS-DOS time and date, clamped to the
 // years that the format can hold (1980 to 2107).
@@ -63,9 +63,9 @@ class ZipWriter {
   // Adds a copy of `data` as an entry; an entry of the same name (case and "\" ignored) is
   // replaced. On failure the archive stays as it was before the call.
   void AddEntry(const std::string& name, std::span<const std::uint8_t> data,
-                const zip::EntryStamp& stamp);
+                const ZipEntryStamp& stamp);
   // The same without a copy: the writer, and then the pieces, share the unchangeable bytes.
-  void AddSharedEntry(const std::string& name, PictureBytes data, const zip::EntryStamp& stamp);
+  void AddSharedEntry(const std::string& name, PictureBytes data, const ZipEntryStamp& stamp);
 
   // Appends the central directory and the end record and hands over the archive. An empty
   // writer gives the bare 22-byte end record.
@@ -76,7 +76,7 @@ class ZipWriter {
   struct Entry {
     std::string name;
     std::uint16_t method = 0;
-    zip::EntryStamp stamp;
+    ZipEntryStamp stamp;
     std::uint32_t crc = 0;
     std::uint32_t compressedSize = 0;
     std::uint32_t uncompressedSize = 0;

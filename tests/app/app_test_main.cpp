@@ -10,9 +10,9 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const tesselink::testing::TempDir runtime;
+  const tesselink::TempDir runtime;
   setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   QApplication application(argc, argv);
-  tesselink::app::ApplyApplicationLook(application);
+  tesselink::ApplyApplicationLook(application);
   return RUN_ALL_TESTS();
 }

@@ -9,25 +9,14 @@
 #include "capture/virtual_keys.hpp"
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
-using capture::kFrameHotKeyId;
-using capture::kStartStopHotKeyId;
-using capture::testing::FakeDesktop;
-using testing::WaitUntil;
-using testing::WindowFixture;
-
 // The window over a fake desktop: an active window with a frame and a shadow, on two monitors,
-// and a countdown that does not wait.
+// and a countdown whose seconds the test lets pass one by one.
 class CapturePageTest : public ::testing::Test {
  protected:
-  explicit CapturePageTest(bool demo = false) : fixture(CaptureDesktop{&desktop, {}}, demo) {
-    form().Capture()->SetCountdownWait([this](int milliseconds) {
-      waits.push_back(milliseconds);
-      if (duringCountdown) duringCountdown(static_cast<int>(waits.size()));
-    });
-  }
+  explicit CapturePageTest(bool demo = false) : fixture(CaptureDesktop{&desktop, {}}, demo) {}
 
   static FakeDesktop MakeDesktop() {
     FakeDesktop fake;
@@ -38,36 +27,51 @@ class CapturePageTest : public ::testing::Test {
     fake.mouse = {250, 170};
     PixelImage arrow(24, 24);
     arrow.Fill(Opaque(0, 0, 0));
-    fake.cursor = capture::CursorImage{"left_ptr", 1, 1, arrow};
+    fake.cursor = CursorImage{"left_ptr", 1, 1, arrow};
     return fake;
   }
 
   TForm1& form() { return fixture.form(); }
   CapturePage& page() { return *form().TabCapture; }
   WindowCapture& capture() { return *form().Capture(); }
-  std::string Caption() { return page().BitBtn2->text().toStdString(); }
-  void StartWithTheButton() { QTest::mouseClick(page().BitBtn2, Qt::LeftButton); }
+  std::string Caption() { return Find<QPushButton>(&page(), "BitBtn2")->text().toStdString(); }
+  // Presses the start/stop button and, when a countdown starts, holds its timer and lets its
+  // seconds pass one by one, `duringCountdown` seeing the window in each of them.
+  void StartWithTheButton() {
+    QTest::mouseClick(Find<QPushButton>(&page(), "BitBtn2"), Qt::LeftButton);
+    QTimer& timer = capture().CountdownTimer;
+    if (!timer.isActive()) return;
+    countdownInterval = timer.interval();
+    timer.stop();
+    while (capture().Session().State() == CaptureState::kCountdown) {
+      ++countdownSeconds;
+      if (duringCountdown) duringCountdown(countdownSeconds);
+      if (capture().Session().State() != CaptureState::kCountdown) break;
+      capture().Session().CountdownTick();
+    }
+  }
 
   FakeDesktop desktop = MakeDesktop();
   WindowFixture fixture;
-  std::vector<int> waits;
-  // Runs in the countdown's n-th one-second wait.
+  // The countdown: its timer's interval, how many of its seconds passed, and what runs in the
+  // n-th of them.
+  int countdownInterval = 0;
+  int countdownSeconds = 0;
   std::function<void(int)> duringCountdown;
 };
 
 TEST_F(CapturePageTest, StartStopHotKeyFollowsItsListAndTheAreaList) {
-  EXPECT_EQ(desktop.hotKeys,
-            (std::map<int, int>{{kStartStopHotKeyId, capture::kVirtualKeyEscape}}));
-  page().ComboBox1->setCurrentText("F5");
+  EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, kVirtualKeyEscape}}));
+  Find<QComboBox>(&page(), "ComboBox1")->setCurrentText("F5");
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, 116}}));
   desktop.hotKeys.clear();
-  page().ComboBox2->setCurrentText("Entire desktop");
+  Find<QComboBox>(&page(), "ComboBox2")->setCurrentText("Entire desktop");
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, 116}}));
-  EXPECT_EQ(page().Settings().area, capture::CaptureSettings::Area::kEntireDesktop);
+  EXPECT_EQ(page().Settings().area, CaptureSettings::Area::kEntireDesktop);
 }
 
 TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
-  page().SpinEdit1->setValue(20);
+  Find<QSpinBox>(&page(), "SpinEdit1")->setValue(20);
   std::vector<QString> countdownTitles;
   duringCountdown = [&](int) {
     countdownTitles.push_back(form().windowTitle());
@@ -78,7 +82,8 @@ TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
   StartWithTheButton();
   QElapsedTimer capturing;
   capturing.start();
-  EXPECT_EQ(waits, std::vector<int>(5, 1000));
+  EXPECT_EQ(countdownSeconds, 5);
+  EXPECT_EQ(countdownInterval, 1000);
   EXPECT_EQ(countdownTitles, (std::vector<QString>{"Start capture in 5s", "Start capture in 4s",
                                                    "Start capture in 3s", "Start capture in 2s",
                                                    "Start capture in 1s"}));
@@ -86,11 +91,12 @@ TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
   EXPECT_EQ(form().windowTitle(), "Hit Escape to stop");
   EXPECT_TRUE(capture().Timer1.isActive());
   EXPECT_EQ(capture().Timer1.interval(), 20);
-  EXPECT_EQ(QApplication::windowIcon().cacheKey(), page().BitBtn2->icon().cacheKey());
+  EXPECT_EQ(QApplication::windowIcon().cacheKey(),
+            Find<QPushButton>(&page(), "BitBtn2")->icon().cacheKey());
 
   // Frames follow the timer; a click between two ticks is latched by the button poll.
   ASSERT_TRUE(WaitUntil([&] { return form().State.Frames.Count() >= 2; }, 10000));
-  desktop.buttons = capture::kLeftButton;
+  desktop.buttons = kLeftButton;
   ASSERT_TRUE(WaitUntil([&] { return capture().Timer3.isActive(); }, 10000));
   QTest::qWait(30);
   desktop.buttons = 0;
@@ -105,11 +111,11 @@ TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
   EXPECT_FALSE(capture().Timer3.isActive());
   EXPECT_FALSE(form().isMinimized());
   EXPECT_EQ(form().windowTitle(), "tesselink");
-  EXPECT_EQ(QApplication::windowIcon().cacheKey(), form().SavedAppIcon.cacheKey());
+  EXPECT_EQ(QApplication::windowIcon().cacheKey(), capture().SavedAppIcon().cacheKey());
   EXPECT_EQ(form().PageControl1->currentWidget(), form().TabEdit);
-  EXPECT_TRUE(form().Panel2->BitBtn4->isEnabled());
-  EXPECT_TRUE(form().Panel2->BitBtn5->isEnabled());
-  EXPECT_TRUE(form().Panel2->BitBtn14->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn5")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn14")->isEnabled());
   EXPECT_TRUE(form().State.Frames.Modified());
   EXPECT_EQ(desktop.compositionCalls, (std::vector<bool>{false, true}));
 
@@ -147,29 +153,30 @@ TEST_F(CapturePageTest, HotKeysPassOnWhenTheirRuleDoesNotHold) {
   form().ShowPage(WindowPage::kEdit);
   EXPECT_FALSE(form().HotkeyWindowProc(kStartStopHotKeyId));
   form().ShowPage(WindowPage::kCapture);
-  page().BitBtn2->setEnabled(false);
+  Find<QPushButton>(&page(), "BitBtn2")->setEnabled(false);
   EXPECT_FALSE(form().HotkeyWindowProc(kStartStopHotKeyId));
   EXPECT_FALSE(form().HotkeyWindowProc(99));
   EXPECT_EQ(Caption(), "Start Capture");
-  EXPECT_TRUE(waits.empty());
+  EXPECT_EQ(countdownSeconds, 0);
   EXPECT_TRUE(desktop.grabbedAreas.empty());
 }
 
 TEST_F(CapturePageTest, StartStopHotKeyDuringTheCountdownEndsWithAnEmptyRecordingOnTheEditPage) {
-  form().State.Frames = testing::MovingBandRecording(2);
-  // The press is served when the countdown next handles events.
+  form().State.Frames = MovingBandRecording(2);
   duringCountdown = [&](int second) {
-    if (second != 2) return;
-    QTimer::singleShot(0, [&] { EXPECT_TRUE(form().HotkeyWindowProc(kStartStopHotKeyId)); });
+    if (second == 2) {
+      EXPECT_TRUE(form().HotkeyWindowProc(kStartStopHotKeyId));
+    }
   };
   StartWithTheButton();
-  EXPECT_EQ(waits.size(), 2u);
+  EXPECT_EQ(countdownSeconds, 2);
+  EXPECT_FALSE(capture().CountdownTimer.isActive());
   EXPECT_EQ(Caption(), "Start capture");
   EXPECT_FALSE(capture().Timer1.isActive());
   EXPECT_FALSE(capture().PopupNotifier1.isVisible());
   EXPECT_TRUE(form().State.Frames.Empty());
   EXPECT_EQ(form().PageControl1->currentWidget(), form().TabEdit);
-  EXPECT_TRUE(form().Panel2->BitBtn4->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->isEnabled());
   EXPECT_FALSE(form().isMinimized());
   EXPECT_TRUE(desktop.grabbedAreas.empty());
 }
@@ -183,16 +190,15 @@ TEST_F(CapturePageTest, HotKeyModeMovesTheStartStopKeyOffTheFrameKeyAndGrabsOnEa
   for (const Case& c :
        {Case{"F9", "F9", "Escape"}, Case{"Escape", "Escape", "F9"}, Case{"F2", "Space", "F2"}}) {
     SCOPED_TRACE(c.frame);
-    page().ComboBox1->setCurrentText(c.startStop);
-    page().ComboBox3->setCurrentText(c.frame);
-    page().RadioButton1->setChecked(true);
-    page().CheckBox1->setChecked(false);
+    Find<QComboBox>(&page(), "ComboBox1")->setCurrentText(c.startStop);
+    Find<QComboBox>(&page(), "ComboBox3")->setCurrentText(c.frame);
+    Find<QRadioButton>(&page(), "RadioButton1")->setChecked(true);
+    Find<QCheckBox>(&page(), "CheckBox1")->setChecked(false);
     StartWithTheButton();
-    EXPECT_EQ(page().ComboBox1->currentText(), c.startStopAfter);
-    EXPECT_EQ(
-        desktop.hotKeys,
-        (std::map<int, int>{{kStartStopHotKeyId, capture::KeyNameToVirtualKey(c.startStopAfter)},
-                            {kFrameHotKeyId, capture::KeyNameToVirtualKey(c.frame)}}));
+    EXPECT_EQ(Find<QComboBox>(&page(), "ComboBox1")->currentText(), c.startStopAfter);
+    EXPECT_EQ(desktop.hotKeys,
+              (std::map<int, int>{{kStartStopHotKeyId, KeyNameToVirtualKey(c.startStopAfter)},
+                                  {kFrameHotKeyId, KeyNameToVirtualKey(c.frame)}}));
     EXPECT_EQ(form().windowTitle().toStdString(), std::string("Hit ") + c.frame + " to capture");
     EXPECT_FALSE(capture().Timer1.isActive());
 
@@ -218,7 +224,7 @@ TEST_F(CapturePageTest, HotKeyModeMovesTheStartStopKeyOffTheFrameKeyAndGrabsOnEa
 }
 
 TEST_F(CapturePageTest, ClosingTheWindowEndsTheCaptureAndAsksToSaveItsFrames) {
-  page().RadioButton1->setChecked(true);
+  Find<QRadioButton>(&page(), "RadioButton1")->setChecked(true);
   StartWithTheButton();
   EXPECT_TRUE(form().HotkeyWindowProc(kFrameHotKeyId));
   fixture.dialogs.questionAnswers = {Answer::kCancel};
@@ -230,8 +236,8 @@ TEST_F(CapturePageTest, ClosingTheWindowEndsTheCaptureAndAsksToSaveItsFrames) {
 }
 
 TEST_F(CapturePageTest, RestoringTheWindowEndsATimedCapture) {
-  page().SpinEdit1->setValue(1200);
-  page().ComboBox2->setCurrentText("Entire desktop");
+  Find<QSpinBox>(&page(), "SpinEdit1")->setValue(1200);
+  Find<QComboBox>(&page(), "ComboBox2")->setCurrentText("Entire desktop");
   StartWithTheButton();
   EXPECT_TRUE(capture().Timer1.isActive());
   form().showNormal();
@@ -242,7 +248,7 @@ TEST_F(CapturePageTest, RestoringTheWindowEndsATimedCapture) {
 }
 
 TEST_F(CapturePageTest, CancelInTheSaveQuestionLeavesEverythingAsItWas) {
-  form().State.Frames = testing::MovingBandRecording(3);
+  form().State.Frames = MovingBandRecording(3);
   form().State.Frames.SetModified(true);
   fixture.dialogs.questionAnswers = {Answer::kCancel};
   StartWithTheButton();
@@ -250,7 +256,7 @@ TEST_F(CapturePageTest, CancelInTheSaveQuestionLeavesEverythingAsItWas) {
   EXPECT_EQ(Caption(), "Start Capture");
   EXPECT_EQ(form().State.Frames.Count(), 3u);
   EXPECT_FALSE(form().isMinimized());
-  EXPECT_TRUE(waits.empty());
+  EXPECT_EQ(countdownSeconds, 0);
 }
 
 class DemoCapturePageTest : public CapturePageTest {
@@ -259,7 +265,7 @@ class DemoCapturePageTest : public CapturePageTest {
 };
 
 TEST_F(DemoCapturePageTest, CountdownNoticeSaysHowToStopAndSitsAtTheWindowsCornerInDemoMode) {
-  page().ComboBox1->setCurrentText("F4");
+  Find<QComboBox>(&page(), "ComboBox1")->setCurrentText("F4");
   duringCountdown = [&](int second) {
     CountdownNotice& notice = capture().PopupNotifier1;
     if (second != 3) return;
@@ -270,13 +276,13 @@ TEST_F(DemoCapturePageTest, CountdownNoticeSaysHowToStopAndSitsAtTheWindowsCorne
     EXPECT_TRUE(notice.testAttribute(Qt::WA_ShowWithoutActivating));
     QApplication::processEvents();
     notice.grab().save(
-        QString::fromStdString((testing::ArtifactFolder() / "countdown-notice.png").string()));
-    QTimer::singleShot(0, [&] { EXPECT_TRUE(form().HotkeyWindowProc(kStartStopHotKeyId)); });
+        QString::fromStdString((ArtifactFolder() / "countdown-notice.png").string()));
+    EXPECT_TRUE(form().HotkeyWindowProc(kStartStopHotKeyId));
   };
   StartWithTheButton();
-  EXPECT_EQ(waits.size(), 3u);
+  EXPECT_EQ(countdownSeconds, 3);
   EXPECT_FALSE(capture().PopupNotifier1.isVisible());
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

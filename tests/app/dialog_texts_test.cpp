@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 TEST(DialogTextsTest, FiltersBecomeTheDialogsForm) {
@@ -35,4 +35,4 @@ TEST(DialogTextsTest, ProgressKeepsItsRatioInIntRange) {
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

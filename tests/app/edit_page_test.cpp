@@ -5,33 +5,114 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/failure_report.hpp"
 #include "editor/strip_geometry.hpp"
 #include "model/png_codec.hpp"
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
-
-using testing::MovingBandRecording;
-using testing::WaitUntil;
-using testing::WindowFixture;
-using testing::WriteProjectFile;
 
 const std::filesystem::path kFakeEditor = TESSELINK_FAKE_PICTURE_EDITOR;
 
 // A frame whose picture is one colour, with the arrow at (x, y).
 TScreenshot PlainFrame(Colour colour, int x = 10, int y = 20, int width = 320, int height = 240) {
   TScreenshot frame;
-  frame.Im = PictureBytes(EncodePng(tesselink::testing::SolidImage(width, height, colour)));
+  frame.Im = PictureBytes(EncodePng(tesselink::SolidImage(width, height, colour)));
   frame.CurType = "Arrow";
   frame.CurX = x;
   frame.CurY = y;
   return frame;
 }
 
+// The Edit page's controls, found by their design names. The fields of the left panel are
+// looked for there: the batch tiles editor has fields of the same names.
+struct EditControls {
+  explicit EditControls(const EditPage& page)
+      : PanGauche(Find<QFrame>(&page, "PanGauche")),
+        Label11(Find<QLabel>(PanGauche, "Label11")),
+        BtnDelete(Find<QPushButton>(PanGauche, "BtnDelete")),
+        EdX(Find<QLineEdit>(PanGauche, "EdX")),
+        EdY(Find<QLineEdit>(PanGauche, "EdY")),
+        ComboBox5(Find<QComboBox>(PanGauche, "ComboBox5")),
+        CheckBox4(Find<QCheckBox>(PanGauche, "CheckBox4")),
+        CheckBox3(Find<QCheckBox>(PanGauche, "CheckBox3")),
+        EdDuration(Find<QLineEdit>(PanGauche, "EdDuration")),
+        EdLinkTitle(Find<QLineEdit>(PanGauche, "EdLinkTitle")),
+        BtnApply(Find<QPushButton>(PanGauche, "BtnApply")),
+        BtnLeft(Find<QPushButton>(&page, "BtnLeft")),
+        BtnRight(Find<QPushButton>(&page, "BtnRight")),
+        Im1(Find<QLabel>(&page, "Im1")),
+        ImCursor(Find<QLabel>(&page, "ImCursor")),
+        EditPictureWith(Find<QAction>(&page, "EditPictureWith")),
+        MenuItem1(Find<QAction>(&page, "MenuItem1")),
+        MenuItem2(Find<QAction>(&page, "MenuItem2")),
+        LabelCreatingTiles(Find<QLabel>(&page, "LabelCreatingTiles")),
+        ProgressBar2(Find<QProgressBar>(&page, "ProgressBar2")),
+        PanVignettes(Find<QScrollArea>(&page, "PanVignettes")),
+        StripContent(Find<QWidget>(&page, "StripContent")),
+        Shape1(Find<QWidget>(&page, "Shape1")),
+        Shape2(Find<QWidget>(&page, "Shape2")),
+        Timer2(Find<QTimer>(&page, "Timer2")),
+        UndoStack(Find<QUndoStack>(&page, "UndoStack")),
+        FormBatchEdit(Find<TFormBatchEdit>(&page, "FormBatchEdit")) {}
+
+  QFrame* PanGauche;
+  QLabel* Label11;
+  QPushButton* BtnDelete;
+  QLineEdit* EdX;
+  QLineEdit* EdY;
+  QComboBox* ComboBox5;
+  QCheckBox* CheckBox4;
+  QCheckBox* CheckBox3;
+  QLineEdit* EdDuration;
+  QLineEdit* EdLinkTitle;
+  QPushButton* BtnApply;
+  QPushButton* BtnLeft;
+  QPushButton* BtnRight;
+  QLabel* Im1;
+  QLabel* ImCursor;
+  QAction* EditPictureWith;
+  QAction* MenuItem1;
+  QAction* MenuItem2;
+  QLabel* LabelCreatingTiles;
+  QProgressBar* ProgressBar2;
+  QScrollArea* PanVignettes;
+  QWidget* StripContent;
+  QWidget* Shape1;
+  QWidget* Shape2;
+  QTimer* Timer2;
+  QUndoStack* UndoStack;
+  TFormBatchEdit* FormBatchEdit;
+};
+
+// The batch tiles editor's controls.
+struct BatchControls {
+  explicit BatchControls(const TFormBatchEdit& dialog)
+      : Label1(Find<QLabel>(&dialog, "Label1")),
+        EdX(Find<QLineEdit>(&dialog, "EdX")),
+        EdY(Find<QLineEdit>(&dialog, "EdY")),
+        BtnApply(Find<QPushButton>(&dialog, "BtnApply")),
+        ComboBox5(Find<QComboBox>(&dialog, "ComboBox5")),
+        BtnApply1(Find<QPushButton>(&dialog, "BtnApply1")),
+        EdDuration(Find<QLineEdit>(&dialog, "EdDuration")),
+        BtnApply3(Find<QPushButton>(&dialog, "BtnApply3")) {}
+
+  QLabel* Label1;
+  QLineEdit* EdX;
+  QLineEdit* EdY;
+  QPushButton* BtnApply;
+  QComboBox* ComboBox5;
+  QPushButton* BtnApply1;
+  QLineEdit* EdDuration;
+  QPushButton* BtnApply3;
+};
+
 class EditPageTest : public ::testing::Test, public WindowFixture {
  protected:
-  EditPage& page() { return *form().TabEdit; }
+  EditPage& page() { return *Find<EditPage>(&form(), "Edit"); }
+  EditControls controls() { return EditControls(page()); }
+  EditorSession& session() { return form().Session(); }
   const Recording& frames() { return form().State.Frames; }
   QWindow* window() { return form().windowHandle(); }
 
@@ -39,16 +120,15 @@ class EditPageTest : public ::testing::Test, public WindowFixture {
   // the strip is complete.
   void OpenAndEdit(const Recording& recording) {
     OpenProject(WriteProjectFile(recording, folder / "project.tln"));
-    QTest::mouseClick(form().Panel2->BitBtn4, Qt::LeftButton);
-    ASSERT_TRUE(page().Timer2->isActive()) << "the strip is built a moment later";
+    QTest::mouseClick(Find<QPushButton>(form().Panel2, "BitBtn4"), Qt::LeftButton);
+    ASSERT_TRUE(page().StripRequested()) << "the strip is built a moment later";
     WaitForStrip();
-    ASSERT_EQ(page().SelectedFrameIndex, 0);
+    ASSERT_EQ(session().SelectedFrame(), 0);
   }
 
   void WaitForStrip() {
     ASSERT_TRUE(WaitUntil([this] {
-      return !page().Timer2->isActive() && !page().StripBuilding() &&
-             page().SelectedFrameIndex >= 0;
+      return !page().StripRequested() && !page().StripBuilding() && session().SelectedFrame() >= 0;
     }));
   }
 
@@ -64,14 +144,14 @@ class EditPageTest : public ::testing::Test, public WindowFixture {
 
 TEST_F(EditPageTest, StripShowsEveryFrameAndTheFirstFrameWithItsCursorAndSettings) {
   OpenAndEdit(MovingBandRecording(5));
-  EditPage& p = page();
+  const EditControls p = controls();
   EXPECT_TRUE(p.PanVignettes->isVisible());
   EXPECT_FALSE(p.ProgressBar2->isVisible());
   EXPECT_FALSE(p.LabelCreatingTiles->isVisible());
   EXPECT_EQ(p.StripContent->width(), 88 * 5 + 4);
-  ASSERT_EQ(p.Strip().Made(), 5u);
-  EXPECT_EQ(p.Strip().Thumbnail(4)->Width(), 80);
-  EXPECT_EQ(p.Strip().Thumbnail(4)->Height(), 60);
+  ASSERT_EQ(page().Strip().Made(), 5u);
+  EXPECT_EQ(page().Strip().Thumbnail(4)->Width(), 80);
+  EXPECT_EQ(page().Strip().Thumbnail(4)->Height(), 60);
   EXPECT_EQ(p.Shape1->geometry(), QRect(0, 0, 84, 64));
   EXPECT_TRUE(p.Shape1->isVisible());
   EXPECT_EQ(p.PanVignettes->horizontalScrollBar()->singleStep(), 78);
@@ -87,7 +167,8 @@ TEST_F(EditPageTest, StripShowsEveryFrameAndTheFirstFrameWithItsCursorAndSetting
   EXPECT_TRUE(p.CheckBox4->isChecked());
   EXPECT_FALSE(p.CheckBox3->isChecked());
   EXPECT_EQ(p.EdDuration->text(), "160");
-  EXPECT_TRUE(form().Panel2->BitBtn4->hasFocus()) << "the focus is given away from the fields";
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->hasFocus())
+      << "the focus is given away from the fields";
   EXPECT_TRUE(dialogs.errors.empty());
 
   // A frame without a cursor: "visible" unchecked and no cursor image.
@@ -95,7 +176,7 @@ TEST_F(EditPageTest, StripShowsEveryFrameAndTheFirstFrameWithItsCursorAndSetting
   hidden.CurType = "None";
   hidden.Title = "Chapter";
   form().State.Frames.Append(hidden);
-  p.SampleVignetteClick(5);
+  session().Select(5);
   EXPECT_FALSE(p.CheckBox4->isChecked());
   EXPECT_FALSE(p.ImCursor->isVisible());
   EXPECT_EQ(p.EdLinkTitle->text(), "Chapter");
@@ -107,36 +188,36 @@ TEST_F(EditPageTest, ArrowsMoveBetweenFramesAndStopAtTheEnds) {
   form().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
   QTest::keyClick(window(), Qt::Key_Left);
-  EXPECT_EQ(page().SelectedFrameIndex, 0) << "nothing before frame 0";
+  EXPECT_EQ(session().SelectedFrame(), 0) << "nothing before frame 0";
   for (int expected : {1, 2, 2}) {
     QTest::keyClick(window(), Qt::Key_Right);
-    EXPECT_EQ(page().SelectedFrameIndex, expected);
+    EXPECT_EQ(session().SelectedFrame(), expected);
   }
-  QTest::mouseClick(page().BtnLeft, Qt::LeftButton);
-  EXPECT_EQ(page().SelectedFrameIndex, 1);
-  EXPECT_EQ(page().EdX->text(), "47") << "the frame's own cursor position";
+  QTest::mouseClick(controls().BtnLeft, Qt::LeftButton);
+  EXPECT_EQ(session().SelectedFrame(), 1);
+  EXPECT_EQ(controls().EdX->text(), "47") << "the frame's own cursor position";
   // A click on a thumbnail shows its frame; Shift on the selected one shows it again.
-  QTest::mouseClick(page().StripContent, Qt::LeftButton, {}, Thumbnail(2));
-  EXPECT_EQ(page().SelectedFrameIndex, 2);
-  QTest::mouseClick(page().StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(2));
-  EXPECT_EQ(page().SelectedFrameIndex, 2);
+  QTest::mouseClick(controls().StripContent, Qt::LeftButton, {}, Thumbnail(2));
+  EXPECT_EQ(session().SelectedFrame(), 2);
+  QTest::mouseClick(controls().StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(2));
+  EXPECT_EQ(session().SelectedFrame(), 2);
   // Delete typed into a field is the field's own.
-  page().EdDuration->setFocus();
-  ASSERT_TRUE(WaitUntil([this] { return page().EdDuration->hasFocus(); }, 2000));
+  controls().EdDuration->setFocus();
+  ASSERT_TRUE(WaitUntil([this] { return controls().EdDuration->hasFocus(); }, 2000));
   QTest::keyClick(window(), Qt::Key_Delete);
   EXPECT_EQ(frames().Count(), 3u);
 }
 
 TEST_F(EditPageTest, SelectionFrameScrollsIntoViewAndTheHoverFrameFollowsThePointer) {
   OpenAndEdit(MovingBandRecording(30));
-  EditPage& p = page();
+  const EditControls p = controls();
   QScrollBar* bar = p.PanVignettes->horizontalScrollBar();
   const int view = p.PanVignettes->viewport()->width();
   ASSERT_LT(view, 88 * 30) << "the strip is wider than its view";
-  p.SampleVignetteClick(20);
+  session().Select(20);
   EXPECT_EQ(bar->value(), std::min(bar->maximum(), 88 * 20 + 84 - view + 8));
   EXPECT_EQ(p.Shape1->geometry(), QRect(88 * 20, 0, 84, 64));
-  p.SampleVignetteClick(1);
+  session().Select(1);
   EXPECT_EQ(bar->value(), 88 - 8);
 
   QTest::mouseMove(p.StripContent, Thumbnail(3));
@@ -148,8 +229,8 @@ TEST_F(EditPageTest, SelectionFrameScrollsIntoViewAndTheHoverFrameFollowsThePoin
 
 TEST_F(EditPageTest, ApplyStoresThePanelIntoTheFrameAndIsUndone) {
   OpenAndEdit(MovingBandRecording(3));
-  EditPage& p = page();
-  p.SampleVignetteClick(1);
+  const EditControls p = controls();
+  session().Select(1);
   const std::vector<TScreenshot> before = Frames();
   ASSERT_FALSE(frames().Modified());
 
@@ -171,7 +252,7 @@ TEST_F(EditPageTest, ApplyStoresThePanelIntoTheFrameAndIsUndone) {
   EXPECT_EQ(applied.Dur, 250);
   EXPECT_EQ(applied.Title, "Chapter one");
   EXPECT_TRUE(frames().Modified());
-  EXPECT_TRUE(form().Panel2->BitBtn4->hasFocus());
+  EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->hasFocus());
 
   // Not visible: "None", position kept; an empty duration keeps the duration.
   p.CheckBox4->setChecked(false);
@@ -183,19 +264,19 @@ TEST_F(EditPageTest, ApplyStoresThePanelIntoTheFrameAndIsUndone) {
 
   // Both applications undone, the recording is as it was, byte for byte, and still modified.
   form().State.Frames.SetModified(false);
-  p.UndoClick();
-  p.UndoClick();
+  page().UndoClick();
+  page().UndoClick();
   EXPECT_EQ(Frames(), before);
   EXPECT_TRUE(frames().Modified());
-  EXPECT_EQ(p.SelectedFrameIndex, 1);
+  EXPECT_EQ(session().SelectedFrame(), 1);
   EXPECT_EQ(p.EdX->text(), "47") << "the view shows the frame as it is again";
-  p.RedoClick();
+  page().RedoClick();
   EXPECT_EQ(frames()[1].CurType, "Link");
 }
 
 TEST_F(EditPageTest, DraggingCentresTheCursorImageOnThePointerWithoutChangingTheFrame) {
   OpenAndEdit(MovingBandRecording(2));
-  EditPage& p = page();
+  const EditControls p = controls();
   const std::vector<TScreenshot> before = Frames();
   const QPoint start = p.ImCursor->pos();
   QTest::mousePress(p.ImCursor, Qt::LeftButton, {}, QPoint(10, 10));
@@ -207,10 +288,10 @@ TEST_F(EditPageTest, DraggingCentresTheCursorImageOnThePointerWithoutChangingThe
   EXPECT_EQ(Frames(), before) << "only \"Apply settings\" stores the position";
   EXPECT_FALSE(frames().Modified());
 
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(p.ImCursor->pos(), start);
   EXPECT_EQ(p.EdX->text(), QString::number(start.x() + 32));
-  p.RedoClick();
+  page().RedoClick();
   EXPECT_EQ(p.ImCursor->pos(), start + QPoint(-22, -22));
   QTest::mouseClick(p.BtnApply, Qt::LeftButton);
   EXPECT_EQ(frames()[0].CurX, start.x() - 22);
@@ -218,33 +299,33 @@ TEST_F(EditPageTest, DraggingCentresTheCursorImageOnThePointerWithoutChangingThe
 
 TEST_F(EditPageTest, DeleteKeyDeletesTheFrameAndUndoBringsItBack) {
   OpenAndEdit(MovingBandRecording(4));
-  EditPage& p = page();
+  const EditControls p = controls();
   const std::vector<TScreenshot> before = Frames();
   form().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
-  p.SampleVignetteClick(3);
+  session().Select(3);
   QTest::keyClick(window(), Qt::Key_Delete);
   ASSERT_EQ(frames().Count(), 3u);
-  EXPECT_EQ(p.SelectedFrameIndex, 2) << "the last frame gone: the new last one";
-  EXPECT_EQ(p.Strip().Count(), 3u);
+  EXPECT_EQ(session().SelectedFrame(), 2) << "the last frame gone: the new last one";
+  EXPECT_EQ(page().Strip().Count(), 3u);
   EXPECT_EQ(p.StripContent->width(), 88 * 3 + 4);
   EXPECT_TRUE(frames().Modified());
 
   QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Frames(), before);
-  EXPECT_EQ(p.Strip().Count(), 4u);
-  EXPECT_EQ(p.SelectedFrameIndex, 3);
+  EXPECT_EQ(page().Strip().Count(), 4u);
+  EXPECT_EQ(session().SelectedFrame(), 3);
   QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(frames().Count(), 3u);
 
   // Deleting every frame empties the view.
   for (int i = 0; i < 3; ++i) QTest::mouseClick(p.BtnDelete, Qt::LeftButton);
   EXPECT_TRUE(frames().Empty());
-  EXPECT_EQ(p.SelectedFrameIndex, -1);
+  EXPECT_EQ(session().SelectedFrame(), -1);
   EXPECT_TRUE(p.Im1->pixmap().isNull());
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(frames().Count(), 1u);
-  EXPECT_EQ(p.SelectedFrameIndex, 0);
+  EXPECT_EQ(session().SelectedFrame(), 0);
 }
 
 TEST_F(EditPageTest, DuplicateRebuildsTheStripAndDedupeRemovesRepeats) {
@@ -255,41 +336,41 @@ TEST_F(EditPageTest, DuplicateRebuildsTheStripAndDedupeRemovesRepeats) {
   clicked.Down = true;  // differs only in Down: kept
   recording.Append(clicked);
   OpenAndEdit(recording);
-  EditPage& p = page();
+  const EditControls p = controls();
   const std::vector<TScreenshot> before = Frames();
 
-  p.SampleVignetteClick(3);
+  session().Select(3);
   p.MenuItem1->trigger();
   ASSERT_EQ(frames().Count(), 6u);
   EXPECT_EQ(frames()[3], frames()[4]);
-  EXPECT_EQ(p.SelectedFrameIndex, 4) << "the same frame, one place up";
-  EXPECT_TRUE(p.Timer2->isActive());
-  EXPECT_EQ(p.StripSelection, 3);
+  EXPECT_EQ(session().SelectedFrame(), 4) << "the same frame, one place up";
+  EXPECT_TRUE(page().StripRequested());
+  EXPECT_EQ(session().StripSelection(), 3);
   WaitForStrip();
-  EXPECT_EQ(p.SelectedFrameIndex, 3);
-  EXPECT_EQ(p.Strip().Count(), 6u);
+  EXPECT_EQ(session().SelectedFrame(), 3);
+  EXPECT_EQ(page().Strip().Count(), 6u);
   EXPECT_FALSE(frames().Modified());
 
   const QString title = form().windowTitle();
   p.MenuItem2->trigger();
   ASSERT_EQ(frames().Count(), 3u);
   EXPECT_TRUE(frames()[2].Down);
-  EXPECT_EQ(p.SelectedFrameIndex, 0);
+  EXPECT_EQ(session().SelectedFrame(), 0);
   EXPECT_EQ(form().windowTitle(), title);
-  EXPECT_EQ(p.Strip().Count(), 3u);
+  EXPECT_EQ(page().Strip().Count(), 3u);
   EXPECT_FALSE(frames().Modified());
 
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(frames().Count(), 6u);
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(Frames(), before);
-  EXPECT_EQ(p.Strip().Count(), 5u);
+  EXPECT_EQ(page().Strip().Count(), 5u);
 }
 
 TEST_F(EditPageTest, ExternalEditorChangesThePictureAndAFailureLeavesIt) {
   OpenAndEdit(MovingBandRecording(3));
-  EditPage& p = page();
-  p.SampleVignetteClick(1);
+  const EditControls p = controls();
+  session().Select(1);
   const std::vector<TScreenshot> before = Frames();
 
   ::setenv("TESSELINK_FAKE_EDITOR", "fail", 1);
@@ -314,10 +395,10 @@ TEST_F(EditPageTest, ExternalEditorChangesThePictureAndAFailureLeavesIt) {
   EXPECT_EQ(frames()[0], before[0]);
   EXPECT_FALSE(frames().Modified());
   EXPECT_TRUE(std::filesystem::exists(form().State.WorkFolder / "tesselink_Image.png"));
-  ASSERT_NE(p.Strip().Thumbnail(1), nullptr);
-  EXPECT_EQ(p.Strip().Thumbnail(1)->Pixel(0, 0).r, 255 - original.Pixel(0, 0).r);
+  ASSERT_NE(page().Strip().Thumbnail(1), nullptr);
+  EXPECT_EQ(page().Strip().Thumbnail(1)->Pixel(0, 0).r, 255 - original.Pixel(0, 0).r);
 
-  p.UndoClick();
+  page().UndoClick();
   EXPECT_EQ(Frames(), before);
   EXPECT_EQ(dialogs.errors.size(), 1u);
 
@@ -341,7 +422,7 @@ TEST_F(EditPageTest, TheWindowStaysPaintedButAsleepWhileTheOtherProgramRuns) {
   });
   ::setenv("TESSELINK_FAKE_EDITOR", "slow", 1);
   dialogs.openAnswers.push_back(kFakeEditor);
-  page().EditPictureWith->trigger();
+  controls().EditPictureWith->trigger();
   ::unsetenv("TESSELINK_FAKE_EDITOR");
   EXPECT_TRUE(ticked);
   EXPECT_FALSE(enabledMeanwhile);
@@ -353,14 +434,15 @@ TEST_F(EditPageTest, TheWindowStaysPaintedButAsleepWhileTheOtherProgramRuns) {
 
 TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone) {
   OpenAndEdit(MovingBandRecording(10));
-  EditPage& p = page();
-  p.SampleVignetteClick(7);
+  const EditControls p = controls();
+  session().Select(7);
   const std::vector<TScreenshot> before = Frames();
   std::string heading;
   QTimer::singleShot(0, [&] {
-    TFormBatchEdit& batch = *p.FormBatchEdit;
+    TFormBatchEdit& dialog = *p.FormBatchEdit;
+    const BatchControls batch(dialog);
     heading = batch.Label1->text().toStdString();
-    EXPECT_TRUE(batch.isModal());
+    EXPECT_TRUE(dialog.isModal());
     EXPECT_EQ(batch.ComboBox5->currentIndex(), -1) << "no type selected";
     EXPECT_EQ(batch.ComboBox5->count(), 15);
     batch.EdX->setText("100");
@@ -369,11 +451,11 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
     batch.EdDuration->setText("250");
     QTest::mouseClick(batch.BtnApply3, Qt::LeftButton);
     QTest::mouseClick(batch.BtnApply1, Qt::LeftButton);  // no type: nothing
-    batch.close();
+    dialog.close();
   });
   QTest::mouseClick(p.StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(2));
   EXPECT_EQ(heading, "Batch tiles editor (2 to 7)");
-  EXPECT_EQ(p.SelectedFrameIndex, 7) << "the selection stays";
+  EXPECT_EQ(session().SelectedFrame(), 7) << "the selection stays";
   for (std::size_t i = 0; i < 10; ++i) {
     const bool inRange = i >= 2 && i <= 7;
     EXPECT_EQ(frames()[i].CurX, inRange ? 68 : before[i].CurX) << i;
@@ -383,14 +465,16 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
   }
   EXPECT_FALSE(frames().Modified());
   EXPECT_EQ(p.UndoStack->count(), 2);
-  p.UndoClick();
-  p.UndoClick();
+  EXPECT_EQ(session().History().Size(), 2u);
+  page().UndoClick();
+  page().UndoClick();
   EXPECT_EQ(Frames(), before);
 
   // Opened again from frame 7 for 9: the fields keep what they held.
   QTimer::singleShot(0, [&] {
-    heading = p.FormBatchEdit->Label1->text().toStdString();
-    EXPECT_EQ(p.FormBatchEdit->EdDuration->text(), "250");
+    const BatchControls batch(*p.FormBatchEdit);
+    heading = batch.Label1->text().toStdString();
+    EXPECT_EQ(batch.EdDuration->text(), "250");
     p.FormBatchEdit->close();
   });
   QTest::mouseClick(p.StripContent, Qt::LeftButton, Qt::ShiftModifier, Thumbnail(9));
@@ -402,53 +486,54 @@ TEST_F(EditPageTest, ShiftClickOpensTheBatchEditorOnTheRangeAndItsEditsAreUndone
 TEST_F(EditPageTest, EveryEditIsUndoneAndRedoneByteForByte) {
   struct Case {
     const char* name;
-    std::function<void(EditPage&)> edit;
+    std::function<void(const EditControls&)> edit;
   };
   const std::vector<Case> cases = {
       {"apply settings",
-       [](EditPage& p) {
+       [](const EditControls& p) {
          p.EdDuration->setText("900");
          p.EdLinkTitle->setText("Title");
          p.BtnApply->click();
        }},
-      {"delete frame", [](EditPage& p) { p.BtnDelete->click(); }},
-      {"duplicate frame", [](EditPage& p) { p.MenuItem1->trigger(); }},
-      {"delete every duplicate frame", [](EditPage& p) { p.MenuItem2->trigger(); }},
+      {"delete frame", [](const EditControls& p) { p.BtnDelete->click(); }},
+      {"duplicate frame", [](const EditControls& p) { p.MenuItem1->trigger(); }},
+      {"delete every duplicate frame", [](const EditControls& p) { p.MenuItem2->trigger(); }},
       {"edit picture with",
-       [this](EditPage& p) {
+       [this](const EditControls& p) {
          dialogs.openAnswers.push_back(kFakeEditor);
          p.EditPictureWith->trigger();
        }},
       {"batch duration",
-       [](EditPage& p) {
+       [](const EditControls& p) {
          p.FormBatchEdit->Prepare({1, 3}, {});
-         p.FormBatchEdit->EdDuration->setText("40");
-         p.FormBatchEdit->BtnApply3->click();
+         const BatchControls batch(*p.FormBatchEdit);
+         batch.EdDuration->setText("40");
+         batch.BtnApply3->click();
        }},
   };
   Recording recording = MovingBandRecording(5);
   recording.Append(recording[4]);  // a repeat, for the duplicates
   OpenAndEdit(recording);
-  EditPage& p = page();
+  const EditControls p = controls();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    p.SampleVignetteClick(2);
+    session().Select(2);
     const std::vector<TScreenshot> before = Frames();
     c.edit(p);
     WaitForStrip();
     const std::vector<TScreenshot> after = Frames();
     ASSERT_NE(after, before);
     form().State.Frames.SetModified(false);
-    p.UndoClick();
+    page().UndoClick();
     EXPECT_EQ(Frames(), before);
     EXPECT_TRUE(frames().Modified());
-    EXPECT_EQ(p.Strip().Count(), before.size());
+    EXPECT_EQ(page().Strip().Count(), before.size());
     form().State.Frames.SetModified(false);
-    p.RedoClick();
+    page().RedoClick();
     EXPECT_EQ(Frames(), after);
     EXPECT_TRUE(frames().Modified());
-    EXPECT_EQ(p.Strip().Count(), after.size());
-    p.UndoClick();  // the next case starts from the same recording
+    EXPECT_EQ(page().Strip().Count(), after.size());
+    page().UndoClick();  // the next case starts from the same recording
     ASSERT_EQ(Frames(), before);
   }
   EXPECT_TRUE(dialogs.errors.empty());
@@ -457,32 +542,32 @@ TEST_F(EditPageTest, EveryEditIsUndoneAndRedoneByteForByte) {
 TEST_F(EditPageTest, AnUndecodablePictureEndsTheStripAndIsReportedOnceItIsShown) {
   Recording recording = MovingBandRecording(5);
   OpenAndEdit(recording);
-  EditPage& p = page();
+  const EditControls p = controls();
   // A frame whose bytes went bad (as an external file could leave them).
   TScreenshot broken = frames()[2];
   broken.Im = PictureBytes({0x89, 'P', 'N', 'G', 0, 0});
   form().State.Frames.RestoreFrames(2, 1, std::vector<TScreenshot>{broken});
-  p.CreerVignettes(0);
+  page().CreerVignettes(0);
   WaitForStrip();
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_NE(dialogs.errors[0].second.find("Frame 2"), std::string::npos);
-  EXPECT_EQ(p.Strip().Made(), 2u);
-  EXPECT_FALSE(p.Strip().HasCell(3)) << "no thumbnail after the bad frame";
-  EXPECT_EQ(p.SelectedFrameIndex, 0);
+  EXPECT_EQ(page().Strip().Made(), 2u);
+  EXPECT_FALSE(page().Strip().HasCell(3)) << "no thumbnail after the bad frame";
+  EXPECT_EQ(session().SelectedFrame(), 0);
   // Showing it reports the error and leaves the view on frame 0.
-  p.Handle([&] { p.SampleVignetteClick(2); });
+  ReportFailures(dialogs, "tesselink", [&] { session().Select(2); });
   EXPECT_EQ(dialogs.errors.size(), 2u);
-  EXPECT_EQ(p.SelectedFrameIndex, 0);
+  EXPECT_EQ(session().SelectedFrame(), 0);
   EXPECT_EQ(p.Label11->text(), "Frame #0");
 }
 
 TEST_F(EditPageTest, AnotherProjectStartsANewHistory) {
   OpenAndEdit(MovingBandRecording(3));
-  QTest::mouseClick(page().BtnDelete, Qt::LeftButton);
-  ASSERT_EQ(page().UndoStack->count(), 1);
+  QTest::mouseClick(controls().BtnDelete, Qt::LeftButton);
+  ASSERT_EQ(controls().UndoStack->count(), 1);
   dialogs.questionAnswers.push_back(Answer::kNo);  // unsaved changes: not saved
   OpenAndEdit(MovingBandRecording(2));
-  EXPECT_EQ(page().UndoStack->count(), 0);
+  EXPECT_EQ(controls().UndoStack->count(), 0);
   page().UndoClick();
   EXPECT_EQ(frames().Count(), 2u);
 }
@@ -505,4 +590,4 @@ TEST_F(EditPageTest, TheWindowGrowsForLargeFramesUnlessStartedForADemo) {
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -4,20 +4,16 @@
 
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
-
-using testing::MovingBandRecording;
-using testing::WaitUntil;
-using testing::WriteProjectFile;
 
 const char* const kOutputFiles[] = {"tour.html", "tour-AllInOnePage.html", "tour.js", "tour.png",
                                     "tesselink.js"};
 
-class GeneratePageTest : public ::testing::Test, public testing::WindowFixture {
+class GeneratePageTest : public ::testing::Test, public WindowFixture {
  protected:
   GeneratePage& Page() { return *form().TabGenerate; }
-  bool Idle() { return Page().BitBtn1->text() == "Generate HTML animation"; }
+  bool Idle() { return Find<QPushButton>(&Page(), "BitBtn1")->text() == "Generate HTML animation"; }
 
   // Opens a project of `frames` frames and chooses "tour.html" in an output folder.
   std::filesystem::path Prepare(int frames) {
@@ -35,9 +31,9 @@ class GeneratePageTest : public ::testing::Test, public testing::WindowFixture {
 TEST_F(GeneratePageTest, GeneratesTheFiveFilesShowsTheEmbedTagAndOpensThePage) {
   TForm1& f = form();
   const std::filesystem::path out = Prepare(12);
-  f.TabGenerate->Edit1->setText("Sample project");
+  Find<QLineEdit>(f.TabGenerate, "Edit1")->setText("Sample project");
 
-  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);
 
   ASSERT_EQ(dialogs.saveDialogs.size(), 1u);
   const FileChoice& dialog = dialogs.saveDialogs[0];
@@ -46,26 +42,28 @@ TEST_F(GeneratePageTest, GeneratesTheFiveFilesShowsTheEmbedTagAndOpensThePage) {
   EXPECT_EQ(dialog.defaultExtension, ".html");
   EXPECT_EQ(dialog.proposedName, "Sample project.html");
   EXPECT_EQ(dialog.startFolder, ProgramFolder());
-  EXPECT_EQ(Page().Edit1->text(), "tour");
+  EXPECT_EQ(Find<QLineEdit>(&Page(), "Edit1")->text(), "tour");
 
   // Running: "Cancel" at the right, the progress bar beside it, the picture area in view, and
   // nothing that changes the recording can be used.
-  EXPECT_EQ(Page().BitBtn1->text(), "Cancel");
-  EXPECT_EQ(Page().BitBtn1->width(), 160);
-  EXPECT_TRUE(Page().ProgressBar1->isVisible());
-  EXPECT_EQ(Page().ProgressBar1->maximum(), 12);
-  EXPECT_EQ(Page().ProgressBar1->format(), "Detecting and saving DIFFs, please wait...");
-  EXPECT_FALSE(Page().Panel7->isVisible());
-  EXPECT_FALSE(f.Panel2->BitBtn13->isEnabled());
-  EXPECT_FALSE(f.TabOpenSave->BitBtn10->isEnabled());
-  EXPECT_FALSE(f.TabCapture->BitBtn2->isEnabled());
-  EXPECT_FALSE(f.TabEdit->PanGauche->isEnabled());
+  EXPECT_EQ(Find<QPushButton>(&Page(), "BitBtn1")->text(), "Cancel");
+  EXPECT_EQ(Find<QPushButton>(&Page(), "BitBtn1")->width(), 160);
+  EXPECT_TRUE(Find<QProgressBar>(&Page(), "ProgressBar1")->isVisible());
+  EXPECT_EQ(Find<QProgressBar>(&Page(), "ProgressBar1")->maximum(), 12);
+  EXPECT_EQ(Find<QProgressBar>(&Page(), "ProgressBar1")->format(),
+            "Detecting and saving DIFFs, please wait...");
+  EXPECT_FALSE(Find<QWidget>(&Page(), "Panel7")->isVisible());
+  EXPECT_FALSE(Find<QPushButton>(f.Panel2, "BitBtn13")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(f.TabOpenSave, "BitBtn10")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(f.TabCapture, "BitBtn2")->isEnabled());
+  EXPECT_FALSE(Find<QFrame>(f.TabEdit, "PanGauche")->isEnabled());
 
   bool sawPicture = false;
   bool sawMarker = false;
   ASSERT_TRUE(WaitUntil([&] {
-    sawPicture |= !Page().ImCurrent->pixmap().isNull();
-    sawMarker |= Page().MyShape1->isVisible() && Page().MyShape1->y() >= 0;
+    sawPicture |= !Find<QLabel>(&Page(), "ImCurrent")->pixmap().isNull();
+    sawMarker |= Find<OutlineShape>(&Page(), "MyShape1")->isVisible() &&
+                 Find<OutlineShape>(&Page(), "MyShape1")->y() >= 0;
     return Idle();
   }));
   EXPECT_TRUE(sawPicture);
@@ -75,75 +73,79 @@ TEST_F(GeneratePageTest, GeneratesTheFiveFilesShowsTheEmbedTagAndOpensThePage) {
   EXPECT_TRUE(dialogs.errors.empty());
   ASSERT_EQ(dialogs.openedDocuments.size(), 1u);
   EXPECT_EQ(dialogs.openedDocuments[0], out / "tour.html");
-  EXPECT_TRUE(Page().Label21->isVisible());
-  EXPECT_TRUE(Page().Edit2->isVisible());
-  EXPECT_EQ(Page().Edit2->text().toStdString().rfind("<script id=\"Tesselink\" data-ref=\"", 0),
+  EXPECT_TRUE(Find<QLabel>(&Page(), "Label21")->isVisible());
+  EXPECT_TRUE(Find<QLineEdit>(&Page(), "Edit2")->isVisible());
+  EXPECT_EQ(Find<QLineEdit>(&Page(), "Edit2")
+                ->text()
+                .toStdString()
+                .rfind("<script id=\"Tesselink\" data-ref=\"", 0),
             0u);
-  EXPECT_NE(Page().Edit2->text().indexOf("data-js=\"tour.js\""), -1);
-  const std::string page = tesselink::testing::ReadFileText(out / "tour.html");
-  EXPECT_NE(page.find(Page().Edit2->text().toStdString()), std::string::npos);
+  EXPECT_NE(Find<QLineEdit>(&Page(), "Edit2")->text().indexOf("data-js=\"tour.js\""), -1);
+  const std::string page = tesselink::ReadFileText(out / "tour.html");
+  EXPECT_NE(page.find(Find<QLineEdit>(&Page(), "Edit2")->text().toStdString()), std::string::npos);
 
   // Back to idle: the settings over the picture, the button filling its panel, markers hidden.
-  EXPECT_TRUE(Page().Panel7->isVisible());
-  EXPECT_FALSE(Page().ProgressBar1->isVisible());
-  EXPECT_EQ(Page().BitBtn1->width(), Page().Panel1->width() - 16);
-  EXPECT_FALSE(Page().MyShape1->isVisible());
-  EXPECT_TRUE(Page().ImCurrent->pixmap().isNull());
-  EXPECT_TRUE(f.Panel2->BitBtn13->isEnabled());
-  EXPECT_TRUE(f.TabCapture->BitBtn2->isEnabled());
-  ASSERT_GT(Page().LogBox->count(), 2);
-  EXPECT_TRUE(Page().LogBox->item(0)->text().startsWith("TOTAL: "));
-  EXPECT_EQ(Page().LogBox->item(1)->text(), "");
+  EXPECT_TRUE(Find<QWidget>(&Page(), "Panel7")->isVisible());
+  EXPECT_FALSE(Find<QProgressBar>(&Page(), "ProgressBar1")->isVisible());
+  EXPECT_EQ(Find<QPushButton>(&Page(), "BitBtn1")->width(),
+            Find<QWidget>(&Page(), "Panel1")->width() - 16);
+  EXPECT_FALSE(Find<OutlineShape>(&Page(), "MyShape1")->isVisible());
+  EXPECT_TRUE(Find<QLabel>(&Page(), "ImCurrent")->pixmap().isNull());
+  EXPECT_TRUE(Find<QPushButton>(f.Panel2, "BitBtn13")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(f.TabCapture, "BitBtn2")->isEnabled());
+  ASSERT_GT(Find<QListWidget>(&Page(), "LogBox")->count(), 2);
+  EXPECT_TRUE(Find<QListWidget>(&Page(), "LogBox")->item(0)->text().startsWith("TOTAL: "));
+  EXPECT_EQ(Find<QListWidget>(&Page(), "LogBox")->item(1)->text(), "");
 
   // The timing log keeps its totals over runs; the embed tag goes when a page is chosen.
   dialogs.saveAnswers.push_back(out / "tour.html");
-  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   int totals = 0;
-  for (int i = 0; i < Page().LogBox->count(); ++i) {
-    totals += Page().LogBox->item(i)->text().startsWith("TOTAL: ");
+  for (int i = 0; i < Find<QListWidget>(&Page(), "LogBox")->count(); ++i) {
+    totals += Find<QListWidget>(&Page(), "LogBox")->item(i)->text().startsWith("TOTAL: ");
   }
   EXPECT_EQ(totals, 2);
-  QTest::mouseClick(f.Panel2->BitBtn5, Qt::LeftButton);
-  EXPECT_FALSE(Page().Edit2->isVisible());
+  QTest::mouseClick(Find<QPushButton>(f.Panel2, "BitBtn5"), Qt::LeftButton);
+  EXPECT_FALSE(Find<QLineEdit>(&Page(), "Edit2")->isVisible());
 }
 
 TEST_F(GeneratePageTest, WebpChoiceWritesAWebpSheetThatThePagesName) {
   const std::filesystem::path out = Prepare(6);
-  EXPECT_EQ(Page().ComboBoxSheetFormat->currentText(), "PNG (every browser)");
-  Page().ComboBoxSheetFormat->setCurrentIndex(1);
-  EXPECT_EQ(Page().ComboBoxSheetFormat->currentText(), "WebP (smaller; current browsers)");
-  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  EXPECT_EQ(Find<QComboBox>(&Page(), "ComboBoxSheetFormat")->currentText(), "PNG (every browser)");
+  Find<QComboBox>(&Page(), "ComboBoxSheetFormat")->setCurrentIndex(1);
+  EXPECT_EQ(Find<QComboBox>(&Page(), "ComboBoxSheetFormat")->currentText(),
+            "WebP (smaller; current browsers)");
+  QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   EXPECT_TRUE(dialogs.errors.empty());
   EXPECT_FALSE(std::filesystem::exists(out / "tour.png"));
-  const std::string sheet = tesselink::testing::ReadFileText(out / "tour.webp");
+  const std::string sheet = tesselink::ReadFileText(out / "tour.webp");
   ASSERT_GT(sheet.size(), 12u);
   EXPECT_EQ(sheet.substr(0, 4), "RIFF");
   EXPECT_EQ(sheet.substr(8, 4), "WEBP");
-  EXPECT_NE(tesselink::testing::ReadFileText(out / "tour.js").find("tour.webp"), std::string::npos);
-  EXPECT_NE(tesselink::testing::ReadFileText(out / "tour-AllInOnePage.html")
-                .find("data:image/webp;base64,"),
+  EXPECT_NE(tesselink::ReadFileText(out / "tour.js").find("tour.webp"), std::string::npos);
+  EXPECT_NE(tesselink::ReadFileText(out / "tour-AllInOnePage.html").find("data:image/webp;base64,"),
             std::string::npos);
 }
 
 TEST_F(GeneratePageTest, CancelDuringTheFrameLoopWritesNoFile) {
   const std::filesystem::path out = Prepare(60);
-  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
-  ASSERT_EQ(Page().BitBtn1->text(), "Cancel");
-  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);
+  ASSERT_EQ(Find<QPushButton>(&Page(), "BitBtn1")->text(), "Cancel");
+  QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   EXPECT_FALSE(AnyFileIn(out));
   EXPECT_TRUE(dialogs.errors.empty());
   EXPECT_TRUE(dialogs.openedDocuments.empty());
-  EXPECT_TRUE(Page().Panel7->isVisible());
-  EXPECT_FALSE(Page().Edit2->isVisible());
+  EXPECT_TRUE(Find<QWidget>(&Page(), "Panel7")->isVisible());
+  EXPECT_FALSE(Find<QLineEdit>(&Page(), "Edit2")->isVisible());
 }
 
 TEST_F(GeneratePageTest, ClosingTheWindowStopsTheRun) {
   const std::filesystem::path out = Prepare(60);
-  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
-  ASSERT_EQ(Page().BitBtn1->text(), "Cancel");
+  QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);
+  ASSERT_EQ(Find<QPushButton>(&Page(), "BitBtn1")->text(), "Cancel");
   EXPECT_TRUE(form().close());
   EXPECT_FALSE(Page().GenerationRunning());
   EXPECT_FALSE(AnyFileIn(out));
@@ -151,15 +153,16 @@ TEST_F(GeneratePageTest, ClosingTheWindowStopsTheRun) {
 }
 
 TEST_F(GeneratePageTest, NothingHappensForAnEmptyRecordingOrACancelledDialog) {
-  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);  // empty recording: not even a dialog
+  QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"),
+                    Qt::LeftButton);  // empty recording: not even a dialog
   EXPECT_TRUE(dialogs.saveDialogs.empty());
   OpenProject(WriteProjectFile(MovingBandRecording(2), folder / "tour.tln"));
-  Page().Edit1->clear();
+  Find<QLineEdit>(&Page(), "Edit1")->clear();
   dialogs.saveAnswers.push_back(std::nullopt);
-  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);
   ASSERT_EQ(dialogs.saveDialogs.size(), 1u);
   EXPECT_EQ(dialogs.saveDialogs[0].proposedName, "Sample project.html");
-  EXPECT_EQ(Page().Edit1->text(), "Sample project");
+  EXPECT_EQ(Find<QLineEdit>(&Page(), "Edit1")->text(), "Sample project");
   EXPECT_TRUE(Idle());
 }
 
@@ -167,15 +170,15 @@ TEST_F(GeneratePageTest, FailureGoesToTheErrorBox) {
   const std::filesystem::path out = Prepare(3);
   dialogs.saveAnswers.clear();
   dialogs.saveAnswers.push_back(out / "missing folder" / "tour.html");
-  QTest::mouseClick(Page().BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0].first, "tesselink");
   EXPECT_NE(dialogs.errors[0].second.find("missing folder"), std::string::npos)
       << dialogs.errors[0].second;
   EXPECT_TRUE(dialogs.openedDocuments.empty());
-  EXPECT_FALSE(Page().Edit2->isVisible());
+  EXPECT_FALSE(Find<QLineEdit>(&Page(), "Edit2")->isVisible());
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

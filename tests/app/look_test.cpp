@@ -7,7 +7,7 @@
 #include "app/look.hpp"
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 // Share of pixels that are drawn at all.
@@ -34,7 +34,7 @@ TEST(LookTest, EveryPictureIsDrawnSharpAtSingleAndDoubleScale) {
 }
 
 TEST(LookTest, EveryButtonCarriesAPicture) {
-  testing::WindowFixture fixture;
+  WindowFixture fixture;
   TForm1& f = fixture.form();
   for (QPushButton* button : f.findChildren<QPushButton*>()) {
     if (button->parent()->objectName() == "qt_scrollarea_viewport") continue;
@@ -45,34 +45,34 @@ TEST(LookTest, EveryButtonCarriesAPicture) {
 
 // Pictures of the four pages, for people to look at; nothing compares them.
 TEST(LookTest, PicturesOfThePages) {
-  testing::WindowFixture fixture;
+  WindowFixture fixture;
   TForm1& f = fixture.form();
-  fixture.OpenProject(
-      testing::WriteProjectFile(testing::MovingBandRecording(3), fixture.folder / "tour.tln"));
-  const std::pair<QPushButton*, const char*> pages[] = {{f.Panel2->BitBtn3, "capture"},
-                                                        {f.Panel2->BitBtn4, "edit"},
-                                                        {f.Panel2->BitBtn5, "generate"},
-                                                        {f.Panel2->BitBtn9, "opensave"}};
+  fixture.OpenProject(WriteProjectFile(MovingBandRecording(3), fixture.folder / "tour.tln"));
+  const std::pair<QPushButton*, const char*> pages[] = {
+      {Find<QPushButton>(f.Panel2, "BitBtn3"), "capture"},
+      {Find<QPushButton>(f.Panel2, "BitBtn4"), "edit"},
+      {Find<QPushButton>(f.Panel2, "BitBtn5"), "generate"},
+      {Find<QPushButton>(f.Panel2, "BitBtn9"), "opensave"}};
   for (const auto& [button, name] : pages) {
     f.BitBtn3Click(button);
     QCoreApplication::processEvents();
     // The Edit page builds its strip a moment after it is shown.
-    ASSERT_TRUE(testing::WaitUntil(
-        [&f] { return !f.TabEdit->Timer2->isActive() && !f.TabEdit->StripBuilding(); }));
+    ASSERT_TRUE(
+        WaitUntil([&f] { return !f.TabEdit->StripRequested() && !f.TabEdit->StripBuilding(); }));
     const QString file = QString::fromStdString(
-        (testing::ArtifactFolder() / (std::string("offscreen-") + name + ".png")).string());
+        (ArtifactFolder() / (std::string("offscreen-") + name + ".png")).string());
     EXPECT_TRUE(f.grab().save(file)) << file.toStdString();
   }
   // The batch tiles editor, as a Shift-click on another thumbnail opens it.
-  f.BitBtn3Click(f.Panel2->BitBtn4);
-  f.TabEdit->FormBatchEdit->Prepare({0, 2}, {"Arrow", "Select"});
-  f.TabEdit->FormBatchEdit->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.TabEdit->FormBatchEdit));
-  const QString batch =
-      QString::fromStdString((testing::ArtifactFolder() / "offscreen-batch.png").string());
-  EXPECT_TRUE(f.TabEdit->FormBatchEdit->grab().save(batch));
-  f.TabEdit->FormBatchEdit->close();
+  f.BitBtn3Click(Find<QPushButton>(f.Panel2, "BitBtn4"));
+  TFormBatchEdit* batchEditor = Find<TFormBatchEdit>(f.TabEdit, "FormBatchEdit");
+  batchEditor->Prepare({0, 2}, {"Arrow", "Select"});
+  batchEditor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(batchEditor));
+  const QString batch = QString::fromStdString((ArtifactFolder() / "offscreen-batch.png").string());
+  EXPECT_TRUE(batchEditor->grab().save(batch));
+  batchEditor->close();
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

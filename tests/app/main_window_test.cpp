@@ -6,25 +6,22 @@
 
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
-
-using testing::MovingBandRecording;
-using testing::WindowFixture;
-using testing::WriteProjectFile;
 
 class MainWindowTest : public ::testing::Test, public WindowFixture {};
 
 std::vector<QPushButton*> PageButtons(TForm1& form) {
-  return {form.Panel2->BitBtn9, form.Panel2->BitBtn3, form.Panel2->BitBtn4, form.Panel2->BitBtn5};
+  return {Find<QPushButton>(form.Panel2, "BitBtn9"), Find<QPushButton>(form.Panel2, "BitBtn3"),
+          Find<QPushButton>(form.Panel2, "BitBtn4"), Find<QPushButton>(form.Panel2, "BitBtn5")};
 }
 
 // Which of the "Edit", "Generate" and save-project buttons are enabled, as "EGS" with "-" for off.
 std::string RecordingCommands(TForm1& form) {
   std::string state;
-  state += form.Panel2->BitBtn4->isEnabled() ? 'E' : '-';
-  state += form.Panel2->BitBtn5->isEnabled() ? 'G' : '-';
-  state += form.Panel2->BitBtn14->isEnabled() ? 'S' : '-';
+  state += Find<QPushButton>(form.Panel2, "BitBtn4")->isEnabled() ? 'E' : '-';
+  state += Find<QPushButton>(form.Panel2, "BitBtn5")->isEnabled() ? 'G' : '-';
+  state += Find<QPushButton>(form.Panel2, "BitBtn14")->isEnabled() ? 'S' : '-';
   return state;
 }
 
@@ -44,65 +41,68 @@ TEST_F(MainWindowTest, StartsOnTheCapturePageWithTheDefaults) {
   EXPECT_EQ(f.PageControl1->currentIndex(), 0);
   EXPECT_EQ(f.PageControl1->count(), 4);
   EXPECT_EQ(RecordingCommands(f), "---");
-  EXPECT_TRUE(f.Panel2->BitBtn13->isEnabled());
-  EXPECT_TRUE(f.Panel2->BitBtn3->isEnabled());
-  EXPECT_TRUE(f.Panel2->BitBtn8->isEnabled());
-  EXPECT_FALSE(f.Panel2->BitBtn9->isVisible());
-  EXPECT_TRUE(f.Panel2->BitBtn3->font().bold());
+  EXPECT_TRUE(Find<QPushButton>(f.Panel2, "BitBtn13")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(f.Panel2, "BitBtn3")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(f.Panel2, "BitBtn8")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(f.Panel2, "BitBtn9")->isVisible());
+  EXPECT_TRUE(Find<QPushButton>(f.Panel2, "BitBtn3")->font().bold());
   EXPECT_FALSE(f.Panel3->isVisible());
   EXPECT_EQ(f.Panel2->height(), 46);
 
   // The top bar's buttons: order, sizes and captions.
-  const std::vector<std::pair<QPushButton*, QSize>> bar = {{f.Panel2->BitBtn13, {36, 30}},
-                                                           {f.Panel2->BitBtn14, {36, 30}},
-                                                           {f.Panel2->BitBtn3, {95, 30}},
-                                                           {f.Panel2->BitBtn4, {72, 30}},
-                                                           {f.Panel2->BitBtn5, {104, 30}}};
+  const std::vector<std::pair<QPushButton*, QSize>> bar = {
+      {Find<QPushButton>(f.Panel2, "BitBtn13"), {36, 30}},
+      {Find<QPushButton>(f.Panel2, "BitBtn14"), {36, 30}},
+      {Find<QPushButton>(f.Panel2, "BitBtn3"), {95, 30}},
+      {Find<QPushButton>(f.Panel2, "BitBtn4"), {72, 30}},
+      {Find<QPushButton>(f.Panel2, "BitBtn5"), {104, 30}}};
   int left = 0;
   for (const auto& [button, size] : bar) {
     EXPECT_EQ(button->size(), size) << button->text().toStdString();
     EXPECT_GT(button->x(), left);
     left = button->x();
   }
-  EXPECT_EQ(f.Panel2->BitBtn8->size(), QSize(78, 30));
-  EXPECT_EQ(f.Panel2->width() - 1 - f.Panel2->BitBtn8->geometry().right(), 8);
-  EXPECT_EQ(f.Panel2->BitBtn13->geometry().top(), 8);
-  EXPECT_EQ(f.Panel2->BitBtn13->geometry().left(), 8);
-  EXPECT_EQ(f.Panel2->BitBtn8->text(), "Exit");
+  EXPECT_EQ(Find<QPushButton>(f.Panel2, "BitBtn8")->size(), QSize(78, 30));
+  EXPECT_EQ(f.Panel2->width() - 1 - Find<QPushButton>(f.Panel2, "BitBtn8")->geometry().right(), 8);
+  EXPECT_EQ(Find<QPushButton>(f.Panel2, "BitBtn13")->geometry().top(), 8);
+  EXPECT_EQ(Find<QPushButton>(f.Panel2, "BitBtn13")->geometry().left(), 8);
+  EXPECT_EQ(Find<QPushButton>(f.Panel2, "BitBtn8")->text(), "Exit");
 
   // Start-up values of the pages.
   const QStringList cursorTypes = {"Arrow", "Select", "Busy",    "Cross", "Up",
                                    "NWSE",  "NESW",   "EW",      "NS",    "Move",
                                    "Ko",    "Link",   "Working", "Help",  "Undef"};
-  ASSERT_EQ(f.TabEdit->ComboBox5->count(), cursorTypes.size());
+  const QComboBox* cursorTypeList =
+      Find<QComboBox>(Find<QFrame>(f.TabEdit, "PanGauche"), "ComboBox5");
+  ASSERT_EQ(cursorTypeList->count(), cursorTypes.size());
   for (int i = 0; i < cursorTypes.size(); ++i) {
-    EXPECT_EQ(f.TabEdit->ComboBox5->itemText(i), cursorTypes[i]);
+    EXPECT_EQ(cursorTypeList->itemText(i), cursorTypes[i]);
   }
-  EXPECT_EQ(f.TabGenerate->TrackBar2->minimum(), 0);
-  EXPECT_EQ(f.TabGenerate->TrackBar2->maximum(), 13);
-  EXPECT_EQ(f.TabGenerate->TrackBar2->value(), 6);
-  EXPECT_EQ(f.TabGenerate->Label18->text(), "1.0x");
-  EXPECT_EQ(f.TabGenerate->TrackBar1->maximum(), 10);
-  EXPECT_EQ(f.TabGenerate->TrackBar1->value(), 8);
-  EXPECT_EQ(f.TabGenerate->Edit1->text(), "Sample project");
-  EXPECT_TRUE(f.TabGenerate->CheckBox7->isChecked());
-  EXPECT_EQ(f.TabGenerate->BitBtn1->text(), "Generate HTML animation");
-  EXPECT_EQ(f.TabOpenSave->Label13->text(), "Welcome to Tesselink");
-  EXPECT_EQ(f.TabCapture->ComboBox1->currentText(), "Escape");
-  EXPECT_EQ(f.TabCapture->ComboBox3->currentText(), "F9");
-  EXPECT_EQ(f.TabCapture->ComboBox2->currentText(), "Active window");
-  EXPECT_TRUE(f.TabCapture->RadioButton2->isChecked());
-  EXPECT_EQ(f.TabCapture->SpinEdit1->value(), 160);
-  EXPECT_EQ(f.TabCapture->BitBtn2->text(), "Start Capture");
+  EXPECT_EQ(Find<QSlider>(f.TabGenerate, "TrackBar2")->minimum(), 0);
+  EXPECT_EQ(Find<QSlider>(f.TabGenerate, "TrackBar2")->maximum(), 13);
+  EXPECT_EQ(Find<QSlider>(f.TabGenerate, "TrackBar2")->value(), 6);
+  EXPECT_EQ(Find<QLabel>(f.TabGenerate, "Label18")->text(), "1.0x");
+  EXPECT_EQ(Find<QSlider>(f.TabGenerate, "TrackBar1")->maximum(), 10);
+  EXPECT_EQ(Find<QSlider>(f.TabGenerate, "TrackBar1")->value(), 8);
+  EXPECT_EQ(Find<QLineEdit>(f.TabGenerate, "Edit1")->text(), "Sample project");
+  EXPECT_TRUE(Find<QCheckBox>(f.TabGenerate, "CheckBox7")->isChecked());
+  EXPECT_EQ(Find<QPushButton>(f.TabGenerate, "BitBtn1")->text(), "Generate HTML animation");
+  EXPECT_EQ(Find<QLabel>(f.TabOpenSave, "Label13")->text(), "Welcome to Tesselink");
+  EXPECT_EQ(Find<QComboBox>(f.TabCapture, "ComboBox1")->currentText(), "Escape");
+  EXPECT_EQ(Find<QComboBox>(f.TabCapture, "ComboBox3")->currentText(), "F9");
+  EXPECT_EQ(Find<QComboBox>(f.TabCapture, "ComboBox2")->currentText(), "Active window");
+  EXPECT_TRUE(Find<QRadioButton>(f.TabCapture, "RadioButton2")->isChecked());
+  EXPECT_EQ(Find<QSpinBox>(f.TabCapture, "SpinEdit1")->value(), 160);
+  EXPECT_EQ(Find<QPushButton>(f.TabCapture, "BitBtn2")->text(), "Start Capture");
   EXPECT_TRUE(std::filesystem::is_directory(f.State.WorkFolder));
   EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST_F(MainWindowTest, SpeedSliderNamesTheChosenSpeed) {
-  form().TabGenerate->TrackBar2->setValue(0);
-  EXPECT_EQ(form().TabGenerate->Label18->text(), "0.4x");
-  form().TabGenerate->TrackBar2->setValue(13);
-  EXPECT_EQ(form().TabGenerate->Label18->text(), "3.0x");
+  Find<QSlider>(form().TabGenerate, "TrackBar2")->setValue(0);
+  EXPECT_EQ(Find<QLabel>(form().TabGenerate, "Label18")->text(), "0.4x");
+  Find<QSlider>(form().TabGenerate, "TrackBar2")->setValue(13);
+  EXPECT_EQ(Find<QLabel>(form().TabGenerate, "Label18")->text(), "3.0x");
 }
 
 TEST_F(MainWindowTest, PageButtonsShowTheirPageInBoldAndHideTheEmbedTag) {
@@ -112,41 +112,43 @@ TEST_F(MainWindowTest, PageButtonsShowTheirPageInBoldAndHideTheEmbedTag) {
     QPushButton* button;
     int page;
   };
-  const Step steps[] = {{f.Panel2->BitBtn5, 2},
-                        {f.Panel2->BitBtn4, 1},
-                        {f.Panel2->BitBtn3, 0},
-                        {f.Panel2->BitBtn5, 2}};
+  const Step steps[] = {{Find<QPushButton>(f.Panel2, "BitBtn5"), 2},
+                        {Find<QPushButton>(f.Panel2, "BitBtn4"), 1},
+                        {Find<QPushButton>(f.Panel2, "BitBtn3"), 0},
+                        {Find<QPushButton>(f.Panel2, "BitBtn5"), 2}};
   for (const Step& step : steps) {
-    f.TabGenerate->Label21->show();
-    f.TabGenerate->Edit2->show();
+    Find<QLabel>(f.TabGenerate, "Label21")->show();
+    Find<QLineEdit>(f.TabGenerate, "Edit2")->show();
     QTest::mouseClick(step.button, Qt::LeftButton);
     EXPECT_EQ(f.PageControl1->currentIndex(), step.page);
     for (QPushButton* button : PageButtons(f)) {
       EXPECT_EQ(button->font().bold(), button == step.button) << button->text().toStdString();
     }
-    EXPECT_FALSE(f.TabGenerate->Label21->isVisibleTo(f.TabGenerate));
-    EXPECT_FALSE(f.TabGenerate->Edit2->isVisibleTo(f.TabGenerate));
+    EXPECT_FALSE(Find<QLabel>(f.TabGenerate, "Label21")->isVisibleTo(f.TabGenerate));
+    EXPECT_FALSE(Find<QLineEdit>(f.TabGenerate, "Edit2")->isVisibleTo(f.TabGenerate));
   }
   // The hidden "Open/Save project" button reaches the OpenSave page.
-  f.BitBtn3Click(f.Panel2->BitBtn9);
+  f.BitBtn3Click(Find<QPushButton>(f.Panel2, "BitBtn9"));
   EXPECT_EQ(f.PageControl1->currentIndex(), 3);
-  EXPECT_TRUE(f.Panel2->BitBtn9->font().bold());
+  EXPECT_TRUE(Find<QPushButton>(f.Panel2, "BitBtn9")->font().bold());
 }
 
 TEST_F(MainWindowTest, EditPageRequestsTheStripOnlyWhileItShowsNoFrame) {
   TForm1& f = form();
   f.EnableRecordingCommands();
-  f.TabEdit->StripSelection = 5;
-  QTest::mouseClick(f.Panel2->BitBtn4, Qt::LeftButton);
-  EXPECT_TRUE(f.TabEdit->Timer2->isActive());
-  EXPECT_EQ(f.TabEdit->Timer2->interval(), 800);
-  EXPECT_EQ(f.TabEdit->StripSelection, 0);
-  f.TabEdit->Timer2->stop();
+  f.Session().SetStripSelection(5);
+  QTimer* strip = Find<QTimer>(f.TabEdit, "Timer2");
+  QTest::mouseClick(Find<QPushButton>(f.Panel2, "BitBtn4"), Qt::LeftButton);
+  EXPECT_TRUE(strip->isActive());
+  EXPECT_EQ(strip->interval(), 800);
+  EXPECT_EQ(f.Session().StripSelection(), 0);
+  strip->stop();
 
-  f.TabEdit->SelectedFrameIndex = 2;
-  QTest::mouseClick(f.Panel2->BitBtn5, Qt::LeftButton);
-  QTest::mouseClick(f.Panel2->BitBtn4, Qt::LeftButton);
-  EXPECT_FALSE(f.TabEdit->Timer2->isActive());
+  f.State.Frames = MovingBandRecording(3);
+  f.Session().Select(2);
+  QTest::mouseClick(Find<QPushButton>(f.Panel2, "BitBtn5"), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(f.Panel2, "BitBtn4"), Qt::LeftButton);
+  EXPECT_FALSE(strip->isActive());
 }
 
 TEST_F(MainWindowTest, RecordingCommandsFollowTheRecording) {
@@ -156,17 +158,19 @@ TEST_F(MainWindowTest, RecordingCommandsFollowTheRecording) {
   EXPECT_EQ(RecordingCommands(f), "EGS");
   f.ResetRecording();
   EXPECT_EQ(RecordingCommands(f), "---");
-  EXPECT_EQ(f.TabEdit->SelectedFrameIndex, -1);
-  EXPECT_FALSE(f.TabEdit->PanGauche->isVisibleTo(f.TabEdit));
+  EXPECT_EQ(f.Session().SelectedFrame(), -1);
+  EXPECT_FALSE(Find<QFrame>(f.TabEdit, "PanGauche")->isVisibleTo(f.TabEdit));
 
   OpenProject(WriteProjectFile(MovingBandRecording(2), folder / "two.tln"));
   EXPECT_EQ(RecordingCommands(f), "EGS");
   // Opening another project empties the recording first; a failed open leaves them off.
-  tesselink::testing::WriteFileText(folder / "broken.tln", "not a project");
+  tesselink::WriteFileText(folder / "broken.tln", "not a project");
   OpenProject(folder / "broken.tln");
   EXPECT_EQ(RecordingCommands(f), "EGS");
   EXPECT_EQ(f.State.Frames.Count(), 2u);
-  for (QPushButton* button : {f.Panel2->BitBtn13, f.Panel2->BitBtn3, f.Panel2->BitBtn8}) {
+  for (QPushButton* button :
+       {Find<QPushButton>(f.Panel2, "BitBtn13"), Find<QPushButton>(f.Panel2, "BitBtn3"),
+        Find<QPushButton>(f.Panel2, "BitBtn8")}) {
     EXPECT_TRUE(button->isEnabled());
   }
 }
@@ -194,35 +198,40 @@ TEST_F(MainWindowTest, ArrowsAndDeleteActOnFramesOnlyOnTheEditPageOutsideItsFiel
   f.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
 
-  for (QPushButton* page : {f.Panel2->BitBtn3, f.Panel2->BitBtn5}) {
+  for (QPushButton* page :
+       {Find<QPushButton>(f.Panel2, "BitBtn3"), Find<QPushButton>(f.Panel2, "BitBtn5")}) {
     QTest::mouseClick(page, Qt::LeftButton);
     for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Delete}) QTest::keyClick(window, key);
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
   }
   EXPECT_TRUE(recorder.commands.empty());
 
-  QTest::mouseClick(f.Panel2->BitBtn4, Qt::LeftButton);
-  f.Panel2->BitBtn4->setFocus();
+  QTest::mouseClick(Find<QPushButton>(f.Panel2, "BitBtn4"), Qt::LeftButton);
+  Find<QPushButton>(f.Panel2, "BitBtn4")->setFocus();
   QTest::keyClick(window, Qt::Key_Right);
   QTest::keyClick(window, Qt::Key_Left);
-  QTest::keyClick(window, Qt::Key_Delete);  // fails inside; the failure is dropped
+  QTest::keyClick(window, Qt::Key_Delete);  // fails inside: reported, and the keys go on
   QTest::keyClick(window, Qt::Key_A);
   QTest::keyClick(window, Qt::Key_Z);  // without Ctrl: nothing
   QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
   QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(recorder.commands,
             (std::vector<std::string>{"next", "previous", "delete", "undo", "redo"}));
-  EXPECT_TRUE(dialogs.errors.empty());
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0],
+            (std::pair<std::string, std::string>{"tesselink", "deleting failed"}));
 
   // With one of the four fields focused the keys are the field's own.
-  f.TabEdit->PanGauche->show();
+  QFrame* panel = Find<QFrame>(f.TabEdit, "PanGauche");
+  panel->show();
   for (QLineEdit* field :
-       {f.TabEdit->EdX, f.TabEdit->EdY, f.TabEdit->EdDuration, f.TabEdit->EdLinkTitle}) {
+       {Find<QLineEdit>(panel, "EdX"), Find<QLineEdit>(panel, "EdY"),
+        Find<QLineEdit>(panel, "EdDuration"), Find<QLineEdit>(panel, "EdLinkTitle")}) {
     recorder.commands.clear();
     field->setText("123");
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    ASSERT_TRUE(testing::WaitUntil([field] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(WaitUntil([field] { return field->hasFocus(); }, 2000));
     field->setCursorPosition(0);
     QTest::keyClick(window, Qt::Key_Delete);
     QTest::keyClick(window, Qt::Key_Right);
@@ -244,7 +253,7 @@ TEST(MainWindowCloseTest, SaveQuestionDecidesWhetherTheWindowCloses) {
     const std::filesystem::path saved = fixture.folder / "kept.tln";
     if (answer == Answer::kYes) fixture.dialogs.saveAnswers.push_back(saved);
 
-    QTest::mouseClick(f.Panel2->BitBtn8, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(f.Panel2, "BitBtn8"), Qt::LeftButton);
 
     ASSERT_EQ(fixture.dialogs.questions.size(), 1u);
     const Question& question = fixture.dialogs.questions[0];
@@ -275,7 +284,7 @@ TEST(MainWindowLifetimeTest, WorkingFolderLivesAsLongAsTheWindow) {
     WindowFixture fixture;
     work = fixture.form().State.WorkFolder;
     ASSERT_TRUE(std::filesystem::is_directory(work));
-    tesselink::testing::WriteFileText(work / "scratch.png", "x");
+    tesselink::WriteFileText(work / "scratch.png", "x");
   }
   EXPECT_FALSE(std::filesystem::exists(work));
 }
@@ -284,7 +293,7 @@ TEST_F(MainWindowTest, StartCaptureWithoutADesktopSaysWhyAndAsksNothing) {
   TForm1& f = form();
   f.State.Frames = MovingBandRecording(1);
   f.State.Frames.SetModified(true);
-  QTest::mouseClick(f.TabCapture->BitBtn2, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(f.TabCapture, "BitBtn2"), Qt::LeftButton);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_NE(dialogs.messages[0].text.find("\"offscreen\" platform"), std::string::npos)
       << dialogs.messages[0].text;
@@ -295,4 +304,4 @@ TEST_F(MainWindowTest, StartCaptureWithoutADesktopSaysWhyAndAsksNothing) {
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
 void MakeFile(const std::filesystem::path& file, std::filesystem::perms perms) {
@@ -49,4 +49,4 @@ TEST(ProgramFileFilterTest, ListsFoldersAndRunnableFilesOnly) {
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

@@ -5,20 +5,17 @@
 #include "project/project_file.hpp"
 #include "window_test_support.hpp"
 
-namespace tesselink::app {
+namespace tesselink {
 namespace {
 
-using testing::MovingBandRecording;
-using testing::WriteProjectFile;
-
-class ProjectButtonsTest : public ::testing::Test, public testing::WindowFixture {};
+class ProjectButtonsTest : public ::testing::Test, public WindowFixture {};
 
 TEST_F(ProjectButtonsTest, OpenShowsTheGeneratePageWithTheProjectsName) {
   TForm1& f = form();
   const auto file = WriteProjectFile(MovingBandRecording(4), folder / "Band tour.tln");
   // The progress panel stands in for the top bar while the file is decompressed.
   int panelShownForUpdates = 0;
-  QObject::connect(f.Panel3->ProgressBar3, &QProgressBar::valueChanged, [&] {
+  QObject::connect(Find<QProgressBar>(f.Panel3, "ProgressBar3"), &QProgressBar::valueChanged, [&] {
     panelShownForUpdates +=
         f.Panel3->isVisible() && !f.Panel2->isVisible() && f.Panel3->geometry().top() == 16;
   });
@@ -38,10 +35,10 @@ TEST_F(ProjectButtonsTest, OpenShowsTheGeneratePageWithTheProjectsName) {
   EXPECT_EQ(f.State.Frames.Count(), 4u);
   EXPECT_FALSE(f.State.Frames.Modified());
   EXPECT_EQ(f.PageControl1->currentIndex(), 2);
-  EXPECT_TRUE(f.Panel2->BitBtn5->font().bold());
-  EXPECT_FALSE(f.Panel2->BitBtn3->font().bold());
-  EXPECT_EQ(f.TabGenerate->Edit1->text(), "Band tour");
-  EXPECT_EQ(f.TabEdit->SelectedFrameIndex, -1);
+  EXPECT_TRUE(Find<QPushButton>(f.Panel2, "BitBtn5")->font().bold());
+  EXPECT_FALSE(Find<QPushButton>(f.Panel2, "BitBtn3")->font().bold());
+  EXPECT_EQ(Find<QLineEdit>(f.TabGenerate, "Edit1")->text(), "Band tour");
+  EXPECT_EQ(f.Session().SelectedFrame(), -1);
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -52,11 +49,11 @@ TEST_F(ProjectButtonsTest, SaveWritesTheProjectAndSaysSo) {
   const auto target = folder / "renamed.tln";
   dialogs.saveAnswers.push_back(target);
   bool panelInPlaceOfTheBar = false;
-  QObject::connect(f.Panel3->ProgressBar3, &QProgressBar::valueChanged, [&] {
+  QObject::connect(Find<QProgressBar>(f.Panel3, "ProgressBar3"), &QProgressBar::valueChanged, [&] {
     panelInPlaceOfTheBar |= f.Panel3->isVisible() && !f.Panel2->isVisible();
   });
 
-  QTest::mouseClick(f.Panel2->BitBtn14, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(f.Panel2, "BitBtn14"), Qt::LeftButton);
 
   ASSERT_EQ(dialogs.saveDialogs.size(), 1u);
   const FileChoice& dialog = dialogs.saveDialogs[0];
@@ -77,9 +74,9 @@ TEST_F(ProjectButtonsTest, SaveWritesTheProjectAndSaysSo) {
 
   // The OpenSave page's buttons run the same commands.
   dialogs.saveAnswers.push_back(std::nullopt);
-  QTest::mouseClick(f.TabOpenSave->BitBtn11, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(f.TabOpenSave, "BitBtn11"), Qt::LeftButton);
   dialogs.openAnswers.push_back(std::nullopt);
-  QTest::mouseClick(f.TabOpenSave->BitBtn10, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(f.TabOpenSave, "BitBtn10"), Qt::LeftButton);
   EXPECT_EQ(dialogs.saveDialogs.size(), 2u);
   EXPECT_EQ(dialogs.openDialogs.size(), 2u);
 }
@@ -89,7 +86,7 @@ TEST_F(ProjectButtonsTest, OpenAsksToSaveUnsavedChangesFirst) {
   f.State.Frames = MovingBandRecording(2);
   f.State.Frames.SetModified(true);
   dialogs.questionAnswers.push_back(Answer::kCancel);
-  QTest::mouseClick(f.Panel2->BitBtn13, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(f.Panel2, "BitBtn13"), Qt::LeftButton);
   EXPECT_EQ(dialogs.questions.size(), 1u);
   EXPECT_TRUE(dialogs.openDialogs.empty());
   EXPECT_EQ(f.State.Frames.Count(), 2u);
@@ -103,7 +100,7 @@ TEST_F(ProjectButtonsTest, OpenAsksToSaveUnsavedChangesFirst) {
 TEST_F(ProjectButtonsTest, DamagedOrUnreadableFilesAreReportedAndChangeNothing) {
   TForm1& f = form();
   OpenProject(WriteProjectFile(MovingBandRecording(2), folder / "good.tln"));
-  tesselink::testing::WriteFileText(folder / "cut.tln", std::string("\x5d\x00\x00\x80", 4));
+  tesselink::WriteFileText(folder / "cut.tln", std::string("\x5d\x00\x00\x80", 4));
   OpenProject(folder / "cut.tln");
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text.rfind("Sorry, an error occured during project import:\r", 0),
@@ -111,10 +108,10 @@ TEST_F(ProjectButtonsTest, DamagedOrUnreadableFilesAreReportedAndChangeNothing) 
       << dialogs.messages[0].text;
   EXPECT_EQ(dialogs.messages[0].caption, "tesselink");
   EXPECT_EQ(f.State.Frames.Count(), 2u);
-  EXPECT_EQ(f.TabGenerate->Edit1->text(), "good");
+  EXPECT_EQ(Find<QLineEdit>(f.TabGenerate, "Edit1")->text(), "good");
   EXPECT_FALSE(f.Panel3->isVisible());
   EXPECT_TRUE(f.Panel2->isVisible());
 }
 
 }  // namespace
-}  // namespace tesselink::app
+}  // namespace tesselink

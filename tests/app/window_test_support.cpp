@@ -9,7 +9,7 @@
 #include "model/png_codec.hpp"
 #include "project/project_file.hpp"
 
-namespace tesselink::app::testing {
+namespace tesselink {
 namespace {
 
 template <typename T>
@@ -76,7 +76,7 @@ WindowFixture::~WindowFixture() {
 
 void WindowFixture::OpenProject(const std::filesystem::path& file) {
   dialogs.openAnswers.push_back(file);
-  QTest::mouseClick(form().Panel2->BitBtn13, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(form().Panel2, "BitBtn13"), Qt::LeftButton);
 }
 
 Recording MovingBandRecording(int frames) {
@@ -123,4 +123,4 @@ std::filesystem::path ArtifactFolder() {
   return folder;
 }
 
-}  // namespace tesselink::app::testing
+}  // namespace tesselink

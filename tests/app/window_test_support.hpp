@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +17,7 @@
 #include "model/recording.hpp"
 #include "support/test_support.hpp"
 
-namespace tesselink::app::testing {
+namespace tesselink {
 
 // Answers every dialog from a script and notes what was asked; a dialog that the script did
 // not expect fails the test and is cancelled, so that no test ever waits on a modal window.
@@ -52,7 +55,7 @@ class WindowFixture {
   ~WindowFixture();
 
   ScriptedDialogs dialogs;
-  tesselink::testing::TempDir folder;
+  tesselink::TempDir folder;
   TForm1& form() { return *form_; }
   // Where the dialogs start.
   std::filesystem::path ProgramFolder() const { return folder.Path() / "bin"; }
@@ -64,6 +67,16 @@ class WindowFixture {
   std::optional<WindowDesktop> platformDesktop_;
   std::unique_ptr<TForm1> form_;
 };
+
+// The control (or timer, or action) that carries the design name `name` under `root`, found as
+// a person finds it on the screen; the pages keep their controls to themselves. One that is not
+// there fails the test with its name instead of crashing it.
+template <typename Control>
+Control* Find(const QObject* root, const char* name) {
+  auto* found = root->findChild<Control*>(QString::fromLatin1(name));
+  if (found == nullptr) throw std::runtime_error(std::string("no control named ") + name);
+  return found;
+}
 
 // A recording of `frames` frames in which a band moves across a 320 x 240 picture.
 Recording MovingBandRecording(int frames);
@@ -77,4 +90,4 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 60000);
 // Where the tests leave pictures of the window for people to look at.
 std::filesystem::path ArtifactFolder();
 
-}  // namespace tesselink::app::testing
+}  // namespace tesselink

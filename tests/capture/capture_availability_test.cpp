@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 TEST(CaptureAvailability, WaylandWithoutAnXServerThatSeesTheDesktopIsRefusedInOneSentence) {
@@ -31,4 +31,4 @@ TEST(CaptureAvailability, WaylandWithoutAnXServerThatSeesTheDesktopIsRefusedInOn
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

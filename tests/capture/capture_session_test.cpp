@@ -7,11 +7,8 @@
 #include "capture/fake_desktop.hpp"
 #include "capture/virtual_keys.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
-
-using testing::FakeClock;
-using testing::FakeDesktop;
 
 // The main window as the session sees it: controls to set, and a log of what was done.
 class FakeWindow final : public CaptureWindow {
@@ -19,15 +16,13 @@ class FakeWindow final : public CaptureWindow {
   CaptureSettings settings;
   bool capturePage = true;
   bool saveAgreed = true;
-  bool timerOn = false;
+  bool captureTimerOn = false;
+  int countdownInterval = 0;  // 0 while the countdown timer is off
   int interval = 0;
-  std::string caption{kCaptionFirstStart};
+  std::string caption{"Start Capture"};
   std::vector<std::string> log;
   std::vector<std::string> titles;
   std::vector<std::string> notices;
-  int sleeps = 0;
-  // Runs while the session lets the window handle events (the countdown).
-  std::function<void()> pendingEvents;
 
   CaptureSettings Settings() const override { return settings; }
   void SetStartStopKey(std::string_view keyName) override {
@@ -51,23 +46,20 @@ class FakeWindow final : public CaptureWindow {
     notices.push_back(title + "|" + text);
   }
   void HideNotice() override { log.push_back("hide notice"); }
-  void ProcessPendingEvents() override {
-    if (pendingEvents) std::exchange(pendingEvents, {})();
-  }
-  void Sleep(int milliseconds) override {
-    EXPECT_EQ(milliseconds, 1000);
-    ++sleeps;
+  void StartCountdownTimer(int milliseconds) override {
+    countdownInterval = milliseconds;
+    log.push_back("countdown on");
   }
   void StartCaptureTimer(int milliseconds) override {
-    timerOn = true;
+    captureTimerOn = true;
     interval = milliseconds;
     log.push_back("timer on");
   }
   void StopTimers() override {
-    timerOn = false;
+    captureTimerOn = false;
+    countdownInterval = 0;
     log.push_back("timers off");
   }
-  bool CaptureTimerOn() const override { return timerOn; }
   void EnableRecordingCommands() override { log.push_back("enable edit"); }
   void SetModified() override { log.push_back("modified"); }
   void ShowEditPage() override { log.push_back("edit page"); }
@@ -82,6 +74,23 @@ class CaptureSessionTest : public ::testing::Test {
     desktop.virtualScreen = Rect{-1280, -200, 1920, 1080};
   }
 
+  // The countdown timer's ticks, one a second, for as long as it runs (at most `ticks`).
+  int RunCountdown(int ticks = 100) {
+    int ran = 0;
+    while (window.countdownInterval > 0 && ran < ticks) {
+      EXPECT_EQ(window.countdownInterval, 1000);
+      clock.Advance(1000);
+      session.CountdownTick();
+      ++ran;
+    }
+    return ran;
+  }
+  // Starts a session and runs its countdown to the end.
+  void StartCapture() {
+    session.ToggleCapture();
+    RunCountdown();
+  }
+
   FakeDesktop desktop;
   FakeClock clock;
   FrameGrabber grabber{desktop, clock, 1};
@@ -93,11 +102,16 @@ class CaptureSessionTest : public ::testing::Test {
 TEST_F(CaptureSessionTest, TimedCaptureFromStartToStop) {
   session.RegisterStartStopHotKey();
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, kVirtualKeyEscape}}));
-  session.BitBtn2Click();
+  session.ToggleCapture();
+  EXPECT_EQ(session.State(), CaptureState::kCountdown);
+  EXPECT_EQ(window.caption, "Stop capture");
+  EXPECT_EQ(RunCountdown(), 5);
+  EXPECT_EQ(session.State(), CaptureState::kCapturingTimed);
 
-  EXPECT_EQ(window.caption, kCaptionStop);
-  EXPECT_EQ(window.log, (std::vector<std::string>{"ask to save", "reset", "minimise",
-                                                  "capture icon", "hide notice", "timer on"}));
+  EXPECT_EQ(window.caption, "Stop capture");
+  EXPECT_EQ(window.log,
+            (std::vector<std::string>{"ask to save", "reset", "minimise", "capture icon",
+                                      "countdown on", "timers off", "hide notice", "timer on"}));
   EXPECT_EQ(desktop.compositionCalls, std::vector<bool>{false});
   EXPECT_EQ(window.titles, (std::vector<std::string>{"Start capture in 5s", "Start capture in 4s",
                                                      "Start capture in 3s", "Start capture in 2s",
@@ -105,19 +119,21 @@ TEST_F(CaptureSessionTest, TimedCaptureFromStartToStop) {
   ASSERT_EQ(window.notices.size(), 5u);
   EXPECT_EQ(window.notices[0],
             "tesselink|\rStarting capture in\r5 seconds...\r\rPress Escape to stop capture.");
-  EXPECT_EQ(window.sleeps, 5);
+  EXPECT_EQ(window.notices[4],
+            "tesselink|\rStarting capture in\r1 seconds...\r\rPress Escape to stop capture.");
   EXPECT_EQ(window.interval, 160);
   // The active window without its shadow.
   EXPECT_EQ(session.CaptureRect(), (Rect{100, 50, 700, 550}));
 
   for (int i = 0; i < 3; ++i) {
     clock.Advance(160);
-    session.CaptureTimerTick();
+    session.CaptureTick();
   }
   window.log.clear();
   window.titles.clear();
-  session.BitBtn2Click();
-  EXPECT_EQ(window.caption, kCaptionStart);
+  session.ToggleCapture();
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_EQ(window.caption, "Start capture");
   EXPECT_EQ(window.log,
             (std::vector<std::string>{"ask to save", "timers off", "enable edit", "modified",
                                       "edit page", "hide notice", "saved icon", "restore"}));
@@ -131,42 +147,39 @@ TEST_F(CaptureSessionTest, TimedCaptureFromStartToStop) {
 
 TEST_F(CaptureSessionTest, StartStopHotKeyDuringTheCountdownEndsTheSessionBeforeAnyFrame) {
   window.settings.disableComposition = false;
-  int countdownChecks = 0;
-  std::function<void()> atThirdSecond = [&] {
-    if (++countdownChecks < 3) {
-      window.pendingEvents = atThirdSecond;
-      return;
-    }
-    EXPECT_TRUE(session.HotKey(kStartStopHotKeyId));
-  };
-  window.pendingEvents = atThirdSecond;
-  session.BitBtn2Click();
-  EXPECT_EQ(window.caption, kCaptionStart);
-  EXPECT_EQ(window.sleeps, 2);
-  EXPECT_FALSE(window.timerOn);
+  session.ToggleCapture();
+  EXPECT_EQ(RunCountdown(2), 2);
+  EXPECT_TRUE(session.HotKeyPressed(kStartStopHotKeyId));
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_EQ(window.caption, "Start capture");
+  EXPECT_EQ(window.countdownInterval, 0) << "the countdown timer is off";
+  session.CountdownTick();  // a tick that was already on its way does nothing
+  EXPECT_FALSE(window.captureTimerOn);
   EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "timer on"), 0);
   EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "edit page"), 1);
   EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "enable edit"), 1);
   EXPECT_TRUE(recording.Empty());
+  EXPECT_TRUE(desktop.grabbedAreas.empty());
   EXPECT_TRUE(desktop.compositionCalls.empty());  // the box was unchecked throughout
 }
 
-TEST_F(CaptureSessionTest, ACountdownWhoseSessionWasStoppedAndRestartedGivesUp) {
-  // During the first countdown: stop, then start again (its own countdown runs to the end).
-  window.pendingEvents = [&] {
-    session.BitBtn2Click();
-    session.BitBtn2Click();
-  };
-  session.BitBtn2Click();
-  EXPECT_EQ(window.caption, kCaptionStop);
+TEST_F(CaptureSessionTest, ASessionStoppedAndRestartedDuringItsCountdownCountsFromFiveAgain) {
+  session.ToggleCapture();
+  RunCountdown(3);
+  session.ToggleCapture();
+  session.ToggleCapture();
+  EXPECT_EQ(session.State(), CaptureState::kCountdown);
+  EXPECT_EQ(session.CountdownSecondsLeft(), 5);
+  EXPECT_EQ(RunCountdown(), 5);
+  EXPECT_EQ(session.State(), CaptureState::kCapturingTimed);
   EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "timer on"), 1);
-  EXPECT_EQ(window.sleeps, 5);  // the second countdown's; the first gave up before sleeping
 }
 
 TEST_F(CaptureSessionTest, CancellingTheSaveQuestionChangesNothing) {
   window.saveAgreed = false;
-  session.BitBtn2Click();
-  EXPECT_EQ(window.caption, kCaptionFirstStart);
+  session.ToggleCapture();
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_EQ(window.caption, "Start Capture");
   EXPECT_EQ(window.log, std::vector<std::string>{"ask to save"});
   EXPECT_TRUE(window.titles.empty());
 }
@@ -185,48 +198,53 @@ TEST_F(CaptureSessionTest, HotKeyModeMovesTheStartStopKeyOffTheFrameKey) {
     window.settings.startStopKey = c.startStop;
     window.settings.frameKey = c.frame;
     session.RegisterStartStopHotKey();
-    session.BitBtn2Click();
+    StartCapture();
+    EXPECT_EQ(session.State(), CaptureState::kCapturingByHotkey);
     EXPECT_EQ(window.settings.startStopKey, c.startStopAfter) << c.startStop << c.frame;
     EXPECT_EQ(desktop.hotKeys[kStartStopHotKeyId], KeyNameToVirtualKey(c.startStopAfter));
     EXPECT_EQ(desktop.hotKeys[kFrameHotKeyId], KeyNameToVirtualKey(c.frame));
     EXPECT_EQ(window.titles.back(), std::string("Hit ") + c.frame + " to capture");
-    EXPECT_FALSE(window.timerOn);
-    session.BitBtn2Click();
+    EXPECT_FALSE(window.captureTimerOn);
+    session.ToggleCapture();
     EXPECT_EQ(desktop.hotKeys.count(kFrameHotKeyId), 0u);
   }
 }
 
-TEST_F(CaptureSessionTest, FrameHotKeyGrabsOnlyDuringASessionAndRestoringDoesNotStopIt) {
+TEST_F(CaptureSessionTest, FrameHotKeyGrabsOnlyWhileCapturingAndRestoringDoesNotStopIt) {
   window.settings.hotKeyMode = true;
-  EXPECT_FALSE(session.HotKey(kFrameHotKeyId));  // idle: passed on
-  session.BitBtn2Click();
+  EXPECT_FALSE(session.HotKeyPressed(kFrameHotKeyId));  // idle: passed on
+  session.ToggleCapture();
+  EXPECT_FALSE(session.HotKeyPressed(kFrameHotKeyId));  // counting down: passed on
+  RunCountdown();
   for (int i = 0; i < 3; ++i) {
     clock.Advance(4000);
-    EXPECT_TRUE(session.HotKey(kFrameHotKeyId));
+    EXPECT_TRUE(session.HotKeyPressed(kFrameHotKeyId));
   }
-  session.FormWindowStateChange(false);  // restored: a hotkey-mode capture goes on
-  EXPECT_EQ(window.caption, kCaptionStop);
-  EXPECT_TRUE(session.HotKey(kStartStopHotKeyId));
-  EXPECT_EQ(window.caption, kCaptionStart);
+  session.WindowStateChanged(false);  // restored: a hotkey-mode capture goes on
+  EXPECT_EQ(session.State(), CaptureState::kCapturingByHotkey);
+  EXPECT_TRUE(session.HotKeyPressed(kStartStopHotKeyId));
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
   ASSERT_EQ(recording.Count(), 3u);
   for (const TScreenshot& frame : recording.Frames()) EXPECT_EQ(frame.Dur, 360);
 }
 
 TEST_F(CaptureSessionTest, RestoringTheWindowEndsATimedCaptureNotACountdown) {
-  window.pendingEvents = [&] { session.FormWindowStateChange(false); };
-  session.BitBtn2Click();
-  EXPECT_EQ(window.caption, kCaptionStop);  // the countdown went on
-  session.FormWindowStateChange(true);      // minimised again: nothing
-  EXPECT_EQ(window.caption, kCaptionStop);
-  session.FormWindowStateChange(false);
-  EXPECT_EQ(window.caption, kCaptionStart);
+  session.ToggleCapture();
+  session.WindowStateChanged(false);
+  EXPECT_EQ(session.State(), CaptureState::kCountdown);  // the countdown goes on
+  RunCountdown();
+  session.WindowStateChanged(true);  // minimised again: nothing
+  EXPECT_EQ(session.State(), CaptureState::kCapturingTimed);
+  session.WindowStateChanged(false);
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
 }
 
 TEST_F(CaptureSessionTest, StartStopHotKeyOutsideTheCapturePageIsPassedOn) {
   window.capturePage = false;
-  EXPECT_FALSE(session.HotKey(kStartStopHotKeyId));
-  EXPECT_FALSE(session.HotKey(99));
-  EXPECT_EQ(window.caption, kCaptionFirstStart);
+  EXPECT_FALSE(session.HotKeyPressed(kStartStopHotKeyId));
+  EXPECT_FALSE(session.HotKeyPressed(99));
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_EQ(window.caption, "Start Capture");
   EXPECT_TRUE(window.log.empty());
 }
 
@@ -249,23 +267,23 @@ TEST_F(CaptureSessionTest, CaptureRectangleForEachAreaAndWindowState) {
     window.settings.area = c.area;
     window.settings.noWindowShadows = c.noShadows;
     desktop.foreground = c.foreground;
-    session.BitBtn2Click();
+    StartCapture();
     EXPECT_EQ(session.CaptureRect(), c.expected) << "window " << c.foreground;
     clock.Advance(10);
-    session.CaptureTimerTick();
+    session.CaptureTick();
     EXPECT_EQ(desktop.grabbedAreas.back(), c.expected);
-    session.BitBtn2Click();
+    session.ToggleCapture();
   }
 }
 
 TEST_F(CaptureSessionTest, ChangingTheStartStopListMovesTheHotKey) {
   session.RegisterStartStopHotKey();
   window.settings.startStopKey = "Pause";
-  session.ComboBox1Change();
+  session.HotkeyChanged();
   EXPECT_EQ(desktop.hotKeys, (std::map<int, int>{{kStartStopHotKeyId, kVirtualKeyPause}}));
   session.UnregisterHotKeys();
   EXPECT_TRUE(desktop.hotKeys.empty());
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

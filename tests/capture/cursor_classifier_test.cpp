@@ -6,7 +6,7 @@
 #include "model/cursor_types.hpp"
 #include "model/drawing.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 CursorImage Shape(std::string name, int width, int height, Colour colour, int hotX = 0,
@@ -131,4 +131,4 @@ TEST(VirtualKeys, TheSixteenNamesAndF12MapToTheirCodesAnythingElseToNoKey) {
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

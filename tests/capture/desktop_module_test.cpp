@@ -4,7 +4,7 @@
 
 #include "capture/capture_availability.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 TEST(CaptureBackEndChoice, TheSessionChoosesAndTheVariableOverrides) {
@@ -50,4 +50,4 @@ TEST(CaptureBackEndChoice, AMissingModuleIsNamedWithTheLoadersReason) {
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

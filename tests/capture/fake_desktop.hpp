@@ -9,7 +9,7 @@
 #include "capture/desktop_services.hpp"
 #include "capture/steady_clock.hpp"
 
-namespace tesselink::capture::testing {
+namespace tesselink {
 
 // Desktop services that a test sets up field by field, and that record what was asked of them.
 class FakeDesktop final : public DesktopServices {
@@ -82,4 +82,4 @@ class FakeClock final : public SteadyClock {
   TimePoint now{std::chrono::hours(1)};
 };
 
-}  // namespace tesselink::capture::testing
+}  // namespace tesselink

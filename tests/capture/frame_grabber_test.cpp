@@ -5,18 +5,15 @@
 #include "capture/fake_desktop.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
-
-using testing::FakeClock;
-using testing::FakeDesktop;
 
 class FrameGrabberTest : public ::testing::Test {
  protected:
   // One timer tick `milliseconds` after the last one.
-  bool TickAfter(int milliseconds, GrabSender sender = GrabSender::kCaptureTimer) {
+  bool TickAfter(int milliseconds, GrabTrigger trigger = GrabTrigger::kCaptureTimer) {
     clock.Advance(milliseconds);
-    return grabber.Timer1Timer(frames, area, skipIdle, sender);
+    return grabber.GrabFrame(frames, area, skipIdle, trigger);
   }
 
   FakeDesktop desktop;
@@ -62,7 +59,7 @@ TEST_F(FrameGrabberTest, TimerDurationsAreTheTimesBetweenGrabsHotKeyFramesKeep36
   TickAfter(10);
   TickAfter(160);
   TickAfter(173);
-  TickAfter(2000, GrabSender::kFrameHotKey);  // a hotkey frame leaves the previous duration
+  TickAfter(2000, GrabTrigger::kFrameHotKey);  // a hotkey frame leaves the previous duration
   TickAfter(50);
   grabber.WaitForPictures(frames);
   ASSERT_EQ(frames.Count(), 5u);
@@ -75,7 +72,7 @@ TEST_F(FrameGrabberTest, TimerDurationsAreTheTimesBetweenGrabsHotKeyFramesKeep36
   Recording hotKeyMode;
   for (int i = 0; i < 3; ++i) {
     clock.Advance(5000);
-    grabber.Timer1Timer(hotKeyMode, area, false, GrabSender::kFrameHotKey);
+    grabber.GrabFrame(hotKeyMode, area, false, GrabTrigger::kFrameHotKey);
   }
   grabber.WaitForPictures(hotKeyMode);
   for (const TScreenshot& frame : hotKeyMode.Frames()) EXPECT_EQ(frame.Dur, 360);
@@ -114,16 +111,16 @@ TEST_F(FrameGrabberTest, IdleSkippingCutsAPauseOutOfTheRecording) {
 TEST_F(FrameGrabberTest, AShortClickBetweenTicksIsLatchedForTheNextFrameOnly) {
   TickAfter(0);
   // A click of 20 ms between two 160 ms ticks, seen by the 8 ms poll.
-  grabber.Timer3Timer();
+  grabber.PollButtons();
   desktop.buttons = kLeftButton;
-  grabber.Timer3Timer();
-  grabber.Timer3Timer();
+  grabber.PollButtons();
+  grabber.PollButtons();
   desktop.buttons = 0;
-  grabber.Timer3Timer();
+  grabber.PollButtons();
   TickAfter(160);
   TickAfter(160);
   desktop.buttons = kSecondExtraButton;
-  grabber.Timer3Timer();
+  grabber.PollButtons();
   desktop.buttons = 0;
   TickAfter(160);
   grabber.WaitForPictures(frames);
@@ -159,7 +156,7 @@ TEST_F(FrameGrabberTest, HiddenUnreadableAndOwnCursors) {
 TEST_F(FrameGrabberTest, AFailedGrabLeavesTheFrameWithWhatWasSetAndPassesOn) {
   desktop.mouse = {0, 100};
   frames.Append(TScreenshot{});
-  EXPECT_THROW(grabber.Timer1Timer(frames, Rect{0, 0, 0, 10}, false, GrabSender::kCaptureTimer),
+  EXPECT_THROW(grabber.GrabFrame(frames, Rect{0, 0, 0, 10}, false, GrabTrigger::kCaptureTimer),
                std::invalid_argument);
   ASSERT_EQ(frames.Count(), 2u);
   EXPECT_EQ(frames[1].CurX, -32);
@@ -168,4 +165,4 @@ TEST_F(FrameGrabberTest, AFailedGrabLeavesTheFrameWithWhatWasSetAndPassesOn) {
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

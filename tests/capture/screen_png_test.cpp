@@ -7,7 +7,7 @@
 #include "capture/encoding_queue.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
 
 ScreenPicture NoisyPicture(int width, int height, unsigned seed) {
@@ -62,4 +62,4 @@ TEST(EncodingQueue, EveryPictureComesBackWithItsFrameAndFailuresAreKept) {
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

@@ -13,13 +13,6 @@
 namespace tesselink {
 namespace {
 
-using testing::QuotePath;
-using testing::RunCli;
-using testing::SolidImage;
-using testing::TempDir;
-using testing::WriteFileBytes;
-using testing::WriteFileText;
-
 void WritePng(const std::filesystem::path& path, int width, int height, std::uint8_t shade) {
   WriteFileBytes(path, EncodePng(SolidImage(width, height, Opaque(shade, 0, 0))));
 }
@@ -63,7 +56,7 @@ TEST(CliRoundTrip, PackOfUnpackGivesBackTheSameRecording) {
   ASSERT_EQ(RunCli("sample -o " + QuotePath(dir / "sample")).exitCode, 0);
   // Add an "Undef" frame with its own cursor picture, and a hidden cursor that still has a
   // position and a click, to the sample.
-  auto manifest = nlohmann::json::parse(testing::ReadFileText(dir / "sample" / "manifest.json"));
+  auto manifest = nlohmann::json::parse(ReadFileText(dir / "sample" / "manifest.json"));
   PixelImage cursor = SolidImage(64, 64, Opaque(250, 250, 250));
   cursor.SetPixel(32, 32, Opaque(200, 0, 0));
   WriteFileBytes(dir / "sample" / "own.bmp", EncodeBmp(cursor));
@@ -91,8 +84,7 @@ TEST(CliRoundTrip, PackOfUnpackGivesBackTheSameRecording) {
       RunCli("pack " + QuotePath(dir / "unpacked") + " -o " + QuotePath(dir / "again")).exitCode,
       0);
   for (const auto& entry : std::filesystem::directory_iterator(dir / "project")) {
-    EXPECT_EQ(testing::ReadFileBytes(entry.path()),
-              testing::ReadFileBytes(dir / "again" / entry.path().filename()))
+    EXPECT_EQ(ReadFileBytes(entry.path()), ReadFileBytes(dir / "again" / entry.path().filename()))
         << entry.path().filename();
   }
 }
@@ -210,7 +202,7 @@ TEST(CliInput, FramesThatNameOneFileShareItsBytesAndUnpackWritesItOnce) {
     {"image":"./a.png"},{"image":"also-a.png","duration":5}]})");
   ASSERT_EQ(RunCli("unpack " + QuotePath(dir.Path()) + " -o " + QuotePath(dir / "out")).exitCode,
             0);
-  const auto manifest = nlohmann::json::parse(testing::ReadFileText(dir / "out" / "manifest.json"));
+  const auto manifest = nlohmann::json::parse(ReadFileText(dir / "out" / "manifest.json"));
   std::vector<std::string> images;
   for (const auto& frame : manifest["frames"]) images.push_back(frame["image"]);
   EXPECT_EQ(images, (std::vector<std::string>{"f0001.png", "f0002.png", "f0001.png", "f0001.png"}));
@@ -306,8 +298,8 @@ TEST(CliOutput, AFailedWriteToStandardOutputIsReported) {
   for (const std::string& arguments :
        {"info --json " + QuotePath(dir.Path()), "info " + QuotePath(dir.Path()),
         "pack " + QuotePath(dir.Path()) + " -o " + QuotePath(dir / "p.tln")}) {
-    const auto result = testing::RunCommand("{ " + testing::ShellQuote(TESSELINK_CLI_PATH) + " " +
-                                            arguments + " > /dev/full; }");
+    const auto result =
+        RunCommand("{ " + ShellQuote(TESSELINK_CLI_PATH) + " " + arguments + " > /dev/full; }");
     EXPECT_EQ(result.exitCode, 1) << arguments;
     EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos)
         << arguments << ": " << result.err;

@@ -14,17 +14,8 @@
 namespace tesselink {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::ReadFileText;
-using testing::RunCommand;
-using testing::ShellQuote;
-using testing::SolidImage;
-using testing::TempDir;
-using testing::WriteFileBytes;
-using testing::WriteFileText;
-
-testing::CommandResult Generate(const std::string& arguments) {
-  return testing::RunCli("generate " + arguments);
+CommandResult Generate(const std::string& arguments) {
+  return RunCli("generate " + arguments);
 }
 
 PixelImage Screen(int shade) {
@@ -54,8 +45,8 @@ const std::vector<std::string> kOutputNames = {"demo-AllInOnePage.html", "demo.h
 TEST(CliGenerate, WritesTheFiveFilesAndPrintsThemWithTheEmbedTag) {
   TempDir dir;
   WriteRecording(dir / "rec");
-  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
-                               testing::QuotePath(dir / "site" / "demo.html") + " --id 1a2B");
+  const auto result = Generate(QuotePath(dir / "rec") + " -o " +
+                               QuotePath(dir / "site" / "demo.html") + " --id 1a2B");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   for (const std::string& name : kOutputNames) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "site" / name)) << name;
@@ -78,9 +69,9 @@ TEST(CliGenerate, SameIdGivesTheSameFiles) {
   TempDir dir;
   WriteRecording(dir / "rec");
   for (const char* run : {"a", "b"}) {
-    const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
-                                 testing::QuotePath(dir / run / "demo.html") +
-                                 " --id 19540CB --quiet --speed 2.5 --smoothing 3");
+    const auto result =
+        Generate(QuotePath(dir / "rec") + " -o " + QuotePath(dir / run / "demo.html") +
+                 " --id 19540CB --quiet --speed 2.5 --smoothing 3");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.out.empty()) << result.out;
   }
@@ -94,9 +85,9 @@ TEST(CliGenerate, SameIdGivesTheSameFiles) {
 TEST(CliGenerate, OptionsChangeTheAnimation) {
   TempDir dir;
   WriteRecording(dir / "rec");
-  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
-                               testing::QuotePath(dir / "out" / "demo.html") +
-                               " --id 5 --smoothing 0 --no-chapters --fast --title 'Tour'");
+  const auto result =
+      Generate(QuotePath(dir / "rec") + " -o " + QuotePath(dir / "out" / "demo.html") +
+               " --id 5 --smoothing 0 --no-chapters --fast --title 'Tour'");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string script = ReadFileText(dir / "out" / "demo.js");
   EXPECT_NE(script.find("Tesselink_blocs_durations[\"5\"]=[200,300,360];"), std::string::npos)
@@ -112,8 +103,8 @@ TEST(CliGenerate, SheetKindEffortAndThreads) {
   WriteRecording(dir / "rec");
   const auto run = [&](const std::string& folder, const std::string& options) {
     const auto result =
-        Generate(testing::QuotePath(dir / "rec") + " -o " +
-                 testing::QuotePath(dir / folder / "demo.html") + " --id 7 --quiet " + options);
+        Generate(QuotePath(dir / "rec") + " -o " + QuotePath(dir / folder / "demo.html") +
+                 " --id 7 --quiet " + options);
     EXPECT_EQ(result.exitCode, 0) << options << "\n" << result.err;
   };
   run("webp", "--sheet webp");
@@ -136,19 +127,19 @@ TEST(CliGenerate, SheetKindEffortAndThreads) {
 TEST(CliGenerate, UsageErrorsExitWithTwoAndTheUsage) {
   TempDir dir;
   WriteRecording(dir / "rec");
-  const std::string page = " -o " + testing::QuotePath(dir / "x.html");
+  const std::string page = " -o " + QuotePath(dir / "x.html");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {testing::QuotePath(dir / "rec"), "the output (-o PATH) is missing"},
+      {QuotePath(dir / "rec"), "the output (-o PATH) is missing"},
       {page, "INPUT is missing"},
-      {testing::QuotePath(dir / "rec") + page + " --speed 1.1", "--speed must be one of 0.4 0.5"},
-      {testing::QuotePath(dir / "rec") + page + " --smoothing 11", "--smoothing"},
-      {testing::QuotePath(dir / "rec") + page + " --id xyz", "--id must be hexadecimal digits"},
-      {testing::QuotePath(dir / "rec") + page + " --id 11112222333344445", "more than 16"},
-      {testing::QuotePath(dir / "rec") + page + " --colour red", "--colour"},
-      {testing::QuotePath(dir / "rec") + page + " --sheet gif", "--sheet must be png or webp"},
-      {testing::QuotePath(dir / "rec") + page + " --effort high", "--effort must be fast, default"},
-      {testing::QuotePath(dir / "rec") + page + " --fast --effort max", "contradict"},
-      {testing::QuotePath(dir / "rec") + page + " --threads 0", "--threads"},
+      {QuotePath(dir / "rec") + page + " --speed 1.1", "--speed must be one of 0.4 0.5"},
+      {QuotePath(dir / "rec") + page + " --smoothing 11", "--smoothing"},
+      {QuotePath(dir / "rec") + page + " --id xyz", "--id must be hexadecimal digits"},
+      {QuotePath(dir / "rec") + page + " --id 11112222333344445", "more than 16"},
+      {QuotePath(dir / "rec") + page + " --colour red", "--colour"},
+      {QuotePath(dir / "rec") + page + " --sheet gif", "--sheet must be png or webp"},
+      {QuotePath(dir / "rec") + page + " --effort high", "--effort must be fast, default"},
+      {QuotePath(dir / "rec") + page + " --fast --effort max", "contradict"},
+      {QuotePath(dir / "rec") + page + " --threads 0", "--threads"},
   };
   for (const auto& [arguments, message] : cases) {
     const auto result = Generate(arguments);
@@ -167,8 +158,7 @@ TEST(CliGenerate, PictureOfAnotherSizeNamesTheFrame) {
   std::filesystem::create_directories(dir / "rec");
   WriteFileBytes(dir / "rec" / "1.png", EncodePng(SolidImage(40, 30, Opaque(1, 2, 3))));
   WriteFileBytes(dir / "rec" / "2.png", EncodePng(SolidImage(41, 30, Opaque(1, 2, 3))));
-  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
-                               testing::QuotePath(dir / "out" / "x.html"));
+  const auto result = Generate(QuotePath(dir / "rec") + " -o " + QuotePath(dir / "out" / "x.html"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("frame 2"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("41 x 30"), std::string::npos) << result.err;
@@ -184,8 +174,7 @@ TEST(CliGenerate, UndecodablePictureNamesTheFrameAndItsFile) {
   std::vector<std::uint8_t> damaged = EncodePng(Screen(20));
   for (std::size_t i = 60; i < damaged.size() - 20; ++i) damaged[i] ^= 0x5A;
   WriteFileBytes(dir / "rec" / "2.png", damaged);
-  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
-                               testing::QuotePath(dir / "out" / "x.html"));
+  const auto result = Generate(QuotePath(dir / "rec") + " -o " + QuotePath(dir / "out" / "x.html"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("Frame 2 (" + (dir / "rec" / "2.png").string() + "): Bad PNG data"),
             std::string::npos)
@@ -197,8 +186,8 @@ TEST(CliGenerate, UnwritableFolderNamesItAndTheReason) {
   TempDir dir;
   WriteRecording(dir / "rec");
   WriteFileText(dir / "file", "a file where a folder should be");
-  const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
-                               testing::QuotePath(dir / "file" / "sub" / "x.html"));
+  const auto result =
+      Generate(QuotePath(dir / "rec") + " -o " + QuotePath(dir / "file" / "sub" / "x.html"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find((dir / "file").string()), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << result.err;
@@ -239,8 +228,7 @@ TEST(CliGenerate, PagesThatCannotNameAnAnimationAreRefused) {
            "-AllInOnePage.html would be 256 bytes long, more than the 255 bytes"},
   };
   for (const auto& c : cases) {
-    const auto result =
-        Generate(testing::QuotePath(dir / "rec") + " -o " + testing::QuotePath(c.page));
+    const auto result = Generate(QuotePath(dir / "rec") + " -o " + QuotePath(c.page));
     EXPECT_EQ(result.exitCode, 1) << c.page;
     EXPECT_NE(result.err.find(c.error), std::string::npos) << c.page << ": " << result.err;
   }
@@ -256,8 +244,8 @@ TEST(CliGenerate, LongAndNonUtf8PageNamesWork) {
   const std::string longest(237, 'n');  // its self-contained page is 255 bytes long
   const std::string latin1 = "caf\xE9";
   for (const std::string& base : {longest, latin1}) {
-    const auto result = Generate(testing::QuotePath(dir / "rec") + " -o " +
-                                 testing::QuotePath(dir / "site" / (base + ".html")));
+    const auto result =
+        Generate(QuotePath(dir / "rec") + " -o " + QuotePath(dir / "site" / (base + ".html")));
     ASSERT_EQ(result.exitCode, 0) << base.size() << ": " << result.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "site" / (base + "-AllInOnePage.html")));
   }
@@ -287,8 +275,7 @@ TEST(CliGenerate, OutputsThatAreInputsAreRefused) {
                                         (dir / "rec" / "f2.png").string()},
   };
   for (const auto& c : cases) {
-    const auto result =
-        Generate(testing::QuotePath(dir / "rec") + " -o " + testing::QuotePath(c.page));
+    const auto result = Generate(QuotePath(dir / "rec") + " -o " + QuotePath(c.page));
     EXPECT_EQ(result.exitCode, 1) << c.page;
     EXPECT_NE(result.err.find(c.error), std::string::npos) << c.page << ": " << result.err;
   }
@@ -301,8 +288,8 @@ TEST(CliGenerate, OutputsThatAreInputsAreRefused) {
 TEST(CliGenerate, StopSignalsLateInARunLeaveThePreviousAnimation) {
   TempDir dir;
   WriteRecording(dir / "rec");
-  const std::string page = testing::QuotePath(dir / "site" / "demo.html");
-  ASSERT_EQ(Generate(testing::QuotePath(dir / "rec") + " -o " + page + " --quiet").exitCode, 0);
+  const std::string page = QuotePath(dir / "site" / "demo.html");
+  ASSERT_EQ(Generate(QuotePath(dir / "rec") + " -o " + page + " --quiet").exitCode, 0);
   const auto previous = FolderContents(dir / "site");
 
   // One frame of noise: read at once, but its sheet is compressed in two pieces at the highest
@@ -321,7 +308,7 @@ TEST(CliGenerate, StopSignalsLateInARunLeaveThePreviousAnimation) {
   // A shell starts a background job with Ctrl-C ignored, which the tool leaves ignored; env
   // gives it back, as a job in the terminal's foreground has it.
   const std::string run = "env --default-signal=INT " + ShellQuote(TESSELINK_CLI_PATH) +
-                          " generate " + testing::QuotePath(dir / "big") + " -o " + page +
+                          " generate " + QuotePath(dir / "big") + " -o " + page +
                           " --effort max --threads 2";
   const struct {
     const char* signal;
@@ -359,9 +346,9 @@ TEST(CliGenerate, OpenStartsTheDesktopsBrowserWithTheStandalonePage) {
                 "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
   std::filesystem::permissions(dir / "bin" / "xdg-open", std::filesystem::perms::owner_all);
   const auto result =
-      RunCommand("PATH=" + testing::QuotePath(dir / "bin") + ":\"$PATH\" " +
-                 ShellQuote(TESSELINK_CLI_PATH) + " generate " + testing::QuotePath(dir / "rec") +
-                 " -o " + testing::QuotePath(dir / "o p" / "demo.html") + " --open --quiet");
+      RunCommand("PATH=" + QuotePath(dir / "bin") + ":\"$PATH\" " + ShellQuote(TESSELINK_CLI_PATH) +
+                 " generate " + QuotePath(dir / "rec") + " -o " +
+                 QuotePath(dir / "o p" / "demo.html") + " --open --quiet");
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(ReadFileText(dir / "bin" / "opened"), (dir / "o p" / "demo.html").string() + "\n");
 }

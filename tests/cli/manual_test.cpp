@@ -13,12 +13,7 @@
 namespace tesselink {
 namespace {
 
-using testing::RunCommand;
-using testing::ShellQuote;
-using testing::TempDir;
-using testing::WriteFileText;
-
-std::set<std::string> AcceptedOptions(const cli::CommandSpec& command) {
+std::set<std::string> AcceptedOptions(const CommandSpec& command) {
   std::set<std::string> options = command.flags;
   options.insert(command.valueOptions.begin(), command.valueOptions.end());
   if (options.contains("--output")) options.insert("-o");
@@ -28,7 +23,7 @@ std::set<std::string> AcceptedOptions(const cli::CommandSpec& command) {
 // The command table is the one source of the manual page and the completion, so each command's
 // usage must read as the layout says, and name every option the command takes.
 TEST(CliManual, EveryCommandDocumentsEachOptionItTakes) {
-  for (const cli::CommandSpec& command : cli::AllCommands()) {
+  for (const CommandSpec& command : AllCommands()) {
     const HelpText usage = ParseHelpText(command.usage);
     ASSERT_FALSE(usage.synopses.empty()) << command.name;
     EXPECT_TRUE(usage.synopses[0].starts_with("tesselink-cli " + std::string(command.name)))
@@ -64,9 +59,9 @@ TEST(CliManual, PageShowsEveryCommandWithItsOptions) {
   EXPECT_NE(text.find("Tesselink " + std::string(kProgramVersion)), std::string::npos);
   EXPECT_NE(text.find("/usr/lib/x86_64-linux-gnu/tesselink/"), std::string::npos);
   // Each command's subsection, up to the next one (the last up to OPTIONS), names its options.
-  const auto& commands = cli::AllCommands();
+  const auto& commands = AllCommands();
   std::vector<std::size_t> starts;
-  for (const cli::CommandSpec& command : commands) {
+  for (const CommandSpec& command : commands) {
     starts.push_back(text.find("\n   " + std::string(command.name) + "\n"));
     ASSERT_NE(starts.back(), std::string::npos) << command.name << "\n" << text;
   }
@@ -115,7 +110,7 @@ TEST(CliManual, BashCompletesCommandsOptionsAndListedValues) {
 }
 
 TEST(CliManual, VersionIsTheBuildsVersion) {
-  const auto result = testing::RunCli("--version");
+  const auto result = RunCli("--version");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "tesselink-cli " + std::string(kProgramVersion) + "\n");
   EXPECT_NE(std::string(kProgramVersion), "");

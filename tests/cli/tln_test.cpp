@@ -15,17 +15,13 @@
 namespace tesselink {
 namespace {
 
-using testing::RunCommand;
-using testing::ShellQuote;
-using testing::TempDir;
-
 std::string Q(const std::filesystem::path& path) {
-  return testing::QuotePath(path);
+  return QuotePath(path);
 }
 
 // Runs the tool with its working folder under `runtime`, so that runs do not share one.
-testing::CommandResult Cli(const TempDir& runtime, const std::string& arguments) {
-  return testing::RunCli(arguments, "XDG_RUNTIME_DIR=" + Q(runtime.Path()));
+CommandResult Cli(const TempDir& runtime, const std::string& arguments) {
+  return RunCli(arguments, "XDG_RUNTIME_DIR=" + Q(runtime.Path()));
 }
 
 class CliProjectFile : public ::testing::Test {
@@ -59,7 +55,7 @@ class CliProjectFile : public ::testing::Test {
 };
 
 TEST_F(CliProjectFile, PackWritesAProjectFileThatEveryCommandReads) {
-  const auto bytes = testing::ReadFileBytes(dir_ / "demo.tln");
+  const auto bytes = ReadFileBytes(dir_ / "demo.tln");
   ASSERT_GT(bytes.size(), 13u);
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 5),
             (std::vector<std::uint8_t>{0x5D, 0x00, 0x00, 0x80, 0x00}));
@@ -73,8 +69,7 @@ TEST_F(CliProjectFile, PackWritesAProjectFileThatEveryCommandReads) {
   const auto unpacked = Cli(runtime_, "unpack " + Q(dir_ / "demo.tln") + " -o " + Q(dir_ / "b"));
   ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
   for (const auto& entry : std::filesystem::directory_iterator(dir_ / "a")) {
-    EXPECT_EQ(testing::ReadFileBytes(entry.path()),
-              testing::ReadFileBytes(dir_ / "b" / entry.path().filename()))
+    EXPECT_EQ(ReadFileBytes(entry.path()), ReadFileBytes(dir_ / "b" / entry.path().filename()))
         << entry.path().filename();
   }
 
@@ -92,9 +87,8 @@ TEST_F(CliProjectFile, PackWritesAProjectFileThatEveryCommandReads) {
 }
 
 TEST_F(CliProjectFile, DamagedProjectFilesAreReportedWithTheirName) {
-  const auto bytes = testing::ReadFileBytes(dir_ / "demo.tln");
-  testing::WriteFileBytes(dir_ / "cut.tln",
-                          std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 100));
+  const auto bytes = ReadFileBytes(dir_ / "demo.tln");
+  WriteFileBytes(dir_ / "cut.tln", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 100));
   const auto result = Cli(runtime_, "info " + Q(dir_ / "cut.tln"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find((dir_ / "cut.tln").string() + ": Stream read error"), std::string::npos)
@@ -106,11 +100,11 @@ TEST_F(CliProjectFile, RunsWriteNothingButTheirOutputsAndShareNoFolder) {
   // What a user keeps in the temporary folder, under the name the working folder once had,
   // and an output written there, stay.
   std::filesystem::create_directory(runtime_ / "tesselink-cli");
-  testing::WriteFileText(runtime_ / "tesselink-cli" / "notes.txt", "mine");
+  WriteFileText(runtime_ / "tesselink-cli" / "notes.txt", "mine");
   const auto into = Cli(runtime_, "pack " + Q(dir_ / "demo.tln") + " -o " +
                                       Q(runtime_ / "tesselink-cli" / "copy.tln"));
   ASSERT_EQ(into.exitCode, 0) << into.err;
-  EXPECT_EQ(testing::ReadFileText(runtime_ / "tesselink-cli" / "notes.txt"), "mine");
+  EXPECT_EQ(ReadFileText(runtime_ / "tesselink-cli" / "notes.txt"), "mine");
   EXPECT_EQ(Info(runtime_ / "tesselink-cli" / "copy.tln"), Info(dir_ / "demo.tln"));
 
   // Runs of the same user at the same time: each reads and writes only its own files.
@@ -140,10 +134,10 @@ TEST_F(CliProjectFile, RunsWriteNothingButTheirOutputsAndShareNoFolder) {
 }
 
 TEST_F(CliProjectFile, AKilledPackLeavesNothingBehind) {
-  testing::WriteFileText(dir_ / "old.tln", "older project");
+  WriteFileText(dir_ / "old.tln", "older project");
   // A temporary file that a killed run of an older version left, and one a live run holds.
-  testing::WriteFileText(dir_ / "old.tln.part-abcdefghij", "abandoned");
-  testing::WriteFileText(dir_ / "old.tln.part-0123456789", "in use");
+  WriteFileText(dir_ / "old.tln.part-abcdefghij", "abandoned");
+  WriteFileText(dir_ / "old.tln.part-0123456789", "in use");
   const int held = ::open((dir_ / "old.tln.part-0123456789").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -152,13 +146,13 @@ TEST_F(CliProjectFile, AKilledPackLeavesNothingBehind) {
                            ShellQuote(TESSELINK_CLI_PATH) + " pack " + Q(dir_ / "sample") + " -o " +
                            Q(dir_ / "old.tln");
   for (const char* delay : {"0.05", "0.3", "1", "2"}) {
-    testing::WriteFileText(dir_ / "old.tln", "older project");
+    WriteFileText(dir_ / "old.tln", "older project");
     RunCommand("{ " + pack + " & pid=$!; sleep " + std::string(delay) +
                "; kill -9 $pid; wait $pid; echo $?; }");
     // The signal may come before or after the new file takes the old one's name (even between
     // that and the "Wrote" line), so the file is either the old one or the whole new project,
     // never a part of it.
-    if (testing::ReadFileText(dir_ / "old.tln") != "older project") {
+    if (ReadFileText(dir_ / "old.tln") != "older project") {
       EXPECT_EQ(Info(dir_ / "old.tln"), Info(dir_ / "sample")) << "after " << delay << " s";
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
@@ -173,7 +167,7 @@ TEST_F(CliProjectFile, AKilledPackLeavesNothingBehind) {
   ASSERT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_EQ(Info(dir_ / "old.tln"), Info(dir_ / "sample"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "old.tln.part-abcdefghij"));
-  EXPECT_EQ(testing::ReadFileText(dir_ / "old.tln.part-0123456789"), "in use");
+  EXPECT_EQ(ReadFileText(dir_ / "old.tln.part-0123456789"), "in use");
   ::close(held);
 }
 
@@ -186,10 +180,10 @@ TEST_F(CliProjectFile, OutputsThatCannotOrMustNotBeWritten) {
 
   std::filesystem::create_hard_link(dir_ / "demo.tln", dir_ / "same.tln");
   std::filesystem::create_symlink(dir_ / "sample" / "f0001.png", dir_ / "link.tln");
-  testing::WriteFileText(dir_ / "locked.tln", "older project");
+  WriteFileText(dir_ / "locked.tln", "older project");
   std::filesystem::permissions(dir_ / "locked.tln", std::filesystem::perms::owner_read);
-  const auto demo = testing::ReadFileBytes(dir_ / "demo.tln");
-  const auto firstFrame = testing::ReadFileBytes(dir_ / "sample" / "f0001.png");
+  const auto demo = ReadFileBytes(dir_ / "demo.tln");
+  const auto firstFrame = ReadFileBytes(dir_ / "sample" / "f0001.png");
   const struct {
     std::string arguments;
     std::string error;
@@ -212,16 +206,16 @@ TEST_F(CliProjectFile, OutputsThatCannotOrMustNotBeWritten) {
     EXPECT_EQ(result.exitCode, 1) << c.arguments;
     EXPECT_NE(result.err.find(c.error), std::string::npos) << c.arguments << ": " << result.err;
   }
-  EXPECT_EQ(testing::ReadFileBytes(dir_ / "demo.tln"), demo);
-  EXPECT_EQ(testing::ReadFileBytes(dir_ / "sample" / "f0001.png"), firstFrame);
-  EXPECT_EQ(testing::ReadFileText(dir_ / "locked.tln"), "older project");
+  EXPECT_EQ(ReadFileBytes(dir_ / "demo.tln"), demo);
+  EXPECT_EQ(ReadFileBytes(dir_ / "sample" / "f0001.png"), firstFrame);
+  EXPECT_EQ(ReadFileText(dir_ / "locked.tln"), "older project");
 }
 
 // Every file of a folder with its bytes.
 std::map<std::string, std::vector<std::uint8_t>> Contents(const std::filesystem::path& folder) {
   std::map<std::string, std::vector<std::uint8_t>> contents;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    contents[entry.path().filename().string()] = testing::ReadFileBytes(entry.path());
+    contents[entry.path().filename().string()] = ReadFileBytes(entry.path());
   }
   return contents;
 }
@@ -235,8 +229,8 @@ TEST_F(CliProjectFile, FolderOutputsReplaceTheEarlierOneWholeOrNotAtAll) {
   // The sample's first and last frame, as the two frames of another recording.
   std::filesystem::copy_file(dir_ / "sample" / "f0001.png", dir_ / "two" / "f0001.png");
   std::filesystem::copy_file(dir_ / "sample" / "f0057.png", dir_ / "two" / "f0002.png");
-  testing::WriteFileText(dir_ / "two" / "manifest.json",
-                         R"({"frames":[{"image":"f0002.png"},{"image":"f0001.png"}]})");
+  WriteFileText(dir_ / "two" / "manifest.json",
+                R"({"frames":[{"image":"f0002.png"},{"image":"f0001.png"}]})");
   for (const char* command : {"unpack", "pack"}) {
     const std::filesystem::path out = dir_ / (std::string(command) + "-out");
     ASSERT_EQ(
@@ -269,12 +263,12 @@ TEST_F(CliProjectFile, FolderOutputsReplaceTheEarlierOneWholeOrNotAtAll) {
   // A folder that holds anything else is refused before any work, and keeps it.
   for (const char* command : {"unpack", "pack"}) {
     const std::filesystem::path out = dir_ / (std::string(command) + "-out");
-    testing::WriteFileText(out / "notes.txt", "mine");
+    WriteFileText(out / "notes.txt", "mine");
     const auto refused =
         Cli(runtime_, std::string(command) + " " + Q(dir_ / "two") + " -o " + Q(out));
     EXPECT_EQ(refused.exitCode, 1) << command;
     EXPECT_NE(refused.err.find("the folder holds notes.txt"), std::string::npos) << refused.err;
-    EXPECT_EQ(testing::ReadFileText(out / "notes.txt"), "mine");
+    EXPECT_EQ(ReadFileText(out / "notes.txt"), "mine");
   }
 }
 

@@ -10,8 +10,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 const std::filesystem::path kFakeEditor = TESSELINK_FAKE_PICTURE_EDITOR;
 
 // Sets what the fake picture editor does for one test.
@@ -28,7 +26,7 @@ PictureBytes FramePicture() {
 }
 
 TEST(ExternalEditor, TheEditedPictureComesBackAsTheFramesNewPicture) {
-  testing::TempDir work;
+  TempDir work;
   // A folder and title that a shell would split and expand: the path must reach the program
   // as one argument, untouched.
   const std::filesystem::path folder = work / "my work $(touch pwned) 'x'";
@@ -52,7 +50,7 @@ TEST(ExternalEditor, TheEditedPictureComesBackAsTheFramesNewPicture) {
 // Every way the program can let the user down leaves the frame's picture as it was and says
 // why: the result is an error, never a picture.
 TEST(ExternalEditor, AProgramThatFailsLeavesTheFrameUnchangedAndSaysWhy) {
-  testing::TempDir work;
+  TempDir work;
   const std::filesystem::path file = work / "app_Image.png";
   const struct {
     const char* mode;
@@ -82,11 +80,11 @@ TEST(ExternalEditor, AProgramThatFailsLeavesTheFrameUnchangedAndSaysWhy) {
 }
 
 TEST(ExternalEditor, ProgramsThatCannotStartAreNamedWithTheReason) {
-  testing::TempDir work;
+  TempDir work;
   const std::filesystem::path notExecutable = work / "editor.sh";
-  testing::WriteFileText(notExecutable, "#!/bin/sh\nexit 0\n");
+  WriteFileText(notExecutable, "#!/bin/sh\nexit 0\n");
   const std::filesystem::path noInterpreter = work / "broken";
-  testing::WriteFileText(noInterpreter, "#!/no/such/interpreter\n");
+  WriteFileText(noInterpreter, "#!/no/such/interpreter\n");
   ::chmod(noInterpreter.c_str(), 0755);
   const struct {
     std::filesystem::path program;

@@ -33,16 +33,15 @@ std::vector<std::string> Titles(const Recording& recording) {
 }
 
 TEST(ApplySettings, ThePanelGivesEveryFieldOfTheFrame) {
-  PanelSettings panel;
-  panel.cursorLeft = 68;
-  panel.cursorTop = -3;
+  const Point box{68, -3};
+  PanelFields panel;
   panel.visible = true;
   panel.selectedType = "Link";
   panel.clicked = true;
   panel.duration = "250";
   panel.title = "Chapter";
   const TScreenshot frame = Frame(1, "Busy");
-  FrameSettings settings = SettingsFromPanel(panel, frame);
+  FrameSettings settings = SettingsFromPanel(box, panel, frame);
   EXPECT_EQ(settings.CurX, 68);
   EXPECT_EQ(settings.CurY, -3);
   EXPECT_EQ(settings.CurType, "Link");
@@ -52,21 +51,21 @@ TEST(ApplySettings, ThePanelGivesEveryFieldOfTheFrame) {
 
   // Not visible: "None", and the position is kept all the same.
   panel.visible = false;
-  settings = SettingsFromPanel(panel, frame);
+  settings = SettingsFromPanel(box, panel, frame);
   EXPECT_EQ(settings.CurType, "None");
   EXPECT_EQ(settings.CurX, 68);
 
   // A duration field that is empty or holds no integer leaves the duration alone.
   for (const char* text : {"", "12ms", "99999999999"}) {
     panel.duration = text;
-    EXPECT_EQ(SettingsFromPanel(panel, frame).Dur, std::nullopt) << text;
+    EXPECT_EQ(SettingsFromPanel(box, panel, frame).Dur, std::nullopt) << text;
   }
 
   // Visible with no type selected: the frame's own type, or the arrow for a hidden cursor.
   panel.visible = true;
   panel.selectedType.clear();
-  EXPECT_EQ(SettingsFromPanel(panel, frame).CurType, "Busy");
-  EXPECT_EQ(SettingsFromPanel(panel, Frame(1, "None")).CurType, "Arrow");
+  EXPECT_EQ(SettingsFromPanel(box, panel, frame).CurType, "Busy");
+  EXPECT_EQ(SettingsFromPanel(box, panel, Frame(1, "None")).CurType, "Arrow");
 }
 
 TEST(DeleteFrame, SelectsTheSameIndexOrTheNewLastFrameAndMarksModified) {

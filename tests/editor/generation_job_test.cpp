@@ -16,8 +16,6 @@ namespace tesselink {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::SolidImage;
-using testing::TempDir;
 
 // Stands in for the user interface thread: tasks wait in a queue until the test runs them.
 class UiQueue {

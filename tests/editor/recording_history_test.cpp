@@ -21,9 +21,9 @@ Recording SixFrames() {
     TScreenshot frame;
     const int shade = i == 3 || i == 4 ? 2 : i;  // frames 3 and 4 repeat frame 2
     frame.Im = PictureBytes(
-        EncodePng(testing::SolidImage(8, 6, Opaque(static_cast<std::uint8_t>(40 * shade), 0, 0))));
+        EncodePng(SolidImage(8, 6, Opaque(static_cast<std::uint8_t>(40 * shade), 0, 0))));
     frame.CurType = i == 1 ? "Undef" : "Arrow";
-    if (i == 1) frame.CurPic = testing::SolidImage(64, 64, Opaque(9, 9, 9));
+    if (i == 1) frame.CurPic = SolidImage(64, 64, Opaque(9, 9, 9));
     frame.CurX = 10;
     frame.Title = "frame " + std::to_string(i);
     recording.Append(std::move(frame));
@@ -41,21 +41,22 @@ void ExpectSameFrames(const Recording& a, const Recording& b, const std::string&
 // Each edit of the Edit page and of the batch editor, undone and redone: undo gives back the
 // recording byte for byte and marks it modified; redo gives back the edited one.
 TEST(RecordingHistory, EveryEditIsUndoneAndRedoneByteForByte) {
-  PanelSettings panel;
-  panel.cursorLeft = 5;
+  PanelFields panel;
   panel.visible = false;
   panel.duration = "90";
   panel.title = "new title";
   const std::vector<std::pair<const char*, std::function<void(Recording&)>>> edits = {
       {"apply settings",
-       [&](Recording& r) { r.ApplyFrameSettings(2, SettingsFromPanel(panel, r[2])); }},
+       [&](Recording& r) {
+         r.ApplyFrameSettings(2, SettingsFromPanel({5, 0}, panel, r[2]));
+       }},
       {"delete first", [](Recording& r) { DeleteSelectedFrame(r, 0); }},
       {"delete last", [](Recording& r) { DeleteSelectedFrame(r, 5); }},
       {"duplicate", [](Recording& r) { DuplicateSelectedFrame(r, 1); }},
       {"delete duplicates", [](Recording& r) { DeleteEveryDuplicateFrame(r, {}, ""); }},
       {"external edit",
        [](Recording& r) {
-         r.ReplacePicture(4, PictureBytes(EncodePng(testing::SolidImage(8, 6, Opaque(1, 2, 3)))));
+         r.ReplacePicture(4, PictureBytes(EncodePng(SolidImage(8, 6, Opaque(1, 2, 3)))));
        }},
       {"batch position",
        [](Recording& r) {

@@ -13,8 +13,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 // A 160 x 90 picture whose left half has the shade `shade`.
 PictureBytes Picture(std::uint8_t shade, int width = 160, int height = 90) {
   PixelImage picture = SolidImage(width, height, Opaque(255, 255, 255));

@@ -37,10 +37,10 @@ TEST(WindowCommandLine, HelpAndVersionAnswerWithoutAWindow) {
 }
 
 TEST(WindowCommandLine, ManualPageShowsTheOptionsOfTheHelp) {
-  const testing::TempDir folder;
-  testing::WriteFileText(folder / "tesselink.1", ManPageSource(WindowManualPage("2026-12-15")));
-  const auto rendered = testing::RunCommand("groff -man -Tutf8 -ww -rLL=120n -P-cbou " +
-                                            testing::QuotePath(folder / "tesselink.1"));
+  const TempDir folder;
+  WriteFileText(folder / "tesselink.1", ManPageSource(WindowManualPage("2026-12-15")));
+  const auto rendered =
+      RunCommand("groff -man -Tutf8 -ww -rLL=120n -P-cbou " + QuotePath(folder / "tesselink.1"));
   ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
   EXPECT_EQ(rendered.err, "");
   const std::string& text = rendered.out;

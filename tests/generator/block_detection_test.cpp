@@ -11,8 +11,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 constexpr Colour kWhite = Opaque(255, 255, 255);
 constexpr Colour kRed = Opaque(255, 0, 0);
 

@@ -9,8 +9,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 constexpr Colour kWhite = Opaque(255, 255, 255);
 constexpr Colour kBlue = Opaque(0, 0, 255);
 constexpr Colour kGreen = Opaque(0, 255, 0);

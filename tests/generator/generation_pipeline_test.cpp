@@ -19,9 +19,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-using testing::TempDir;
-
 constexpr Colour kWhite = Opaque(255, 255, 255);
 constexpr Colour kDark = Opaque(66, 66, 66);  // survives the 15-bit reduction
 
@@ -42,7 +39,7 @@ PixelImage WithRect(PixelImage picture, const Rect& r, Colour colour) {
 }
 
 std::vector<std::string> FileLines(const std::filesystem::path& path) {
-  const std::string text = testing::ReadFileText(path);
+  const std::string text = ReadFileText(path);
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -110,7 +107,7 @@ TEST(GenerationPipelineTest, TwoFrameExampleScript) {
   EXPECT_NE(result.embedTag.find("data-ref=\"19540CB\""), std::string::npos);
   EXPECT_NE(result.embedTag.find("data-js=\"MyProject.js\""), std::string::npos);
 
-  const PixelImage sheet = DecodePng(testing::ReadFileBytes(dir / "MyProject.png"));
+  const PixelImage sheet = DecodePng(ReadFileBytes(dir / "MyProject.png"));
   EXPECT_EQ(sheet.Width(), 640);
   EXPECT_EQ(sheet.Height(), 501);
   EXPECT_EQ(sheet.Pixel(0, 481), kDark);
@@ -136,7 +133,7 @@ TEST(GenerationPipelineTest, WebpSheetIsNamedByTheScriptAndCarriedInlineAsWebp) 
   EXPECT_EQ(lines[3], "Tesselink_img_src[\"19540CB\"] = \"MyProject.webp\";");
   EXPECT_EQ(lines[6],
             "Tesselink_blocs_coords[\"19540CB\"]=[[[0,1,640,480,0,0]],[[0,481,20,20,10,20]]];");
-  const std::vector<std::uint8_t> webp = testing::ReadFileBytes(dir / "MyProject.webp");
+  const std::vector<std::uint8_t> webp = ReadFileBytes(dir / "MyProject.webp");
   EXPECT_EQ(result.sheetBytes, webp.size());
   const PixelImage sheet = DecodeWebp(webp);
   EXPECT_EQ(sheet.Width(), 640);
@@ -172,7 +169,7 @@ TEST(GenerationPipelineTest, PlayerScriptIsWrittenWithCrLf) {
   TempDir dir;
   StepLog log;
   GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "a.html"), log);
-  const std::string player = testing::ReadFileText(dir / "tesselink.js");
+  const std::string player = ReadFileText(dir / "tesselink.js");
   ASSERT_FALSE(player.empty());
   for (std::size_t at = player.find('\n'); at != std::string::npos;
        at = player.find('\n', at + 1)) {
@@ -312,9 +309,8 @@ std::map<std::string, std::vector<std::uint8_t>> FolderContents(
     const std::filesystem::path& folder) {
   std::map<std::string, std::vector<std::uint8_t>> contents;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    contents[entry.path().filename().string()] = entry.is_directory()
-                                                     ? std::vector<std::uint8_t>{'/'}
-                                                     : testing::ReadFileBytes(entry.path());
+    contents[entry.path().filename().string()] =
+        entry.is_directory() ? std::vector<std::uint8_t>{'/'} : ReadFileBytes(entry.path());
   }
   return contents;
 }
@@ -497,7 +493,7 @@ TEST(GenerationPipelineTest, PictureOfAnotherSizeNamesTheFrameAndBothSizes) {
 TEST(GenerationPipelineTest, UnwritableFolderNamesTheFile) {
   TempDir dir;
   StepLog log;
-  testing::WriteFileText(dir / "plain-file", "not a folder");
+  WriteFileText(dir / "plain-file", "not a folder");
   try {
     GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "plain-file" / "x.html"), log);
     FAIL() << "no error";
@@ -508,7 +504,7 @@ TEST(GenerationPipelineTest, UnwritableFolderNamesTheFile) {
   }
 }
 
-// ---- hooks, timing log, event pump
+// ---- hooks, timing log
 
 TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   TempDir dir;
@@ -519,7 +515,6 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   std::vector<std::pair<int, int>> progress;
   std::vector<Rect> markers;
   int pictures = 0;
-  int pumps = 0;
   hooks.stepStarted = [&](std::string_view s) {
     if (steps.empty() || steps.back() != s) steps.emplace_back(s);
   };
@@ -527,7 +522,6 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   hooks.progress = [&](int p, int m) { progress.emplace_back(p, m); };
   hooks.showPicture = [&](const PixelImage&) { ++pictures; };
   hooks.blockMarker = [&](const Rect& r, int) { markers.push_back(r); };
-  hooks.pumpEvents = [&] { ++pumps; };
   GenerateAnimation(TwoFrameRecording(), SettingsFor(dir / "h.html"), log, hooks);
 
   EXPECT_EQ(steps.front(), "1. Launching animation generation");
@@ -541,7 +535,6 @@ TEST(GenerationPipelineTest, HooksSeeStepsProgressPicturesAndMarkers) {
   EXPECT_EQ(pictures, 2 + 2);  // one per captured frame, one per block in the layout
   // The changed rectangle (10, 20, 30, 40): columns 10..29, rows 20..39.
   EXPECT_EQ(markers, (std::vector<Rect>{{9, 19, 33, 43}}));
-  EXPECT_GE(pumps, 2);  // at least once per captured frame
 
   // A progress line shows what a step does in plain words, never its internal name.
   std::vector<std::string> described;
@@ -583,21 +576,6 @@ TEST(StepLogTest, KeepsPairsOfStepAndTotal) {
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TOTAL: 13", "", "a", "6", "b", "7"}));
   EXPECT_EQ(log.TotalOf("b"), 7);
   EXPECT_EQ(log.TotalOf("c"), 0);
-}
-
-TEST(EventPumpTest, PumpsAtMostEverySixHundredMilliseconds) {
-  std::int64_t now = 10'000;
-  int pumped = 0;
-  EventPump pump([&] { ++pumped; }, [&] { return now; });
-  EXPECT_TRUE(pump.PumpEvents());  // never pumped before
-  now += 600;
-  EXPECT_FALSE(pump.PumpEvents());
-  pump.PumpNow();  // does not restart the interval
-  EXPECT_EQ(pumped, 2);
-  now += 1;
-  EXPECT_TRUE(pump.PumpEvents());
-  EXPECT_FALSE(pump.PumpEvents());
-  EXPECT_EQ(pumped, 3);
 }
 
 TEST(BlockMarkerBoundsTest, OnePixelOutsideTopLeftAndBeyondBottomRight) {

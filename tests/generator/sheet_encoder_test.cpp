@@ -229,7 +229,7 @@ TEST(SheetEncoderTest, PiecesOnAnyNumberOfThreadsGiveTheSameValidBytes) {
 }
 
 TEST(SheetEncoderTest, ReducedColourExample) {
-  const PixelImage sheet = testing::SolidImage(3, 2, Opaque(255, 128, 7));
+  const PixelImage sheet = SolidImage(3, 2, Opaque(255, 128, 7));
   const PixelImage decoded = DecodePng(EncodeTileSheet(sheet));
   EXPECT_EQ(decoded.Pixel(2, 1), Opaque(255, 132, 0));
 }

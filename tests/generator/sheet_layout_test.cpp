@@ -14,8 +14,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 constexpr Colour kWhite = Opaque(255, 255, 255);
 
 TBloc Block(int w, int h, int left = 0, int top = 0, Colour colour = kWhite) {

@@ -7,10 +7,6 @@
 namespace tesselink {
 namespace {
 
-using testing::RunCommand;
-using testing::TempDir;
-using testing::WriteFileText;
-
 struct Rendered {
   std::string text;
   std::string warnings;

@@ -13,8 +13,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 // The frame pictures here are half transparent, so that every pixel the overlay writes shows
 // up as opaque, even where the cursor itself is transparent.
 constexpr Colour kBackground{40, 90, 160, 100};

@@ -37,7 +37,7 @@ TEST(PictureBytes, TakesTheVectorOverAndCopiesShareIt) {
 }
 
 TEST(SharedPicture, ReadsLikeAnOptionalPictureAndComparesPixels) {
-  const PixelImage red = testing::SolidImage(4, 4, Opaque(255, 0, 0));
+  const PixelImage red = SolidImage(4, 4, Opaque(255, 0, 0));
   SharedPicture none;
   EXPECT_FALSE(none.has_value());
   EXPECT_EQ(none, SharedPicture(std::nullopt));
@@ -46,8 +46,8 @@ TEST(SharedPicture, ReadsLikeAnOptionalPictureAndComparesPixels) {
   EXPECT_EQ(*picture, red);
   EXPECT_EQ(picture->Width(), 4);
   EXPECT_NE(picture, none);
-  EXPECT_EQ(picture, SharedPicture(testing::SolidImage(4, 4, Opaque(255, 0, 0))));
-  EXPECT_NE(picture, SharedPicture(testing::SolidImage(4, 4, Opaque(255, 0, 1))));
+  EXPECT_EQ(picture, SharedPicture(SolidImage(4, 4, Opaque(255, 0, 0))));
+  EXPECT_NE(picture, SharedPicture(SolidImage(4, 4, Opaque(255, 0, 1))));
   const SharedPicture copy = picture;
   EXPECT_TRUE(copy.SharesPictureWith(picture));
   SharedPicture cleared = picture;

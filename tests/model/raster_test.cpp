@@ -15,8 +15,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 PixelImage Gradient(int width, int height, bool withAlpha) {
   PixelImage image(width, height);
   for (int y = 0; y < height; ++y) {
@@ -266,7 +264,6 @@ TEST(Drawing, FloodFillRepaintsOnlyTheConnectedArea) {
 }
 
 TEST(Base64, StandardAlphabetWithPadding) {
-  using testing::Base64Decode;
   const struct {
     const char* plain;
     const char* encoded;

@@ -12,8 +12,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 TScreenshot Frame(std::vector<std::uint8_t> im, std::string type = "Arrow", int x = 0, int y = 0,
                   std::string title = {}) {
   TScreenshot frame;
@@ -269,28 +267,6 @@ TEST(Recording, RestoringPartReplacesExactlyThoseFrames) {
     EXPECT_THROW(recording.RestoreFrames(first, count, {}), std::out_of_range);
   }
   EXPECT_EQ(recording.Count(), 5u) << "a bad range changes nothing";
-}
-
-TEST(Recording, ResetEmptiesCallsTheEditorHooksAndClearsModified) {
-  Recording recording;
-  recording.Append(TScreenshot{});
-  recording.Append(TScreenshot{});
-  recording.SetModified(true);
-  std::vector<std::string> calls;
-  ResetHooks hooks;
-  hooks.clearEditorViews = [&] { calls.push_back("views"); };
-  hooks.disposeThumbnail = [&](std::size_t i) { calls.push_back("thumb" + std::to_string(i)); };
-  hooks.disableRecordingCommands = [&] { calls.push_back("buttons"); };
-  recording.ResetRecording(hooks);
-  EXPECT_TRUE(recording.Empty());
-  EXPECT_FALSE(recording.Modified());
-  EXPECT_EQ(calls, (std::vector<std::string>{"views", "thumb0", "thumb1", "buttons"}));
-
-  calls.clear();
-  recording.SetModified(true);
-  recording.ResetRecording(hooks);  // an empty recording only resets the views and buttons
-  EXPECT_EQ(calls, (std::vector<std::string>{"views", "buttons"}));
-  EXPECT_FALSE(recording.Modified());
 }
 
 TEST(FramePictures, EveryPictureIsAPngOfTheFirstFramesSize) {

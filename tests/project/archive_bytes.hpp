@@ -9,7 +9,7 @@
 #include <vector>
 
 // Byte helpers for tests that build or damage archives by hand.
-namespace tesselink::testing {
+namespace tesselink {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -140,4 +140,4 @@ inline Bytes ArchiveOf(const std::vector<RawEntry>& entries) {
   return archive;
 }
 
-}  // namespace tesselink::testing
+}  // namespace tesselink

@@ -15,14 +15,6 @@
 namespace tesselink {
 namespace {
 
-using testing::ArchiveOf;
-using testing::Bytes;
-using testing::DeflatedZeros;
-using testing::RawEntry;
-using testing::StoredEntry;
-using testing::TempDir;
-using testing::Text;
-
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 std::uint64_t PeakResidentBytes() {
@@ -87,7 +79,7 @@ std::vector<ImportWay> ImportWays(const TempDir& dir) {
       {"project file streamed",
        [&dir](const Bytes& archive) {
          const auto file = dir / "hostile.tln";
-         testing::WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
+         WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
          return std::function<Recording()>([file] { return OpenProjectFile(file); });
        }},
   };
@@ -97,7 +89,7 @@ TEST(ImportLimits, EntriesTheIndexDoesNotNameAreNeverInflated) {
   // One frame, and eight more entries of 200 MiB each that the index never names: under the
   // picture limit, numbered like pictures or not, a few kilobytes in the file.
   const RawEntry zeros = DeflatedZeros("", 200 * kMiB);
-  std::vector<RawEntry> entries = {StoredEntry("Im0.png", testing::ShadePng(1))};
+  std::vector<RawEntry> entries = {StoredEntry("Im0.png", ShadePng(1))};
   for (const char* name : {"Im1.png", "Im2.png", "im3.PNG", "CurPic0.bmp", "CurPic5.bmp",
                            "Index.ini.bak", "notes.txt", "Im0.png"}) {
     RawEntry entry = zeros;
@@ -139,13 +131,12 @@ TEST(ImportLimits, AnEntryAboveItsLimitIsRefusedBeforeItIsInflated) {
        "Im0.png in the project file is 314572800 bytes, more than the 256 MiB this program "
        "reads for it"},
       {"index",
-       {StoredEntry("Im0.png", testing::ShadePng(1)), hugeIndex},
+       {StoredEntry("Im0.png", ShadePng(1)), hugeIndex},
        "Index.ini in the project file is 68157440 bytes, more than the 64 MiB this program "
        "reads for it"},
       // A cursor picture that cannot be had leaves the frame "Undef" without one.
       {"cursor picture",
-       {StoredEntry("Im0.png", testing::ShadePng(1)), hugeCursor,
-        StoredEntry("Index.ini", Text(index))},
+       {StoredEntry("Im0.png", ShadePng(1)), hugeCursor, StoredEntry("Index.ini", Text(index))},
        ""},
   };
   TempDir dir;

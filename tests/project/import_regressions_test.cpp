@@ -25,17 +25,13 @@ const std::filesystem::path kRegressions =
 
 Recording Import(const std::filesystem::path& file) {
   if (file.extension() == ".tln") return OpenProjectFile(file);
-  if (file.extension() == ".zip") return ReadProjectArchive(testing::ReadFileBytes(file));
+  if (file.extension() == ".zip") return ReadProjectArchive(ReadFileBytes(file));
   // An index alone: every picture it names is there, a small PNG.
   PictureSource source;
-  source.pictureBytes = [](std::size_t) {
-    return EncodePng(testing::SolidImage(2, 2, Opaque(1, 2, 3)));
-  };
-  source.cursorPicture = [](std::size_t) {
-    return testing::SolidImage(64, 64, Opaque(250, 250, 250));
-  };
+  source.pictureBytes = [](std::size_t) { return EncodePng(SolidImage(2, 2, Opaque(1, 2, 3))); };
+  source.cursorPicture = [](std::size_t) { return SolidImage(64, 64, Opaque(250, 250, 250)); };
   Recording recording;
-  ReadProjectFrames(ParseProjectIndex(testing::ReadFileText(file)), source, recording);
+  ReadProjectFrames(ParseProjectIndex(ReadFileText(file)), source, recording);
   return recording;
 }
 

@@ -8,10 +8,6 @@
 namespace tesselink {
 namespace {
 
-using testing::RunCommand;
-using testing::ShellQuote;
-using testing::TempDir;
-
 // Text-like data with repeats and some noise, so that LZMA has real work to do.
 std::vector<std::uint8_t> SampleData(std::size_t size, unsigned seed = 1) {
   std::mt19937 random(seed);
@@ -66,7 +62,7 @@ TEST(LzmaStream, PeersDecodeWhatWeWrite) {
   TempDir dir;
   const auto data = SampleData(300000, 7);
   const auto file = EncodeLzmaStream(data).ToVector();
-  testing::WriteFileBytes(dir / "archive.lzma", file);
+  WriteFileBytes(dir / "archive.lzma", file);
   for (const std::string tool : {"xz --format=lzma -d -c", "lzma -d -c"}) {
     const auto result = RunCommand(tool + " " + ShellQuote((dir / "archive.lzma").string()));
     ASSERT_EQ(result.exitCode, 0) << tool << ": " << result.err;
@@ -79,7 +75,7 @@ TEST(LzmaStream, OurEncoderMatchesXzAtTheSameSettingsByteForByte) {
   // with the same settings must agree, which shows that the settings are the ones we promise.
   TempDir dir;
   const auto data = SampleData(200000, 3);
-  testing::WriteFileBytes(dir / "input", data);
+  WriteFileBytes(dir / "input", data);
   const auto result =
       RunCommand("xz --format=lzma --lzma1=dict=8MiB,nice=128,mf=bt4,lc=3,lp=0,pb=2 -c " +
                  ShellQuote((dir / "input").string()));
@@ -104,7 +100,7 @@ TEST(LzmaStream, OurEncoderMatchesXzAtTheSameSettingsByteForByte) {
 TEST(LzmaStream, FileRoundTripReplacesAnExistingFile) {
   TempDir dir;
   const auto path = dir / "project.tln";
-  testing::WriteFileText(path, "an older file");
+  WriteFileText(path, "an older file");
   const auto data = SampleData(50000);
   CompressProjectFile(data, path);
   EXPECT_EQ(DecompressProjectFile(path), data);

@@ -13,14 +13,6 @@
 namespace tesselink {
 namespace {
 
-using testing::MakeFrame;
-using testing::SampleRecording;
-using testing::ShadePng;
-using testing::TempDir;
-
-using testing::Bytes;
-using testing::Text;
-
 std::vector<std::string> EntryNames(const Bytes& archive) {
   std::vector<std::string> names;
   const ZipReader reader(archive);
@@ -31,7 +23,7 @@ std::vector<std::string> EntryNames(const Bytes& archive) {
 // An archive made by hand, for inputs our writer would never produce.
 Bytes HandMadeArchive(const std::vector<std::pair<std::string, Bytes>>& entries) {
   ZipWriter writer;
-  for (const auto& [name, data] : entries) writer.AddEntry(name, data, zip::EntryStamp{});
+  for (const auto& [name, data] : entries) writer.AddEntry(name, data, ZipEntryStamp{});
   return std::move(writer).Finish().ToVector();
 }
 
@@ -69,7 +61,7 @@ TEST_F(ProjectFileTest, FileLayoutAndEntryOrder) {
   const auto file = dir_ / "demo.tln";
   SaveProjectFile(recording, file);
 
-  const Bytes bytes = testing::ReadFileBytes(file);
+  const Bytes bytes = ReadFileBytes(file);
   ASSERT_GT(bytes.size(), 13u);
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 5), (Bytes{0x5D, 0x00, 0x00, 0x80, 0x00}));
   const Bytes archive = DecompressProjectFile(file).ToVector();
@@ -156,12 +148,12 @@ TEST_F(ProjectFileTest, NamesAsLongAsTheFolderAllowsAreSaved) {
 
 TEST_F(ProjectFileTest, FailedExportLeavesTheOldFileAndNoScratch) {
   const auto file = dir_ / "keep.tln";
-  testing::WriteFileText(file, "the previous project");
+  WriteFileText(file, "the previous project");
   std::filesystem::permissions(file, std::filesystem::perms::owner_read);
   Recording recording = SampleRecording();
   const std::string error = ErrorOf([&] { SaveProjectFile(recording, file); });
   EXPECT_EQ(error, "Cannot replace " + file.string() + ": the file is read-only");
-  EXPECT_EQ(testing::ReadFileText(file), "the previous project");
+  EXPECT_EQ(ReadFileText(file), "the previous project");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                           std::filesystem::directory_iterator()),
             1);
@@ -180,10 +172,9 @@ TEST_F(ProjectFileTest, TruncatedFilesFailToOpen) {
   Recording recording = SampleRecording();
   const auto file = dir_ / "demo.tln";
   SaveProjectFile(recording, file);
-  const Bytes bytes = testing::ReadFileBytes(file);
+  const Bytes bytes = ReadFileBytes(file);
   for (const std::size_t keep : {std::size_t{0}, std::size_t{9}, bytes.size() / 2}) {
-    testing::WriteFileBytes(dir_ / "cut.tln",
-                            Bytes(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
+    WriteFileBytes(dir_ / "cut.tln", Bytes(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
     EXPECT_EQ(ErrorOf([&] { OpenProjectFile(dir_ / "cut.tln"); }), "Stream read error") << keep;
   }
 }
@@ -196,7 +187,7 @@ struct HostileCase {
 
 std::vector<HostileCase> HostileCases() {
   const Bytes png = ShadePng(1);
-  const Bytes bmp = EncodeBmp(testing::CursorPicture(1));
+  const Bytes bmp = EncodeBmp(CursorPicture(1));
   Bytes lyingBmp = bmp;
   lyingBmp[18] = 0xFF;  // width claims far more pixels than the data hold
   lyingBmp[19] = 0x7F;
@@ -290,18 +281,17 @@ Bytes InfoZipProjectArchive(Recording recording, const std::string& options, boo
   const Bytes ours = BuildProjectArchive(recording).ToVector();
   const ZipReader reader(ours);
   for (std::size_t i = 0; i < reader.Entries().size(); ++i) {
-    testing::WriteFileBytes(entries / reader.Entries()[i].name,
-                            reader.Extract(static_cast<int>(i)));
+    WriteFileBytes(entries / reader.Entries()[i].name, reader.Extract(static_cast<int>(i)));
   }
-  const std::string cd = "cd " + testing::ShellQuote(entries.Path().string()) + " && ";
+  const std::string cd = "cd " + ShellQuote(entries.Path().string()) + " && ";
   if (piped) {
-    const auto result = testing::RunCommand("(" + cd + "zip -q " + options + " - * | cat)");
+    const auto result = RunCommand("(" + cd + "zip -q " + options + " - * | cat)");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return Bytes(result.out.begin(), result.out.end());
   }
-  const auto result = testing::RunCommand(cd + "zip -q " + options + " ../made-by-zip.zip *");
+  const auto result = RunCommand(cd + "zip -q " + options + " ../made-by-zip.zip *");
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  return testing::ReadFileBytes(entries.Path().parent_path() / "made-by-zip.zip");
+  return ReadFileBytes(entries.Path().parent_path() / "made-by-zip.zip");
 }
 
 TEST_F(ProjectFileTest, ProjectFilesOpenAsTheArchivesInsideThemRead) {
@@ -327,7 +317,7 @@ TEST_F(ProjectFileTest, ProjectFilesOpenAsTheArchivesInsideThemRead) {
 
   for (const auto& [what, archive] : archives) {
     const auto file = dir_ / "project.tln";
-    testing::WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
+    WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
     const ImportOutcome whole = OutcomeOf([&] { return ReadProjectArchive(archive); });
     EXPECT_EQ(OutcomeOf([&] { return OpenProjectFile(file); }), whole) << what;
     if (what.starts_with("ours") || what.starts_with("Info-ZIP")) {
@@ -349,7 +339,7 @@ TEST_F(ProjectFileTest, OpeningReportsProgressForwardOnly) {
     const Bytes archive =
         piped ? InfoZipProjectArchive(sample, "", true) : BuildProjectArchive(sample).ToVector();
     const auto file = dir_ / "project.tln";
-    testing::WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
+    WriteFileBytes(file, EncodeLzmaStream(archive).ToVector());
     std::vector<std::uint64_t> done;
     OpenProjectFile(file, [&](std::uint64_t d, std::uint64_t total) {
       EXPECT_EQ(total, archive.size());

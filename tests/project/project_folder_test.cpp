@@ -10,9 +10,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-using testing::TempDir;
-
 Recording SampleRecording() {
   Recording recording;
   for (int i = 0; i < 3; ++i) {
@@ -71,7 +68,7 @@ TEST(ProjectFolder, UnreadableCursorPictureLeavesUndefWithoutPicture) {
   TempDir dir;
   Recording recording = SampleRecording();
   WriteProjectFolder(recording, dir.Path());
-  testing::WriteFileText(dir / "CurPic1.bmp", "BM broken");
+  WriteFileText(dir / "CurPic1.bmp", "BM broken");
   const Recording back = ReadProjectFolder(dir.Path());
   EXPECT_EQ(back[1].CurType, "Undef");
   EXPECT_FALSE(back[1].CurPic.has_value());

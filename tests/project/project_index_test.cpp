@@ -10,8 +10,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 std::vector<std::uint8_t> Png(std::uint8_t shade) {
   return EncodePng(SolidImage(4, 3, Opaque(shade, shade, shade)));
 }

@@ -8,7 +8,7 @@
 #include "model/recording.hpp"
 #include "support/test_support.hpp"
 
-namespace tesselink::testing {
+namespace tesselink {
 
 // A small PNG whose bytes differ for each shade.
 inline std::vector<std::uint8_t> ShadePng(std::uint8_t shade) {
@@ -52,4 +52,4 @@ inline Recording SampleRecording() {
   return recording;
 }
 
-}  // namespace tesselink::testing
+}  // namespace tesselink

@@ -10,8 +10,6 @@
 namespace tesselink {
 namespace {
 
-using testing::TempDir;
-
 constexpr const char* kTitle = "tesselink-test";
 
 mode_t ModeOf(const std::filesystem::path& path) {
@@ -78,8 +76,8 @@ TEST(WorkFolder, EveryRunGetsAPrivateFolderAndRemovesOnlyThat) {
   TempDir base;
   // What a user keeps there, under the name the folder used to have, is none of ours.
   std::filesystem::create_directory(base / kTitle);
-  testing::WriteFileText(base / kTitle / "notes.txt", "mine");
-  testing::WriteFileText(base / "tesselink-test-keep.txt", "mine too");
+  WriteFileText(base / kTitle / "notes.txt", "mine");
+  WriteFileText(base / "tesselink-test-keep.txt", "mine too");
 
   std::filesystem::path first;
   std::filesystem::path second;
@@ -96,12 +94,12 @@ TEST(WorkFolder, EveryRunGetsAPrivateFolderAndRemovesOnlyThat) {
       EXPECT_TRUE(std::filesystem::is_directory(folder));
       EXPECT_EQ(ModeOf(folder), 0700u);
     }
-    testing::WriteFileText(first / "CurPic3.bmp", "scratch");
+    WriteFileText(first / "CurPic3.bmp", "scratch");
   }
   EXPECT_FALSE(std::filesystem::exists(first));
   EXPECT_FALSE(std::filesystem::exists(second));
-  EXPECT_EQ(testing::ReadFileText(base / kTitle / "notes.txt"), "mine");
-  EXPECT_EQ(testing::ReadFileText(base / "tesselink-test-keep.txt"), "mine too");
+  EXPECT_EQ(ReadFileText(base / kTitle / "notes.txt"), "mine");
+  EXPECT_EQ(ReadFileText(base / "tesselink-test-keep.txt"), "mine too");
   EXPECT_THROW(PrivateWorkFolder("../escape", base.Path()), std::invalid_argument);
   EXPECT_THROW(PrivateWorkFolder("", base.Path()), std::invalid_argument);
 }
@@ -112,17 +110,17 @@ TEST(WorkFolder, FoldersOfKilledRunsGoAndLiveOnesStay) {
   ChildRun alive(base.Path());
   ASSERT_TRUE(std::filesystem::is_directory(killed.Path()));
   ASSERT_TRUE(std::filesystem::is_directory(alive.Path()));
-  testing::WriteFileText(killed.Path() / "Im1.png", "left behind");
+  WriteFileText(killed.Path() / "Im1.png", "left behind");
   killed.Kill();
 
   // Look-alikes that no run of ours made: no lock file, a link, another title.
   std::filesystem::create_directory(base / "tesselink-test-nolock");
-  testing::WriteFileText(base / "tesselink-test-nolock" / "x", "x");
+  WriteFileText(base / "tesselink-test-nolock" / "x", "x");
   std::filesystem::create_directory(base / "elsewhere");
-  testing::WriteFileText(base / "elsewhere" / kWorkFolderLockName, "");
+  WriteFileText(base / "elsewhere" / kWorkFolderLockName, "");
   std::filesystem::create_directory_symlink(base / "elsewhere", base / "tesselink-test-linked");
   std::filesystem::create_directory(base / "tesselink-other-abcdef");
-  testing::WriteFileText(base / "tesselink-other-abcdef" / kWorkFolderLockName, "");
+  WriteFileText(base / "tesselink-other-abcdef" / kWorkFolderLockName, "");
 
   EXPECT_EQ(RemoveAbandonedWorkFolders(kTitle, base.Path()), 1u);
   EXPECT_FALSE(std::filesystem::exists(killed.Path()));

@@ -15,18 +15,7 @@
 namespace tesselink {
 namespace {
 
-using testing::Bytes;
-using testing::Noise;
-using testing::RunCommand;
-using testing::SetU16;
-using testing::SetU32;
-using testing::ShellQuote;
-using testing::TempDir;
-using testing::Text;
-using testing::U16;
-using testing::U32;
-
-constexpr zip::EntryStamp kStamp{0x6A5E, 0x56CF, 0x20};  // 2023-06-15 13:18:60, archive
+constexpr ZipEntryStamp kStamp{0x6A5E, 0x56CF, 0x20};  // 2023-06-15 13:18:60, archive
 
 // Offsets of the records in an archive written by us: one local header per entry, then the
 // central directory, then the end record.
@@ -58,7 +47,7 @@ TEST(ZipWriter, WritesTheExactHeaderFields) {
   ZipWriter writer;
   const Bytes data = Noise(100000, 1);
   writer.AddEntry("Im0.png", data, kStamp);
-  writer.AddEntry("empty.bmp", {}, zip::EntryStamp{0x1234, 0x5678, 0x21});
+  writer.AddEntry("empty.bmp", {}, ZipEntryStamp{0x1234, 0x5678, 0x21});
   const Bytes archive = std::move(writer).Finish().ToVector();
 
   // First local header.
@@ -154,14 +143,14 @@ TEST(ZipWriter, PythonZipfileAndUnzipAcceptWhatWeWrite) {
   TempDir dir;
   ZipWriter writer;
   const Bytes big = Noise(200000, 2);
-  testing::WriteFileBytes(dir / "Im0.png", big);
-  testing::WriteFileBytes(dir / "CurPic0.bmp", Noise(16438, 3));
-  testing::WriteFileBytes(dir / "Empty.png", {});
-  testing::WriteFileText(dir / "Index.ini", "[Im0]\r\nImPrec=-1\r\n");
+  WriteFileBytes(dir / "Im0.png", big);
+  WriteFileBytes(dir / "CurPic0.bmp", Noise(16438, 3));
+  WriteFileBytes(dir / "Empty.png", {});
+  WriteFileText(dir / "Index.ini", "[Im0]\r\nImPrec=-1\r\n");
   for (const char* name : {"Im0.png", "CurPic0.bmp", "Empty.png", "Index.ini"}) {
-    writer.AddEntry(name, testing::ReadFileBytes(dir / name), StampOfFile(dir / name));
+    writer.AddEntry(name, ReadFileBytes(dir / name), StampOfFile(dir / name));
   }
-  testing::WriteFileBytes(dir / "project.zip", std::move(writer).Finish().ToVector());
+  WriteFileBytes(dir / "project.zip", std::move(writer).Finish().ToVector());
 
   const std::string script = R"(
 import os, sys, time, zipfile
@@ -183,7 +172,7 @@ with zipfile.ZipFile(os.path.join(folder, 'project.zip')) as archive:
         assert info.date_time == expected, (info.date_time, expected)
 print('OK')
 )";
-  testing::WriteFileText(dir / "check.py", script);
+  WriteFileText(dir / "check.py", script);
   const auto python = RunCommand("python3 " + ShellQuote((dir / "check.py").string()) + " " +
                                  ShellQuote(dir.Path().string()));
   EXPECT_EQ(python.exitCode, 0) << python.err;
@@ -251,7 +240,7 @@ TEST(ZipWriter, PiecesKeepSharedBytesAliveWhenTheCallerLetsGo) {
 TEST(ZipWriter, EntryStampComesFromTheFile) {
   TempDir dir;
   const auto file = dir / "Im0.png";
-  testing::WriteFileText(file, "x");
+  WriteFileText(file, "x");
   std::tm local{};
   local.tm_year = 2023 - 1900;
   local.tm_mon = 5;
@@ -263,7 +252,7 @@ TEST(ZipWriter, EntryStampComesFromTheFile) {
   const utimbuf times{std::mktime(&local), std::mktime(&local)};
   ASSERT_EQ(::utime(file.c_str(), &times), 0);
   ::chmod(file.c_str(), 0444);
-  const zip::EntryStamp stamp = StampOfFile(file);
+  const ZipEntryStamp stamp = StampOfFile(file);
   EXPECT_EQ(stamp.dosTime, (13 << 11) | (45 << 5) | 15);
   EXPECT_EQ(stamp.dosDate, (43 << 9) | (6 << 5) | 15);
   EXPECT_EQ(stamp.externalAttributes, 0x21u);  // archive, read-only
@@ -280,16 +269,16 @@ TEST(ZipReader, ReadsWhatInfoZipWrites) {
   std::filesystem::create_directory(dir / "docs");
   const Bytes picture = Noise(50000, 4);
   const std::string index(20000, 'i');
-  testing::WriteFileBytes(dir / "Im0.png", picture);
-  testing::WriteFileText(dir / "Index.ini", index);
-  testing::WriteFileText(dir / "docs" / "Note.txt", "note");
-  testing::WriteFileBytes(dir / "Empty.png", {});
+  WriteFileBytes(dir / "Im0.png", picture);
+  WriteFileText(dir / "Index.ini", index);
+  WriteFileText(dir / "docs" / "Note.txt", "note");
+  WriteFileBytes(dir / "Empty.png", {});
   const std::string cd = "cd " + ShellQuote(dir.Path().string()) + " && ";
   for (const std::string options : {"", "-0", "-9", "-X"}) {
     const auto result = RunCommand(cd + "rm -f a.zip && zip -q -r " + options +
                                    " a.zip Im0.png Index.ini docs Empty.png");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const Bytes archive = testing::ReadFileBytes(dir / "a.zip");
+    const Bytes archive = ReadFileBytes(dir / "a.zip");
     const ZipReader reader(archive);
     ASSERT_FALSE(reader.Damaged()) << options;
     EXPECT_EQ(reader.Extract(reader.Find("im0.PNG")), picture) << options;

@@ -9,15 +9,6 @@
 namespace tesselink {
 namespace {
 
-using testing::Bytes;
-using testing::Noise;
-using testing::RunCommand;
-using testing::SetU16;
-using testing::SetU32;
-using testing::ShellQuote;
-using testing::TempDir;
-using testing::Text;
-
 // Noise repeated: data that deflate really compresses.
 Bytes RepeatedNoise(std::size_t size, unsigned seed) {
   const Bytes piece = Noise(5000, seed);
@@ -46,13 +37,13 @@ Bytes OwnArchive() {
 
 Bytes InfoZipArchive(const std::string& options) {
   TempDir dir;
-  testing::WriteFileBytes(dir / "Im0.png", RepeatedNoise(150000, 2));
-  testing::WriteFileText(dir / "Index.ini", std::string(30000, 'i'));
-  testing::WriteFileBytes(dir / "Empty.png", {});
+  WriteFileBytes(dir / "Im0.png", RepeatedNoise(150000, 2));
+  WriteFileText(dir / "Index.ini", std::string(30000, 'i'));
+  WriteFileBytes(dir / "Empty.png", {});
   const auto result = RunCommand("cd " + ShellQuote(dir.Path().string()) + " && zip -q " + options +
                                  " a.zip Im0.png Index.ini Empty.png");
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  return testing::ReadFileBytes(dir / "a.zip");
+  return ReadFileBytes(dir / "a.zip");
 }
 
 TEST(ZipStreamReader, GivesWhatZipReaderGivesWhateverTheChunks) {
@@ -124,7 +115,7 @@ TEST(ZipStreamReader, GivesUpOnWhatOnlyTheWholeArchiveCanJudge) {
   }
   // Written as a stream by Info-ZIP: sizes follow the data.
   TempDir dir;
-  testing::WriteFileBytes(dir / "Im0.png", Noise(5000, 3));
+  WriteFileBytes(dir / "Im0.png", Noise(5000, 3));
   const auto piped =
       RunCommand("(cd " + ShellQuote(dir.Path().string()) + " && cat Im0.png | zip -q - - | cat)");
   ASSERT_EQ(piped.exitCode, 0) << piped.err;

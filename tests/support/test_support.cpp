@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace tesselink::testing {
+namespace tesselink {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-test-XXXXXX").string();
@@ -42,16 +42,7 @@ std::string ReadFileText(const std::filesystem::path& path) {
   return {bytes.begin(), bytes.end()};
 }
 
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-void WriteFileText(const std::filesystem::path& path, const std::string& text) {
-  WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
+namespace {
 
 const std::array<int, 256>& Base64Reverse() {
   static const std::array<int, 256> table = [] {
@@ -63,6 +54,8 @@ const std::array<int, 256>& Base64Reverse() {
   }();
   return table;
 }
+
+}  // namespace
 
 std::vector<std::uint8_t> Base64Decode(std::string_view text) {
   if (text.size() % 4 != 0)
@@ -121,4 +114,4 @@ CommandResult RunCommand(const std::string& commandLine) {
   return result;
 }
 
-}  // namespace tesselink::testing
+}  // namespace tesselink

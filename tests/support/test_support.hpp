@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "model/file_io.hpp"
 #include "model/raster.hpp"
 
-namespace tesselink::testing {
+namespace tesselink {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
@@ -28,10 +29,10 @@ class TempDir {
 // A picture of the given size filled with one colour.
 PixelImage SolidImage(int width, int height, Colour colour);
 
+// A whole file, of any size (the program's own readers stop at their limits). The files a
+// test writes come from WriteFileBytes and WriteFileText of model/file_io.hpp.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 std::string ReadFileText(const std::filesystem::path& path);
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-void WriteFileText(const std::filesystem::path& path, const std::string& text);
 
 // The inverse of Base64Encode (standard alphabet, "=" padding), to read back what the program
 // writes; raises std::invalid_argument on characters outside the alphabet or bad padding.
@@ -49,4 +50,4 @@ CommandResult RunCommand(const std::string& commandLine);
 std::string ShellQuote(const std::string& text);
 std::string QuotePath(const std::filesystem::path& path);
 
-}  // namespace tesselink::testing
+}  // namespace tesselink

@@ -8,7 +8,7 @@
 #include "capture/wayland/wayland_desktop_services.hpp"
 
 extern "C" __attribute__((visibility("default"))) int tesselink_open_desktop(
-    const char* /*displayName*/, std::unique_ptr<tesselink::capture::DesktopServices>* services,
+    const char* /*displayName*/, std::unique_ptr<tesselink::DesktopServices>* services,
     std::string* error) {
   try {
     *services = std::make_unique<tesselink::WaylandDesktopServices>();

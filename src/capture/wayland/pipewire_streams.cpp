@@ -208,7 +208,7 @@ void ReadCursor(StreamState& state, spa_buffer* buffer, int cropX, int cropY, St
   if (bitmap.format == 0) return;  // no new picture
   const auto image = CursorBitmap(bitmap, base, room - meta->bitmap_offset);
   if (!image) return;
-  cursor.picture = capture::CursorImage{{}, meta->hotspot.x, meta->hotspot.y, *image};
+  cursor.picture = CursorImage{{}, meta->hotspot.x, meta->hotspot.y, *image};
   ++cursor.pictureSerial;
   (void)state;
 }

@@ -36,7 +36,7 @@ struct StreamCursor {
   bool onStream = false;  // the cursor is over this stream's area
   int x = 0;
   int y = 0;
-  capture::CursorImage picture;
+  CursorImage picture;
   std::uint64_t pictureSerial = 0;  // changes whenever the picture or hot spot does
 };
 

@@ -23,18 +23,18 @@ Colour StraightColour(XcursorPixel argb) {
 
 }  // namespace
 
-capture::SystemCursorSet LoadThemeCursors(const CursorThemeChoice& choice) {
-  capture::SystemCursorSet set;
+SystemCursorSet LoadThemeCursors(const CursorThemeChoice& choice) {
+  SystemCursorSet set;
   const char* theme = choice.theme.empty() ? nullptr : choice.theme.c_str();
-  for (const auto& names : capture::ThemeNamesOfStandardCursors()) {
-    std::vector<capture::CursorImage>& pictures = set.emplace_back();
+  for (const auto& names : ThemeNamesOfStandardCursors()) {
+    std::vector<CursorImage>& pictures = set.emplace_back();
     for (const std::string_view name : names) {
       XcursorImages* images =
           XcursorLibraryLoadImages(std::string(name).c_str(), theme, std::max(1, choice.size));
       if (!images) continue;
       for (int i = 0; i < images->nimage; ++i) {
         const XcursorImage& image = *images->images[i];
-        capture::CursorImage picture{
+        CursorImage picture{
             std::string(name), static_cast<int>(image.xhot), static_cast<int>(image.yhot),
             PixelImage(static_cast<int>(image.width), static_cast<int>(image.height))};
         auto out = picture.image.Pixels();

@@ -15,6 +15,6 @@ struct CursorThemeChoice {
 // The 14 standard shapes of a cursor theme, read from its files with libXcursor (no display
 // needed): for each shape the pictures of every name the theme may give it, since themes draw
 // some aliases differently. A shape the theme lacks has no picture.
-capture::SystemCursorSet LoadThemeCursors(const CursorThemeChoice& choice);
+SystemCursorSet LoadThemeCursors(const CursorThemeChoice& choice);
 
 }  // namespace tesselink

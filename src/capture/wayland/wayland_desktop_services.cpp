@@ -14,10 +14,8 @@
 namespace tesselink {
 namespace {
 
-using capture::CursorImage;
-
 // The window of a window source, as the grabber names it.
-constexpr capture::WindowId kSharedWindow = 1;
+constexpr WindowId kSharedWindow = 1;
 // The first picture of a stream comes at once; a desktop that sends none in this time is broken.
 constexpr auto kFirstPictureTimeout = std::chrono::seconds(10);
 
@@ -114,12 +112,12 @@ struct WaylandDesktopServices::State {
   BusPointer bus;  // settings and the idle monitor; each capture has a portal connection of its own
   bool idleMonitor = false;
   ScreenCastOffer offer;
-  capture::CaptureSource source = capture::CaptureSource::kEntireDesktop;
+  CaptureSource source = CaptureSource::kEntireDesktop;
   std::unique_ptr<ScreenCastPortal> portal;
   std::unique_ptr<PipeWireStreams> streams;
   std::vector<SharedStream> shared;
   bool cursorMetadata = false;
-  capture::ScreenPoint lastCursor;
+  ScreenPoint lastCursor;
 };
 
 WaylandDesktopServices::WaylandDesktopServices(RestoreTokens tokens)
@@ -130,7 +128,7 @@ WaylandDesktopServices::WaylandDesktopServices(RestoreTokens tokens)
     // Reads what the portal offers, which fails when there is none.
     state_->offer = ScreenCastPortal(OpenSessionBus()).Offer();
   } catch (const std::exception& e) {
-    throw capture::CaptureUnavailableError(WaylandCaptureUnavailableReason(e.what()));
+    throw CaptureUnavailableError(WaylandCaptureUnavailableReason(e.what()));
   }
   state_->idleMonitor = GnomeIdleTime(state_->bus.get()).has_value();
 }
@@ -150,8 +148,8 @@ std::vector<int> WaylandDesktopServices::TakeHotKeyPresses() {
   return {};
 }
 
-capture::DesktopCapabilities WaylandDesktopServices::Capabilities() const {
-  capture::DesktopCapabilities capabilities;
+DesktopCapabilities WaylandDesktopServices::Capabilities() const {
+  DesktopCapabilities capabilities;
   capabilities.cursorAsData = state_->streams ? state_->cursorMetadata
                                               : (state_->offer.cursorModes & kPortalCursorMetadata);
   capabilities.inputIdleTime = state_->idleMonitor;
@@ -160,12 +158,12 @@ capture::DesktopCapabilities WaylandDesktopServices::Capabilities() const {
   return capabilities;
 }
 
-capture::PrepareResult WaylandDesktopServices::PrepareCapture(
-    capture::CaptureSource source, const std::function<bool()>& keepWaiting) {
+PrepareResult WaylandDesktopServices::PrepareCapture(CaptureSource source,
+                                                     const std::function<bool()>& keepWaiting) {
   EndCapture();
   state_->source = source;
-  const bool window = source == capture::CaptureSource::kActiveWindow &&
-                      (state_->offer.sourceTypes & kPortalWindowSource);
+  const bool window =
+      source == CaptureSource::kActiveWindow && (state_->offer.sourceTypes & kPortalWindowSource);
   const std::string kind = window ? "window" : "monitor";
   ScreenCastPortal::Request request;
   request.window = window;
@@ -188,12 +186,12 @@ capture::PrepareResult WaylandDesktopServices::PrepareCapture(
     }
   } catch (const std::exception& e) {
     state_->portal.reset();
-    throw capture::CaptureUnavailableError(std::string("The desktop could not share the screen: ") +
-                                           e.what());
+    throw CaptureUnavailableError(std::string("The desktop could not share the screen: ") +
+                                  e.what());
   }
   if (!grant) {
     state_->portal.reset();
-    return capture::PrepareResult::kCancelled;
+    return PrepareResult::kCancelled;
   }
   if (!grant->restoreToken.empty()) state_->tokens.Save(kind, grant->restoreToken);
   state_->shared = grant->streams;
@@ -204,18 +202,17 @@ capture::PrepareResult WaylandDesktopServices::PrepareCapture(
     state_->streams = std::make_unique<PipeWireStreams>(std::move(grant->pipeWire), nodes);
   } catch (const std::exception& e) {
     EndCapture();
-    throw capture::CaptureUnavailableError(std::string("Cannot receive the shared screen: ") +
-                                           e.what());
+    throw CaptureUnavailableError(std::string("Cannot receive the shared screen: ") + e.what());
   }
   if (!state_->streams->WaitForPictures(kFirstPictureTimeout, keepWaiting)) {
     std::optional<std::string> failure = state_->streams->Failure();
     const bool gaveUp = keepWaiting && !keepWaiting();
     EndCapture();
-    if (gaveUp && !failure) return capture::PrepareResult::kCancelled;
-    throw capture::CaptureUnavailableError(
+    if (gaveUp && !failure) return PrepareResult::kCancelled;
+    throw CaptureUnavailableError(
         failure.value_or("The desktop shared the screen but sent no picture of it"));
   }
-  return capture::PrepareResult::kReady;
+  return PrepareResult::kReady;
 }
 
 void WaylandDesktopServices::EndCapture() {
@@ -241,11 +238,11 @@ std::optional<CursorImage> WaylandDesktopServices::CursorInformation() {
   return CursorImage{};
 }
 
-capture::SystemCursorSet WaylandDesktopServices::LoadSystemCursors() {
+SystemCursorSet WaylandDesktopServices::LoadSystemCursors() {
   return LoadThemeCursors(ChooseCursorTheme(state_->bus.get()));
 }
 
-capture::ScreenPoint WaylandDesktopServices::CursorPosition() {
+ScreenPoint WaylandDesktopServices::CursorPosition() {
   if (!state_->streams) return state_->lastCursor;
   for (std::size_t i = 0; i < state_->streams->Count() && i < state_->shared.size(); ++i) {
     const StreamCursor cursor = state_->streams->Cursor(i);
@@ -262,19 +259,19 @@ unsigned WaylandDesktopServices::MouseButtonsDown() {
   return 0;  // Wayland tells no program about buttons pressed over other programs' windows
 }
 
-capture::WindowId WaylandDesktopServices::ForegroundWindow() {
+WindowId WaylandDesktopServices::ForegroundWindow() {
   if (state_->shared.size() == 1 && state_->shared[0].sourceType == kPortalWindowSource) {
     return kSharedWindow;
   }
   return 0;
 }
 
-std::optional<Rect> WaylandDesktopServices::WindowRect(capture::WindowId window) {
+std::optional<Rect> WaylandDesktopServices::WindowRect(WindowId window) {
   if (window != kSharedWindow || ForegroundWindow() != kSharedWindow) return std::nullopt;
   return VirtualScreen();
 }
 
-std::optional<Rect> WaylandDesktopServices::WindowFrameBounds(capture::WindowId window) {
+std::optional<Rect> WaylandDesktopServices::WindowFrameBounds(WindowId window) {
   return WindowRect(window);
 }
 
@@ -301,11 +298,11 @@ Rect WaylandDesktopServices::VirtualScreen() {
   return bounds;
 }
 
-capture::ScreenPicture WaylandDesktopServices::GrabScreen(const Rect& area) {
+ScreenPicture WaylandDesktopServices::GrabScreen(const Rect& area) {
   if (area.Width() <= 0 || area.Height() <= 0) {
     throw std::invalid_argument("The area to capture is empty");
   }
-  capture::ScreenPicture picture;
+  ScreenPicture picture;
   picture.width = area.Width();
   picture.height = area.Height();
   picture.rgb.assign(static_cast<std::size_t>(picture.width) * picture.height * 3, 0);

@@ -19,7 +19,7 @@ namespace tesselink {
 //
 // Coordinates are those of the shared desktop: the union of the shared monitors' places, or
 // the shared window at 0,0. All calls come from one thread.
-class WaylandDesktopServices final : public capture::DesktopServices {
+class WaylandDesktopServices final : public DesktopServices {
  public:
   // Raises CaptureUnavailableError when the session bus or the screen-cast portal is missing.
   explicit WaylandDesktopServices(RestoreTokens tokens = RestoreTokens());
@@ -29,23 +29,23 @@ class WaylandDesktopServices final : public capture::DesktopServices {
   void UnregisterHotKey(int id) override;
   std::vector<int> TakeHotKeyPresses() override;
 
-  std::optional<capture::CursorImage> CursorInformation() override;
-  capture::SystemCursorSet LoadSystemCursors() override;
-  capture::ScreenPoint CursorPosition() override;
+  std::optional<CursorImage> CursorInformation() override;
+  SystemCursorSet LoadSystemCursors() override;
+  ScreenPoint CursorPosition() override;
   unsigned MouseButtonsDown() override;
 
-  capture::WindowId ForegroundWindow() override;
-  std::optional<Rect> WindowRect(capture::WindowId window) override;
-  std::optional<Rect> WindowFrameBounds(capture::WindowId window) override;
+  WindowId ForegroundWindow() override;
+  std::optional<Rect> WindowRect(WindowId window) override;
+  std::optional<Rect> WindowFrameBounds(WindowId window) override;
   Rect VirtualScreen() override;
 
-  capture::ScreenPicture GrabScreen(const Rect& area) override;
+  ScreenPicture GrabScreen(const Rect& area) override;
   std::int64_t IdleMilliseconds() override;
   void SetDesktopComposition(bool on) override;
 
-  capture::DesktopCapabilities Capabilities() const override;
-  capture::PrepareResult PrepareCapture(capture::CaptureSource source,
-                                        const std::function<bool()>& keepWaiting) override;
+  DesktopCapabilities Capabilities() const override;
+  PrepareResult PrepareCapture(CaptureSource source,
+                               const std::function<bool()>& keepWaiting) override;
   void EndCapture() override;
   std::optional<std::string> CaptureEnded() override;
 

@@ -5,7 +5,7 @@
 #include "capture/virtual_keys.hpp"
 #include "capture/x11/xlib_support.hpp"
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 namespace {
 
 // The modifier bit that a key with this keysym sets (Num Lock is usually Mod2), or 0.
@@ -119,4 +119,4 @@ std::optional<int> HotKeyGrabs::IdOfKeyPress(unsigned keycode, unsigned state) c
   return std::nullopt;
 }
 
-}  // namespace tesselink::capture::x11
+}  // namespace tesselink

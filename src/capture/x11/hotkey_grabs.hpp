@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 
 // System-wide hotkeys as passive grabs of a key without modifiers on the root window. A lock
 // key (Caps, Num, Scroll) that is on changes the modifier state of every key press, so each key
@@ -39,4 +39,4 @@ class HotKeyGrabs {
 // The X keysym of a virtual-key code, or 0 (NoSymbol) for kNoKey and unknown codes.
 unsigned long KeySymOfVirtualKey(int virtualKey);
 
-}  // namespace tesselink::capture::x11
+}  // namespace tesselink

@@ -9,10 +9,10 @@
 #include "capture/x11/x11_desktop_services.hpp"
 
 extern "C" __attribute__((visibility("default"))) int tesselink_open_desktop(
-    const char* displayName, std::unique_ptr<tesselink::capture::DesktopServices>* services,
+    const char* displayName, std::unique_ptr<tesselink::DesktopServices>* services,
     std::string* error) {
   try {
-    *services = tesselink::capture::x11::OpenX11Desktop(displayName ? displayName : "");
+    *services = tesselink::OpenX11Desktop(displayName ? displayName : "");
     return 1;
   } catch (const std::exception& e) {
     *error = e.what();

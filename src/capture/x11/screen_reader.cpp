@@ -12,7 +12,7 @@
 
 #include "capture/x11/xlib_support.hpp"
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 namespace {
 
 struct XImageDeleter {
@@ -182,4 +182,4 @@ ScreenPicture ScreenReader::Read(const Rect& area) {
   return picture;
 }
 
-}  // namespace tesselink::capture::x11
+}  // namespace tesselink

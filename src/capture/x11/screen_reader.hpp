@@ -7,7 +7,7 @@
 
 #include "capture/desktop_services.hpp"
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 
 // Reads pixels of the root window: through a shared memory segment (MIT-SHM) when the server
 // offers it to this client, else with plain GetImage. The segment is kept between reads of the
@@ -36,4 +36,4 @@ class ScreenReader {
   std::unique_ptr<Segment> segment_;
 };
 
-}  // namespace tesselink::capture::x11
+}  // namespace tesselink

@@ -20,7 +20,7 @@
 #include "capture/x11/screen_reader.hpp"
 #include "capture/x11/xlib_support.hpp"
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 namespace {
 
 // Cursor pixels come premultiplied by their alpha; the model keeps straight colours.
@@ -480,4 +480,4 @@ DesktopCapabilities X11DesktopServices::Capabilities() const {
   return capabilities;
 }
 
-}  // namespace tesselink::capture::x11
+}  // namespace tesselink

@@ -10,7 +10,7 @@
 // clash with toolkits).
 struct _XDisplay;
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 
 class X11DesktopServices;
 
@@ -77,4 +77,4 @@ class X11DesktopServices final : public DesktopServices {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace tesselink::capture::x11
+}  // namespace tesselink

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 namespace {
 
 std::atomic<int> trappedError{0};
@@ -35,4 +35,4 @@ int ErrorTrap::FirstError() {
   return trappedError;
 }
 
-}  // namespace tesselink::capture::x11
+}  // namespace tesselink

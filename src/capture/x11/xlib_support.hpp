@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace tesselink::capture::x11 {
+namespace tesselink {
 
 // Frees memory that Xlib handed out.
 struct XFreeDeleter {
@@ -36,4 +36,4 @@ class ErrorTrap {
   XErrorHandler previous_;
 };
 
-}  // namespace tesselink::capture::x11
+}  // namespace tesselink

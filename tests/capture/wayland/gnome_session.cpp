@@ -16,13 +16,13 @@
 
 #include "support/test_support.hpp"
 
-namespace tesselink::testing {
+namespace tesselink {
 namespace {
 
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
 // The left button, as Linux input names it.
-constexpr int kLeftButton = 0x110;
+constexpr int kLeftButtonCode = 0x110;
 
 using namespace std::chrono_literals;
 
@@ -238,7 +238,7 @@ void GnomeSession::Click(int) {
   for (const int pressed : {1, 0}) {
     Check(sd_bus_call_method(bus_.get(), kRemoteDesktop, remoteSession_.c_str(),
                              "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerButton",
-                             error.Get(), nullptr, "ib", kLeftButton, pressed),
+                             error.Get(), nullptr, "ib", kLeftButtonCode, pressed),
           error, "Clicking");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
@@ -290,12 +290,11 @@ void GnomeSession::ClickAt(int x, int y) {
   std::this_thread::sleep_for(150ms);
 }
 
-capture::PrepareResult GnomeSession::PrepareAnswering(capture::DesktopServices& services,
-                                                      DialogAnswer answer, int monitors) {
+PrepareResult GnomeSession::PrepareAnswering(DesktopServices& services, DialogAnswer answer,
+                                             int monitors) {
   std::atomic<bool> giveUp = false;
   auto prepared = std::async(std::launch::async, [&] {
-    return services.PrepareCapture(capture::CaptureSource::kEntireDesktop,
-                                   [&] { return !giveUp.load(); });
+    return services.PrepareCapture(CaptureSource::kEntireDesktop, [&] { return !giveUp.load(); });
   });
   // Whatever goes wrong, the preparation is told to give up before this returns.
   struct GiveUp {
@@ -352,4 +351,4 @@ void GnomeSession::KillCompositor() {
   kill(pid, SIGKILL);
 }
 
-}  // namespace tesselink::testing
+}  // namespace tesselink

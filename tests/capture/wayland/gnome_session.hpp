@@ -10,7 +10,7 @@
 #include "capture/wayland/pipewire_streams.hpp"
 #include "capture/wayland/session_bus.hpp"
 
-namespace tesselink::testing {
+namespace tesselink {
 
 // A headless GNOME Wayland session for one group of tests (tests/support/gnome_session.sh):
 // mutter on virtual monitors, PipeWire and the desktop portal. While it lives, this process's
@@ -56,8 +56,7 @@ class GnomeSession {
   // as a person would: ticking the first `monitors` rows of its list, then "Share" (or
   // "Cancel"); kNone expects no dialog. Raises std::runtime_error when the dialog does not come
   // or does not take the answer, or when the capture is not ready in 20 seconds.
-  capture::PrepareResult PrepareAnswering(capture::DesktopServices& services, DialogAnswer answer,
-                                          int monitors = 1);
+  PrepareResult PrepareAnswering(DesktopServices& services, DialogAnswer answer, int monitors = 1);
   // Runs a program in the session as the session's user, in the background.
   void Launch(const std::string& commandLine);
   // Stops mutter, as a crashing compositor would go.
@@ -81,4 +80,4 @@ class GnomeSession {
 // Whether the session's programs are installed; suites skip themselves when they are not.
 bool GnomeSessionAvailable();
 
-}  // namespace tesselink::testing
+}  // namespace tesselink

@@ -11,10 +11,6 @@
 namespace tesselink {
 namespace {
 
-using testing::CommandResult;
-using testing::QuotePath;
-using testing::TempDir;
-
 TEST(RestoreTokens, KeptPerSourceKindPrivateAndReplacedWhole) {
   TempDir dir;
   const RestoreTokens tokens(dir / "tesselink");
@@ -35,7 +31,7 @@ TEST(RestoreTokens, KeptPerSourceKindPrivateAndReplacedWhole) {
   EXPECT_EQ(tokens.Load("window"), "7d1e-window");
 
   // What is not a token (another program's file, a damaged one) is not handed to the portal.
-  testing::WriteFileText(dir / "tesselink/screen-cast-window.token", "two words\n");
+  WriteFileText(dir / "tesselink/screen-cast-window.token", "two words\n");
   EXPECT_EQ(tokens.Load("window"), "");
 }
 
@@ -71,8 +67,8 @@ TEST(WaylandRecordCommand, WithoutAPortalTheSentenceNamesThePackages) {
        "TESSELINK_CAPTURE is \"gdi\", which is no screen capture back end"},
   };
   for (const auto& c : cases) {
-    const CommandResult result = testing::RunCli(
-        "record --seconds 1 -o " + QuotePath(dir / "never.tln"), "env -u DISPLAY " + c.environment);
+    const CommandResult result = RunCli("record --seconds 1 -o " + QuotePath(dir / "never.tln"),
+                                        "env -u DISPLAY " + c.environment);
     EXPECT_EQ(result.exitCode, 1) << c.environment;
     EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "never.tln"));

@@ -17,11 +17,9 @@
 #include "support/cli_runner.hpp"
 #include "support/test_support.hpp"
 
-namespace tesselink::testing {
+namespace tesselink {
 namespace {
 
-using capture::CaptureSource;
-using capture::PrepareResult;
 using namespace std::chrono_literals;
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -56,7 +54,7 @@ class WaylandCaptureTest : public ::testing::Test {
   }
 
   // A capture that is ready: shared through the dialog when no earlier test kept the token.
-  static void PrepareShared(capture::DesktopServices& services) {
+  static void PrepareShared(DesktopServices& services) {
     ASSERT_EQ(
         session_->PrepareAnswering(
             services, RestoreTokens().Load("monitor").empty() ? Answer::kShare : Answer::kNone),
@@ -65,14 +63,14 @@ class WaylandCaptureTest : public ::testing::Test {
 
   // Moves the pointer and waits until the stream's cursor metadata has caught up with it: its
   // place, and the shape the program under it sets once the pointer has entered.
-  static void PointTo(capture::DesktopServices& services, const capture::SystemCursorSet& shapes,
-                      int x, int y, const std::string& type) {
+  static void PointTo(DesktopServices& services, const SystemCursorSet& shapes, int x, int y,
+                      const std::string& type) {
     session_->MovePointer(x, y);
     EXPECT_TRUE(WaitFor(
         [&] {
-          const capture::ScreenPoint at = services.CursorPosition();
+          const ScreenPoint at = services.CursorPosition();
           return at.x == x && at.y == y &&
-                 capture::CursorTypeName(services.CursorInformation(), shapes) == type;
+                 CursorTypeName(services.CursorInformation(), shapes) == type;
         },
         10s))
         << "the cursor did not become " << type << " at " << x << "," << y;
@@ -114,16 +112,16 @@ TEST_F(WaylandCaptureTest, TheFirstCaptureAsksTheNextDoesNotAndCancelRecordsNoth
 TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   WaylandDesktopServices services;
   PrepareShared(services);
-  capture::SystemSteadyClock clock;
-  capture::FrameGrabber grabber(services, clock);
-  const capture::SystemCursorSet shapes = services.LoadSystemCursors();
+  SystemSteadyClock clock;
+  FrameGrabber grabber(services, clock);
+  const SystemCursorSet shapes = services.LoadSystemCursors();
   grabber.SetSystemCursors(shapes);
   const Rect desktop = services.VirtualScreen();
   Recording frames;
 
   // Over the bare desktop: the arrow, and the compositor's own picture of that moment.
   PointTo(services, shapes, 200, 150, "Arrow");
-  ASSERT_TRUE(grabber.Timer1Timer(frames, desktop, false, capture::GrabSender::kFrameHotKey));
+  ASSERT_TRUE(grabber.GrabFrame(frames, desktop, false, GrabTrigger::kFrameHotKey));
   const PixelImage compositor = session_->MonitorImage();
   grabber.WaitForPictures(frames);
   EXPECT_EQ(frames[0].CurX, 200 - 32);
@@ -141,11 +139,11 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
       << "gtk3-demo did not show its window";
   std::this_thread::sleep_for(500ms);
   PointTo(services, shapes, 760, 400, "Select");
-  ASSERT_TRUE(grabber.Timer1Timer(frames, desktop, false, capture::GrabSender::kFrameHotKey));
+  ASSERT_TRUE(grabber.GrabFrame(frames, desktop, false, GrabTrigger::kFrameHotKey));
   EXPECT_EQ(frames[1].CurType, "Select");
   EXPECT_EQ(frames[1].CurX, 760 - 32);
   PointTo(services, shapes, 360, 300, "Arrow");
-  ASSERT_TRUE(grabber.Timer1Timer(frames, desktop, false, capture::GrabSender::kFrameHotKey));
+  ASSERT_TRUE(grabber.GrabFrame(frames, desktop, false, GrabTrigger::kFrameHotKey));
   EXPECT_EQ(frames[2].CurType, "Arrow");
   EXPECT_EQ(frames[2].CurY, 300 - 32);
 
@@ -157,7 +155,7 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   for (int i = 0; i < 8; ++i) {
     tick = std::max(tick, std::chrono::steady_clock::now());
     std::this_thread::sleep_until(tick);
-    EXPECT_TRUE(grabber.Timer1Timer(frames, desktop, false, capture::GrabSender::kCaptureTimer));
+    EXPECT_TRUE(grabber.GrabFrame(frames, desktop, false, GrabTrigger::kCaptureTimer));
     tick += 100ms;
   }
   const auto lastGrab = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -213,7 +211,7 @@ TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsT
   // and the dialog fades out meanwhile: compared until both views agree.)
   const std::vector<std::pair<int, int>> leftPoints = {{5, 5}, {640, 360}, {1279, 719}};
   const std::vector<std::pair<int, int>> rightPoints = {{0, 0}, {320, 240}, {639, 479}};
-  capture::ScreenPicture both;
+  ScreenPicture both;
   auto at = [&](int x, int y) {
     const std::uint8_t* p = both.rgb.data() + (static_cast<std::size_t>(y) * both.width + x) * 3;
     return Opaque(p[0], p[1], p[2]);
@@ -256,4 +254,4 @@ TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsT
 }
 
 }  // namespace
-}  // namespace tesselink::testing
+}  // namespace tesselink

@@ -20,7 +20,7 @@
 #include "capture/x11/x_session.hpp"
 #include "support/cli_runner.hpp"
 
-namespace tesselink::testing {
+namespace tesselink {
 namespace {
 
 class RecordCommandTest : public ::testing::Test {
@@ -342,4 +342,4 @@ TEST_F(RecordCommandTest, BadOptionsAndMissingDisplaysAreExplained) {
 }
 
 }  // namespace
-}  // namespace tesselink::testing
+}  // namespace tesselink

@@ -23,25 +23,20 @@
 #include "capture/x11/x_session.hpp"
 #include "model/png_codec.hpp"
 
-namespace tesselink::capture {
+namespace tesselink {
 namespace {
-
-using testing::TestWindow;
-using testing::WaitUntil;
-using testing::XSession;
-using x11::X11DesktopServices;
 
 class X11DesktopServicesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!testing::XvfbAvailable()) return;
+    if (!XvfbAvailable()) return;
     session_ = std::make_unique<XSession>(XSession::Options{1280, 800, true});
   }
   static void TearDownTestSuite() { session_.reset(); }
 
   void SetUp() override {
     if (!session_) GTEST_SKIP() << "Xvfb is not installed";
-    services_ = x11::OpenX11Desktop(session_->Name());
+    services_ = OpenX11Desktop(session_->Name());
   }
 
   Display* Client() const { return session_->Display(); }
@@ -51,8 +46,8 @@ class X11DesktopServicesTest : public ::testing::Test {
   std::vector<int> PressesAfter(unsigned long keysym) {
     constexpr int kSentinel = 99;
     services_->RegisterHotKey(kSentinel, KeyNameToVirtualKey("F12"));
-    testing::TapKey(Client(), keysym);
-    testing::TapKey(Client(), XK_F12);
+    TapKey(Client(), keysym);
+    TapKey(Client(), XK_F12);
     std::vector<int> presses;
     const bool ended = WaitUntil([&] {
       for (int id : services_->TakeHotKeyPresses()) {
@@ -67,7 +62,7 @@ class X11DesktopServicesTest : public ::testing::Test {
 
   // The cursor type with the pointer at (x, y).
   std::string TypeAt(int x, int y) {
-    testing::MovePointer(Client(), x, y);
+    MovePointer(Client(), x, y);
     return CursorTypeName(services_->CursorInformation(), systemCursors_);
   }
 
@@ -85,9 +80,9 @@ TEST_F(X11DesktopServicesTest, HotKeysFireTheirIdsWithOrWithoutLockKeys) {
   EXPECT_EQ(PressesAfter(XK_F9), std::vector<int>{kFrameHotKeyId});
 
   // Num Lock on changes the modifier state of every key press; the hotkey still fires.
-  testing::TapKey(Client(), XK_Num_Lock);
+  TapKey(Client(), XK_Num_Lock);
   EXPECT_EQ(PressesAfter(XK_F9), std::vector<int>{kFrameHotKeyId});
-  testing::TapKey(Client(), XK_Num_Lock);
+  TapKey(Client(), XK_Num_Lock);
 
   // Moving an id to another key frees the old one; an unregistered id is silent.
   services_->RegisterHotKey(kStartStopHotKeyId, KeyNameToVirtualKey("F2"));
@@ -181,7 +176,7 @@ TEST_F(X11DesktopServicesTest, UnnamedCursorsAreRecognisedByPictureOrKeptAsUndef
   ASSERT_NE(ibeam, nullptr);
   window.SetCursor(XcursorImageLoadCursor(Client(), ibeam));
   XcursorImageDestroy(ibeam);
-  testing::MovePointer(Client(), 150, 150);
+  MovePointer(Client(), 150, 150);
   ASSERT_TRUE(WaitUntil([&] {
     const auto cursor = services_->CursorInformation();
     return cursor && cursor->name.empty() && !IsHiddenCursor(*cursor);
@@ -215,7 +210,7 @@ TEST_F(X11DesktopServicesTest, UnnamedCursorsAreRecognisedByPictureOrKeptAsUndef
   for (int i = 0; i < 64; ++i) blank->pixels[i] = 0;
   window.SetCursor(XcursorImageLoadCursor(Client(), blank));
   XcursorImageDestroy(blank);
-  testing::MovePointer(Client(), 170, 160);
+  MovePointer(Client(), 170, 160);
   ASSERT_TRUE(WaitUntil([&] {
     const auto shown = services_->CursorInformation();
     return shown && shown->image.Width() == 8;
@@ -225,7 +220,7 @@ TEST_F(X11DesktopServicesTest, UnnamedCursorsAreRecognisedByPictureOrKeptAsUndef
 }
 
 TEST_F(X11DesktopServicesTest, PointerPositionAndEveryButton) {
-  testing::MovePointer(Client(), 321, 123);
+  MovePointer(Client(), 321, 123);
   EXPECT_EQ(services_->CursorPosition(), (ScreenPoint{321, 123}));
   EXPECT_EQ(services_->MouseButtonsDown(), 0u);
   const struct {
@@ -237,9 +232,9 @@ TEST_F(X11DesktopServicesTest, PointerPositionAndEveryButton) {
                  {8, kFirstExtraButton},
                  {9, kSecondExtraButton}};
   for (const auto& b : buttons) {
-    testing::PressButton(Client(), b.button, true);
+    PressButton(Client(), b.button, true);
     EXPECT_EQ(services_->MouseButtonsDown(), b.bit) << "button " << b.button;
-    testing::PressButton(Client(), b.button, false);
+    PressButton(Client(), b.button, false);
     EXPECT_EQ(services_->MouseButtonsDown(), 0u) << "button " << b.button;
   }
 }
@@ -284,7 +279,7 @@ TEST_F(X11DesktopServicesTest, ActiveWindowWithItsFrameAndWithoutClientShadows) 
 
 TEST_F(X11DesktopServicesTest, ScreenPixelsWithoutTheCursorAndBlackBeyondTheScreen) {
   TestWindow window(Client(), 40, 60, 50, 40, 0x3366CC);
-  testing::MovePointer(Client(), 60, 80);  // over the window: the cursor must not show
+  MovePointer(Client(), 60, 80);  // over the window: the cursor must not show
   int x = 0;
   int y = 0;
   Window child = 0;
@@ -327,19 +322,19 @@ TEST_F(X11DesktopServicesTest, VirtualScreenSpansEveryMonitorFromANegativeOrigin
 }
 
 TEST_F(X11DesktopServicesTest, IdleTimeFollowsInput) {
-  testing::MovePointer(Client(), 10, 10);
-  testing::MovePointer(Client(), 11, 11);
+  MovePointer(Client(), 10, 10);
+  MovePointer(Client(), 11, 11);
   EXPECT_LT(services_->IdleMilliseconds(), 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_GE(services_->IdleMilliseconds(), 250);
-  testing::TapKey(Client(), XK_Shift_L);
+  TapKey(Client(), XK_Shift_L);
   EXPECT_LT(services_->IdleMilliseconds(), 200);
 }
 
 TEST_F(X11DesktopServicesTest, GrabbedFramesKeepTheCursorAndAShortClickBetweenTicks) {
   TestWindow window(Client(), 300, 200, 200, 150, 0x808080);
   window.SetNamedCursor("hand2");
-  testing::MovePointer(Client(), 350, 260);
+  MovePointer(Client(), 350, 260);
   ASSERT_TRUE(WaitUntil([&] {
     const auto cursor = services_->CursorInformation();
     return cursor && cursor->name == "hand2";
@@ -349,17 +344,17 @@ TEST_F(X11DesktopServicesTest, GrabbedFramesKeepTheCursorAndAShortClickBetweenTi
   grabber.SetSystemCursors(services_->LoadSystemCursors());
   Recording frames;
   const Rect area{300, 200, 500, 350};
-  grabber.Timer1Timer(frames, area, false, GrabSender::kCaptureTimer);
+  grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
   // A click of about 20 ms, seen by the 8 ms button poll, between two ticks.
-  testing::PressButton(Client(), 1, true);
+  PressButton(Client(), 1, true);
   for (int i = 0; i < 3; ++i) {
-    grabber.Timer3Timer();
+    grabber.PollButtons();
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
   }
-  testing::PressButton(Client(), 1, false);
-  grabber.Timer3Timer();
-  grabber.Timer1Timer(frames, area, false, GrabSender::kCaptureTimer);
-  grabber.Timer1Timer(frames, area, false, GrabSender::kCaptureTimer);
+  PressButton(Client(), 1, false);
+  grabber.PollButtons();
+  grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
+  grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
   grabber.WaitForPictures(frames);
 
   ASSERT_EQ(frames.Count(), 3u);
@@ -374,7 +369,7 @@ TEST_F(X11DesktopServicesTest, GrabbedFramesKeepTheCursorAndAShortClickBetweenTi
 
 TEST(X11DesktopOpen, AMissingDisplayIsExplained) {
   try {
-    x11::OpenX11Desktop(":9999");
+    OpenX11Desktop(":9999");
     FAIL() << "display :9999 opened";
   } catch (const CaptureUnavailableError& e) {
     EXPECT_NE(std::string(e.what()).find("Cannot open the X display :9999"), std::string::npos)
@@ -383,4 +378,4 @@ TEST(X11DesktopOpen, AMissingDisplayIsExplained) {
 }
 
 }  // namespace
-}  // namespace tesselink::capture
+}  // namespace tesselink

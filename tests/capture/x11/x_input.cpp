@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace tesselink::testing {
+namespace tesselink {
 
 TestWindow::TestWindow(Display* display, int x, int y, int width, int height, unsigned long rgb)
     : display_(display) {
@@ -72,4 +72,4 @@ void TapKey(Display* display, unsigned long keysym) {
   XSync(display, False);
 }
 
-}  // namespace tesselink::testing
+}  // namespace tesselink

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tesselink::testing {
+namespace tesselink {
 
 // A plain top-level window of one colour for the tests, mapped and shown when made.
 class TestWindow {
@@ -36,13 +36,13 @@ void TapKey(Display* display, unsigned long keysym);
 template <typename Condition>
 bool WaitUntil(Condition condition, double seconds = 5.0);
 
-}  // namespace tesselink::testing
+}  // namespace tesselink
 
 #include <chrono>
 #include <thread>
 
 template <typename Condition>
-bool tesselink::testing::WaitUntil(Condition condition, double seconds) {
+bool tesselink::WaitUntil(Condition condition, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

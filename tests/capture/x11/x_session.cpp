@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace tesselink::testing {
+namespace tesselink {
 namespace {
 
 pid_t Spawn(const std::vector<std::string>& words, const std::string& display, int keepFd) {
@@ -152,4 +152,4 @@ void XSession::EndServer() {
   server_ = -1;
 }
 
-}  // namespace tesselink::testing
+}  // namespace tesselink

@@ -8,7 +8,7 @@
 // Xlib's display type, so that tests that only start a server need no X11 header.
 struct _XDisplay;
 
-namespace tesselink::testing {
+namespace tesselink {
 
 // A private X server (Xvfb) for one test suite, optionally with a window manager (openbox), and
 // the DMZ-White cursor theme so that cursors carry names as on real desktops. The server picks a
@@ -46,4 +46,4 @@ class XSession {
 // Whether Xvfb is installed; suites skip themselves when it is not.
 bool XvfbAvailable();
 
-}  // namespace tesselink::testing
+}  // namespace tesselink

@@ -1,4 +1,4 @@
-#include "project/project_commands.hpp"
+#include "editor/project_commands.hpp"
 
 #include <exception>
 
@@ -95,7 +95,7 @@ void ProjectCommands::ImportProject() {
   }
 
   // Only a fully read project replaces the recording.
-  recording_.ResetRecording(window_.RecordingResetHooks());
+  ResetRecording(recording_, window_.RecordingResetHooks());
   recording_.TakeFramesOf(std::move(loaded));
   window_.EnableRecordingCommands();
   window_.SetAnimationTitle(chosen->stem().string());

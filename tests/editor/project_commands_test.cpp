@@ -2,15 +2,12 @@
 
 #include <deque>
 
-#include "project/project_commands.hpp"
+#include "editor/project_commands.hpp"
 #include "project/project_file.hpp"
-#include "project_test_data.hpp"
+#include "project/project_test_data.hpp"
 
 namespace tesselink {
 namespace {
-
-using testing::SampleRecording;
-using testing::TempDir;
 
 // Plays the main window: answers dialogs and questions from queues and notes what happens.
 class FakeWindow : public UserDialogs, public ProgressSink, public ProjectWindowState {
@@ -128,11 +125,11 @@ TEST_F(ProjectCommandsTest, ExportKeepsAnyOtherTitle) {
 }
 
 TEST_F(ProjectCommandsTest, CursorThatCannotBeStoredBecomesArrowInTheRecordingToo) {
-  TScreenshot withoutPicture = testing::MakeFrame(testing::ShadePng(1), "Undef", 3, 4);
+  TScreenshot withoutPicture = MakeFrame(ShadePng(1), "Undef", 3, 4);
   withoutPicture.CurPic.reset();
   Recording recording;
   recording.Append(withoutPicture);
-  recording.Append(testing::MakeFrame(testing::ShadePng(2), "Undef", 5, 6));
+  recording.Append(MakeFrame(ShadePng(2), "Undef", 5, 6));
   recording.SetModified(true);
   ProjectCommands commands(recording, window_, window_, window_,
                            {"tesselink", programFolder_.Path()});
@@ -157,7 +154,7 @@ TEST_F(ProjectCommandsTest, CancelledExportDoesNothing) {
 
 TEST_F(ProjectCommandsTest, FailedExportReportsAndKeepsModified) {
   recording_.SetModified(true);
-  testing::WriteFileText(files_ / "keep.tln", "older project");
+  WriteFileText(files_ / "keep.tln", "older project");
   std::filesystem::permissions(files_ / "keep.tln", std::filesystem::perms::owner_read);
   window_.saveAnswers.push_back(files_ / "keep.tln");
   commands_.ExportProject();
@@ -165,7 +162,7 @@ TEST_F(ProjectCommandsTest, FailedExportReportsAndKeepsModified) {
   EXPECT_EQ(window_.messages[0].text, "Sorry, an error occured during project export.");
   EXPECT_EQ(window_.messages[0].caption, "tesselink");
   EXPECT_TRUE(recording_.Modified());
-  EXPECT_EQ(testing::ReadFileText(files_ / "keep.tln"), "older project");
+  EXPECT_EQ(ReadFileText(files_ / "keep.tln"), "older project");
 }
 
 TEST_F(ProjectCommandsTest, ImportReplacesTheRecordingAndShowsGenerate) {
@@ -205,8 +202,8 @@ TEST_F(ProjectCommandsTest, EmptyProjectImportsAsAnEmptyRecording) {
 }
 
 TEST_F(ProjectCommandsTest, FailedImportLeavesTheRecordingAsItWas) {
-  const Bytes good = testing::ReadFileBytes(SavedProject("good.tln"));
-  testing::WriteFileBytes(files_ / "cut.tln", Bytes(good.begin(), good.begin() + 40));
+  const Bytes good = ReadFileBytes(SavedProject("good.tln"));
+  WriteFileBytes(files_ / "cut.tln", Bytes(good.begin(), good.begin() + 40));
   const std::vector<TScreenshot> before = recording_.Frames();
   recording_.SetModified(true);
   window_.questionAnswer = Answer::kNo;

@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/recording_reset.hpp"
+#include "editor/user_dialogs.hpp"
 #include "model/recording.hpp"
 #include "project/progress_display.hpp"
-#include "project/user_dialogs.hpp"
 
 namespace tesselink {
 
