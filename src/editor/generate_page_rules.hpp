@@ -1,9 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "editor/user_dialogs.hpp"
 #include "generator/generation_settings.hpp"
+#include "generator/output_formats.hpp"
 
 namespace tesselink {
 
@@ -21,5 +24,19 @@ int DefaultSpeedPosition();
 // The tile sheet format at a position of the page's list (SheetCodecs(), whose captions it
 // shows); a position outside the list raises std::out_of_range.
 const SheetCodec& SheetCodecAt(int position);
+
+// The output format at a position of the page's "Output format" list (OutputFormats(), whose
+// captions it shows, the web animation first); a position outside the list raises
+// std::out_of_range.
+const OutputFormat& OutputFormatAt(int position);
+
+// The save dialog for a run of `format`: the web animation's page ("Save animation file
+// as...", *.html) or the file of an export ("Export GIF as...", *.gif), named after the title
+// in `folder`.
+FileChoice OutputSaveChoice(const OutputFormat& format, const std::filesystem::path& folder,
+                            const std::string& title);
+
+// The Generate button's caption for `format`: "Generate HTML animation", "Export GIF".
+std::string GenerateButtonCaption(const OutputFormat& format);
 
 }  // namespace tesselink
