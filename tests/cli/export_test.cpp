@@ -11,17 +11,8 @@
 namespace tesselink {
 namespace {
 
-using testing::QuotePath;
-using testing::ReadFileText;
-using testing::RunCommand;
-using testing::ShellQuote;
-using testing::SolidImage;
-using testing::TempDir;
-using testing::WriteFileBytes;
-using testing::WriteFileText;
-
-testing::CommandResult Export(const std::string& arguments) {
-  return testing::RunCli("export " + arguments);
+CommandResult Export(const std::string& arguments) {
+  return RunCli("export " + arguments);
 }
 
 // Two pictures and a cursor that moves and clicks.

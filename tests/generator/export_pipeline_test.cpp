@@ -13,10 +13,6 @@
 namespace tesselink {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::SolidImage;
-using testing::TempDir;
-
 TScreenshot Frame(const PictureBytes& picture, std::int32_t dur = 200) {
   TScreenshot frame;
   frame.Im = picture;
@@ -174,7 +170,7 @@ TEST(ExportAnimation, ACancelAtAnyCheckLeavesTheOlderFileAsItWas) {
   for (const std::string& extension : kExtensions) {
     TempDir dir;
     const std::filesystem::path output = dir / ("clip." + extension);
-    testing::WriteFileText(output, "older");
+    WriteFileText(output, "older");
     ExportSettings settings;
     settings.output = output;
     // Stop at the first check, then at the second ... until a run gets through.
@@ -185,11 +181,11 @@ TEST(ExportAnimation, ACancelAtAnyCheckLeavesTheOlderFileAsItWas) {
       const ExportResult result = ExportAnimation(Recording(), settings, hooks);
       if (result.status == GenerationStatus::kDone) {
         EXPECT_GT(stopAt, 3) << extension;
-        EXPECT_NE(testing::ReadFileText(output), "older") << extension;
+        EXPECT_NE(ReadFileText(output), "older") << extension;
         break;
       }
       ASSERT_EQ(result.status, GenerationStatus::kCancelled) << extension;
-      ASSERT_EQ(testing::ReadFileText(output), "older") << extension << ", check " << stopAt;
+      ASSERT_EQ(ReadFileText(output), "older") << extension << ", check " << stopAt;
       ASSERT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"clip." + extension});
     }
   }
@@ -198,7 +194,7 @@ TEST(ExportAnimation, ACancelAtAnyCheckLeavesTheOlderFileAsItWas) {
 TEST(ExportAnimation, AFrameThatFailsLeavesTheOlderFileAndNamesTheFrame) {
   TempDir dir;
   const std::filesystem::path output = dir / "clip.gif";
-  testing::WriteFileText(output, "older");
+  WriteFileText(output, "older");
   std::vector<TScreenshot> frames = Recording();
   frames[2].Im =
       PictureBytes(std::vector<std::uint8_t>(frames[2].Im.begin(), frames[2].Im.begin() + 40));
@@ -207,7 +203,7 @@ TEST(ExportAnimation, AFrameThatFailsLeavesTheOlderFileAndNamesTheFrame) {
   settings.frameNames = {"a.png", "b.png", "c.png"};
   const std::string message = ErrorOf([&] { ExportAnimation(frames, settings); });
   EXPECT_NE(message.find("Frame 3 (c.png)"), std::string::npos) << message;
-  EXPECT_EQ(testing::ReadFileText(output), "older");
+  EXPECT_EQ(ReadFileText(output), "older");
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"clip.gif"});
 }
 

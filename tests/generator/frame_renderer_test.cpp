@@ -15,8 +15,6 @@
 namespace tesselink {
 namespace {
 
-using testing::SolidImage;
-
 struct Given {
   PixelImage picture;
   std::int64_t start = 0;
