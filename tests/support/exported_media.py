@@ -80,8 +80,10 @@ def ssim(a, b):
 
 
 def compare_timelines(reference, other):
-    """Each frame of `other` against the reference frame shown at its start (both iterators of
-    frames in time order): (frames, exact frames, mean SSIM, lowest SSIM, other's total ms)."""
+    """Each frame of `other` against the reference frame shown halfway through its time (both
+    iterators of frames in time order; halfway, since a GIF's starts are rounded to hundredths
+    and a video's to its time base): (frames, exact frames, mean SSIM, lowest SSIM, other's
+    total ms)."""
     reference = iter(reference)
     current = next(reference)
     following = next(reference, None)
@@ -89,7 +91,7 @@ def compare_timelines(reference, other):
     scores = []
     total = 0
     for picture, start, duration in other:
-        while following is not None and following[1] <= start:
+        while following is not None and following[1] <= start + duration / 2:
             current, following = following, next(reference, None)
         shown = current[0]
         same_size = picture.shape == shown.shape
