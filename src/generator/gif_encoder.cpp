@@ -232,6 +232,12 @@ class GifEncoder final : public AnimationEncoder {
       // picture drawn with the global table's first entries needs fewer bits, and narrower
       // codes compress better, so the depth giflib reads is that of the indices used; the
       // table in the file keeps its size.
+      // giflib keeps a copy of the last frame's own table, and drops it without freeing it when
+      // a frame without one follows.
+      if (gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+      }
       gif_->SColorMap->BitsPerPixel = picture.indexBits;
       const int rc = EGifPutImageDesc(gif_, a.left, a.top, a.Width(), a.Height(), false, nullptr);
       gif_->SColorMap->BitsPerPixel = 8;
