@@ -84,14 +84,18 @@ int Check(const std::filesystem::path& input, const std::filesystem::path& page,
       Lines(std::string(scriptBytes.begin(), scriptBytes.end()));
   const std::string id = nlohmann::json::parse(Assigned(script, "Tesselink_id")).get<std::string>();
   const std::string key = "[\"" + id + "\"]";
-  const std::string sheetName =
-      nlohmann::json::parse(Assigned(script, "Tesselink_img_src" + key)).get<std::string>();
+  // One sheet, or an array of its pieces; a block in a piece after the first names it.
+  auto sheetNames = nlohmann::json::parse(Assigned(script, "Tesselink_img_src" + key));
+  if (sheetNames.is_string()) sheetNames = nlohmann::json::array({sheetNames});
   const auto coords = nlohmann::json::parse(Assigned(script, "Tesselink_blocs_coords" + key));
   const auto durations = nlohmann::json::parse(Assigned(script, "Tesselink_blocs_durations" + key));
-  const std::vector<unsigned char> sheetBytes =
-      ReadFileBytes(page.parent_path() / sheetName, kMaxPictureFileSize);
-  const PixelImage sheet =
-      LooksLikePng(sheetBytes) ? DecodeSheetPng(sheetBytes) : DecodeWebp(sheetBytes);
+  std::vector<PixelImage> sheets;
+  for (const auto& name : sheetNames) {
+    const std::vector<unsigned char> sheetBytes =
+        ReadFileBytes(page.parent_path() / name.get<std::string>(), kMaxPictureFileSize);
+    sheets.push_back(LooksLikePng(sheetBytes) ? DecodeSheetPng(sheetBytes)
+                                              : DecodeWebp(sheetBytes));
+  }
 
   PixelImage canvas;
   std::size_t f = 0;
@@ -108,6 +112,7 @@ int Check(const std::filesystem::path& input, const std::filesystem::path& page,
       for (const auto& tuple : coords[f]) {
         const int sx = tuple[0], sy = tuple[1], w = tuple[2], h = tuple[3], dx = tuple[4],
                   dy = tuple[5];
+        const PixelImage& sheet = sheets.at(tuple.size() > 6 ? tuple[6].get<std::size_t>() : 0);
         for (int y = 0; y < h; ++y) std::copy_n(sheet.Row(sy + y) + sx, w, canvas.Row(dy + y) + dx);
       }
       PixelImage expected = decoded;

@@ -24,16 +24,17 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ALLOWED = {
     "manual": [],
     "model": [],
+    "spool": ["model"],
     "project": ["model"],
     "web": ["model"],
     "generator": ["model", "web"],
-    "capture": ["model"],
+    "capture": ["model", "spool"],
     "capture/x11": ["model", "capture"],
     "capture/wayland": ["model", "capture"],
-    "editor": ["model", "project", "generator", "manual"],
+    "editor": ["model", "spool", "project", "generator", "manual"],
     "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor", "manual"],
     # "record" uses the capture logic; the X11 services are a module it loads at run time.
-    "cli": ["model", "project", "web", "generator", "capture", "manual"],
+    "cli": ["model", "spool", "project", "web", "generator", "capture", "manual"],
 }
 # Two-level folders, matched before their parent.
 NESTED = ["capture/x11", "capture/wayland"]

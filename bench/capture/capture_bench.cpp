@@ -2,7 +2,8 @@
 // process scrolls text and moves boxes, like a person working in an editor) for 10 seconds with
 // the capture timer at 1 ms, and reports the frames per second, the CPU time per frame, the time
 // per frame split into grab, cursor query and PNG encoding, and the mean PNG size. It also times
-// the general-purpose PNG encoder of the model on the same frame, for comparison.
+// the general-purpose PNG encoder of the model on the same frame, for comparison, and the frame
+// rate with the frames spooled to disk as the program does (two runs each way, taking turns).
 //
 // usage: bench_capture_bench [--seconds N] [--threads N] [--size WxH] [--keep LAST.png]
 
@@ -16,6 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -23,11 +27,14 @@
 
 #include "capture/capture_availability.hpp"
 #include "capture/frame_grabber.hpp"
+#include "capture/frame_spooler.hpp"
 #include "capture/screen_png.hpp"
 #include "capture/x11/x11_desktop_services.hpp"
 #include "capture/x11/x_session.hpp"
 #include "model/file_io.hpp"
 #include "model/png_codec.hpp"
+#include "spool/disk_space.hpp"
+#include "spool/spool_writer.hpp"
 
 namespace {
 
@@ -37,6 +44,14 @@ using namespace tesselink;
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+struct CaptureMeasure {
+  std::unique_ptr<FrameGrabber> grabber;
+  Recording frames;
+  double elapsed = 0;
+  double cpu = 0;
+  double Rate() const { return static_cast<double>(frames.Count()) * 1000.0 / elapsed; }
+};
 
 std::string Line(std::mt19937& random) {
   static const char* words[] = {"the",    "frame",   "changes", "only",    "where", "needed",
@@ -121,35 +136,68 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   auto desktop = OpenX11Desktop(session.Name());
-  SystemSteadyClock clock;
-  FrameGrabber grabber(*desktop, clock, threads);
-  grabber.SetSystemCursors(desktop->LoadSystemCursors());
+  const SystemCursorSet cursors = desktop->LoadSystemCursors();
   const Rect area = desktop->VirtualScreen();
-  Recording frames;
 
-  // The window's timers: the capture timer at 1 ms and the button poll at 8 ms, each firing as
-  // soon as it is due once the previous handler has returned.
-  const auto start = Clock::now();
-  const double cpuStart = ProcessCpuMilliseconds();
-  const auto end = start + std::chrono::seconds(seconds);
-  auto nextPoll = start;
-  while (Clock::now() < end) {
-    const auto tick = Clock::now();
-    grabber.GrabFrame(frames, area, false, GrabTrigger::kCaptureTimer);
-    if (Clock::now() >= nextPoll) {
-      grabber.PollButtons();
-      nextPoll = Clock::now() + std::chrono::milliseconds(8);
+  // One capture of `seconds` with the window's timers: the capture timer at 1 ms and the button
+  // poll at 8 ms, each firing as soon as it is due once the previous handler has returned.
+  // With a spool folder, the frames go to a spool there as a real capture's do.
+  SystemSteadyClock clock;
+  const auto capture = [&](const std::filesystem::path* spoolFolder) {
+    CaptureMeasure measure;
+    measure.grabber = std::make_unique<FrameGrabber>(*desktop, clock, threads);
+    FrameGrabber& grabber = *measure.grabber;
+    grabber.SetSystemCursors(cursors);
+    std::optional<SpoolLease> lease;
+    std::optional<SpoolWriter> writer;
+    std::optional<FrameSpooler> spooler;
+    if (spoolFolder) {
+      lease.emplace(SpoolLease::Create(*spoolFolder, 0));
+      writer.emplace(*lease);
+      spooler.emplace(*writer, [&] { CheckFreeSpace(*spoolFolder); });
+      grabber.SetSpooler(&*spooler);
     }
-    std::this_thread::sleep_until(tick + std::chrono::milliseconds(1));
+    const auto start = Clock::now();
+    const double cpuStart = ProcessCpuMilliseconds();
+    const auto end = start + std::chrono::seconds(seconds);
+    auto nextPoll = start;
+    while (Clock::now() < end) {
+      const auto tick = Clock::now();
+      grabber.GrabFrame(measure.frames, area, false, GrabTrigger::kCaptureTimer);
+      if (Clock::now() >= nextPoll) {
+        grabber.PollButtons();
+        nextPoll = Clock::now() + std::chrono::milliseconds(8);
+      }
+      std::this_thread::sleep_until(tick + std::chrono::milliseconds(1));
+    }
+    grabber.WaitForPictures(measure.frames);
+    measure.elapsed = MillisecondsSince(start);
+    measure.cpu = ProcessCpuMilliseconds() - cpuStart;
+    if (lease) lease->Remove();
+    return measure;
+  };
+  // Taking turns, so that a change of load on the machine weighs on both alike.
+  std::string spoolName =
+      (std::filesystem::temp_directory_path() / "tesselink-capture-XXXXXX").string();
+  if (mkdtemp(spoolName.data()) == nullptr) return 1;
+  const std::filesystem::path spoolFolder = spoolName;
+  double plainRate = 0;
+  double spooledRate = 0;
+  CaptureMeasure plain;
+  for (int round = 0; round < 2; ++round) {
+    plain = capture(nullptr);
+    plainRate += plain.Rate() / 2;
+    spooledRate += capture(&spoolFolder).Rate() / 2;
   }
-  grabber.WaitForPictures(frames);
-  const double elapsed = MillisecondsSince(start);
-  const double cpu = ProcessCpuMilliseconds() - cpuStart;
+  std::filesystem::remove_all(spoolFolder);
+  const double elapsed = plain.elapsed;
+  const double cpu = plain.cpu;
+  const Recording& frames = plain.frames;
 
   kill(drawer, SIGTERM);
   waitpid(drawer, nullptr, 0);
 
-  const GrabStatistics& s = grabber.Statistics();
+  const GrabStatistics& s = plain.grabber->Statistics();
   const double n = static_cast<double>(s.frames);
   std::printf(
       "Capture of a changing %d x %d screen for %d s at 1 ms (%s, %d encoding threads)\n",
@@ -160,6 +208,10 @@ int main(int argc, char** argv) {
               elapsed);
   std::printf("  frames per second      %.1f (target 30)\n", n * 1000.0 / elapsed);
   std::printf("  CPU per frame          %.2f ms (all threads: grab, cursor, encoding)\n", cpu / n);
+  std::printf(
+      "  with the spool         %.1f frames per second against %.1f without: %.3f "
+      "(mean of two runs each, taking turns; target within 5 %%)\n",
+      spooledRate, plainRate, spooledRate / plainRate);
   std::printf("  per frame: grab        %.2f ms\n", s.grabMilliseconds / n);
   std::printf("  per frame: cursor      %.2f ms\n", s.cursorMilliseconds / n);
   std::printf("  per frame: encode      %.2f ms (on the encoding threads)\n",

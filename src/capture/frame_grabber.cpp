@@ -29,7 +29,8 @@ FrameGrabber::FrameGrabber(DesktopServices& services, SteadyClock& clock, int en
 
 bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool skipIdle,
                              GrabTrigger trigger) {
-  StoreFinishedPictures(frames);
+  // The time and the picture are taken first, so that the durations follow the ticks; storing
+  // the pictures encoded meanwhile (which writes them to the spool) comes after.
   const SteadyClock::TimePoint now = clock_.Now();
 
   if (skipIdle) {
@@ -41,6 +42,7 @@ bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool sk
     if (idle > since) {
       lastGrabTime_ = now;
       ++statistics_.skippedTicks;
+      StoreFinishedPictures(frames);
       return false;
     }
   }
@@ -50,6 +52,7 @@ bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool sk
   const std::size_t index = frames.Count();
   if (index > 0 && trigger == GrabTrigger::kCaptureTimer && lastGrabTime_) {
     frames.SetFrameDuration(index - 1, ClampToInt32(WholeMillisecondsBetween(*lastGrabTime_, now)));
+    if (spooler_) spooler_->DurationChanged(frames, index - 1);
   }
   lastGrabTime_ = now;
 
@@ -72,6 +75,7 @@ bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool sk
         Milliseconds(std::chrono::steady_clock::now() - grabStart).count();
   } catch (...) {
     frames.Append(std::move(frame));
+    if (spooler_) spooler_->Store(frames, index, {});
     throw;
   }
   frames.Append(std::move(frame));
@@ -80,6 +84,7 @@ bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool sk
 
   mouseDownLatch_ = false;
   if (startButtonPoll_) startButtonPoll_();
+  StoreFinishedPictures(frames);
   return true;
 }
 
@@ -101,11 +106,22 @@ void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> en
     statistics_.encodeMilliseconds += result.encodeMilliseconds;
     if (result.error) {
       if (!firstError) firstError = result.error;
+    } else {
+      statistics_.pngBytes += result.png.size();
+    }
+    if (!spooler_) {
+      if (!result.error && result.frame < frames.Count()) {
+        frames.ReplacePicture(result.frame, PictureBytes(std::move(result.png)));
+      }
       continue;
     }
-    statistics_.pngBytes += result.png.size();
-    if (result.frame < frames.Count()) {
-      frames.ReplacePicture(result.frame, PictureBytes(std::move(result.png)));
+    // A frame without a picture still goes to the spool, so that the frames after it can
+    // follow; a spool that stops on the way keeps the remaining pictures on the heap.
+    try {
+      spooler_->Store(frames, result.frame,
+                      result.error ? std::vector<std::uint8_t>() : std::move(result.png));
+    } catch (...) {
+      if (!firstError) firstError = std::current_exception();
     }
   }
   if (firstError) std::rethrow_exception(firstError);

@@ -7,6 +7,7 @@
 
 #include "capture/desktop_services.hpp"
 #include "capture/encoding_queue.hpp"
+#include "capture/frame_spooler.hpp"
 #include "capture/steady_clock.hpp"
 #include "model/drawing.hpp"
 #include "model/recording.hpp"
@@ -43,11 +44,16 @@ class FrameGrabber {
   void SetSystemCursors(SystemCursorSet cursors) { systemCursors_ = std::move(cursors); }
   // Run after every grab: the window switches its button poll timer on.
   void SetButtonPollStarter(std::function<void()> start) { startButtonPoll_ = std::move(start); }
+  // Frames go to this spool as their pictures are encoded; none keeps them on the heap.
+  void SetSpooler(FrameSpooler* spooler) { spooler_ = spooler; }
 
   // One tick of the capture timer, or a frame hotkey press. Returns whether a frame was added;
   // false when the tick was skipped for lack of input (`skipIdle`). A failure after the frame
   // was appended leaves the frame with the fields set so far and passes on.
   bool GrabFrame(Recording& frames, const Rect& captureRect, bool skipIdle, GrabTrigger trigger);
+  // When the last frame was grabbed or the last tick skipped, by the grabber's clock: a timer
+  // that counts its next tick from here never makes a frame shorter than its interval.
+  std::optional<SteadyClock::TimePoint> LastGrabTime() const { return lastGrabTime_; }
   // The button poll (every 8 ms): latches a press of any mouse button for the next frame.
   void PollButtons();
 
@@ -68,6 +74,7 @@ class FrameGrabber {
   EncodingQueue encoder_;
   SystemCursorSet systemCursors_;
   std::function<void()> startButtonPoll_;
+  FrameSpooler* spooler_ = nullptr;
   // When the last frame was grabbed or the last tick skipped; none counts as long ago.
   std::optional<SteadyClock::TimePoint> lastGrabTime_;
   bool mouseDownLatch_ = false;

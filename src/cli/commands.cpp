@@ -27,7 +27,7 @@ void CheckOutputWritten(std::ostream& out) {
 const std::vector<CommandSpec>& AllCommands() {
   static const std::vector<CommandSpec> commands = {
       SampleCommand(),   InfoCommand(),   PackCommand(),   UnpackCommand(),
-      GenerateCommand(), ExportCommand(), RecordCommand(),
+      GenerateCommand(), ExportCommand(), RecordCommand(), RecoverCommand(),
   };
   return commands;
 }

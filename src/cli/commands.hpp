@@ -54,6 +54,7 @@ CommandSpec UnpackCommand();
 CommandSpec SampleCommand();
 CommandSpec RecordCommand();
 CommandSpec ExportCommand();
+CommandSpec RecoverCommand();
 
 // The one positional INPUT of a command, or a UsageError.
 std::string SingleInput(const ParsedArguments& arguments);

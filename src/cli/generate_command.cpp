@@ -153,6 +153,10 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
                              outputs.standalonePage, outputs.selfContainedPage}) {
     loaded.inputs.CheckNotAnInput(output);
   }
+  // The pieces of a large sheet are named once the layout tells how many there are.
+  settings.checkOutput = [&loaded](const std::filesystem::path& output) {
+    loaded.inputs.CheckNotAnInput(output);
+  };
   CreateFolderOf(settings.page);
 
   // Every stage checks for a stop, the sheet's encoding included; a stopped run writes no
@@ -173,14 +177,20 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
                 << " from "
                 << CountOf(static_cast<std::uint64_t>(result.capturedFrames), "captured frame")
                 << ", " << CountOf(static_cast<std::uint64_t>(result.blocks), "block")
-                << ", tile sheet " << result.sheetWidth << " x " << result.sheetHeight << " ("
-                << result.sheetBytes << " bytes)\n"
+                << ", tile sheet ";
+    if (result.sheetPieces > 1) {
+      context.out << "in " << result.sheetPieces << " pieces of at most ";
+    }
+    context.out << result.sheetWidth << " x " << result.sheetHeight << " (" << result.sheetBytes
+                << " bytes)\n"
                 << "Wrote:\n"
-                << "  " << paths.standalonePage.string() << "\n"
-                << "  " << paths.selfContainedPage.string() << "\n"
-                << "  " << paths.animationScript.string() << "\n"
-                << "  " << paths.sheet.string() << "\n"
-                << "  " << paths.playerScript.string() << "\n"
+                << "  " << TerminalSafe(paths.standalonePage.string()) << "\n"
+                << "  " << TerminalSafe(paths.selfContainedPage.string()) << "\n"
+                << "  " << TerminalSafe(paths.animationScript.string()) << "\n";
+    for (const std::filesystem::path& piece : result.sheetFiles) {
+      context.out << "  " << TerminalSafe(piece.string()) << "\n";
+    }
+    context.out << "  " << TerminalSafe(paths.playerScript.string()) << "\n"
                 << "Embed tag:\n  " << result.embedTag << "\n";
   }
   if (arguments.Has("--open")) OpenInBrowser(result.paths.standalonePage);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "capture/capture_availability.hpp"
+#include "capture/capture_spool.hpp"
 #include "capture/desktop_module.hpp"
 #include "capture/frame_grabber.hpp"
 #include "capture/screen_png.hpp"
@@ -23,6 +25,7 @@
 #include "cli/stop_signals.hpp"
 #include "cli/terminal_text.hpp"
 #include "model/input_limits.hpp"
+#include "spool/spool_lease.hpp"
 
 namespace tesselink {
 namespace {
@@ -246,8 +249,10 @@ struct RecordLoopResult {
   Recording recording;
   Clock::duration elapsed{};
   // Why the recording ended when it was not the user's plain stop (stop key, --seconds,
-  // Ctrl-C): a signal, the display going away, the frame limit; empty otherwise.
+  // Ctrl-C): a signal, the display going away, the frame limit, a short disk; empty otherwise.
   std::string unusualEnd;
+  // The spool holds every frame: if the output cannot be written, the frames are safe there.
+  bool spoolComplete = false;
 };
 
 // Frames that the display's going away left without a picture are dropped: every other frame
@@ -260,10 +265,11 @@ void DropFramesWithoutPictures(Recording& recording) {
 
 RecordLoopResult RecordLoop(const RecordOptions& options, const PreparedRecording& prepared,
                             DesktopServices& desktop, const StopSignals& signals,
-                            std::ostream* terminal) {
+                            CaptureSpool& spool, std::ostream* terminal) {
   SystemSteadyClock clock;
   FrameGrabber grabber(desktop, clock);
   grabber.SetSystemCursors(desktop.LoadSystemCursors());
+  grabber.SetSpooler(&spool.Spooler());
   bool buttonPoll = false;
   grabber.SetButtonPollStarter([&] { buttonPoll = true; });
 
@@ -299,9 +305,13 @@ RecordLoopResult RecordLoop(const RecordOptions& options, const PreparedRecordin
       }
       if (stop) break;
       if (options.frameKey.empty() && now >= nextTick) {
-        // Like a window timer: a late tick is served at once, missed ones are not made up.
+        // Like a window timer: a late tick is served at once, missed ones are not made up. The
+        // next tick counts from the moment of this grab, so no frame lasts less than the
+        // interval.
         grabber.GrabFrame(recording, rect, options.skipIdle, GrabTrigger::kCaptureTimer);
-        nextTick = std::max(now + std::chrono::milliseconds(options.interval), Clock::now());
+        nextTick = std::max(
+            grabber.LastGrabTime().value_or(now) + std::chrono::milliseconds(options.interval),
+            Clock::now());
       }
       if (buttonPoll && Clock::now() >= nextPoll) {
         grabber.PollButtons();
@@ -319,6 +329,11 @@ RecordLoopResult RecordLoop(const RecordOptions& options, const PreparedRecordin
   } catch (const DesktopLostError& e) {
     desktopLost = true;
     result.unusualEnd = e.what();
+  } catch (const std::exception& e) {
+    // The spool stopped (a short disk, a failed write): the frames are all kept, the later
+    // ones in memory, and the capture ends before the disk fills up.
+    if (spool.Writing()) throw;
+    result.unusualEnd = e.what();
   }
   result.elapsed = Clock::now() - start;
   if (signals.Requested() && signals.Signal() != SIGINT) {
@@ -329,7 +344,14 @@ RecordLoopResult RecordLoop(const RecordOptions& options, const PreparedRecordin
     desktop.UnregisterHotKey(kFrameHotKeyId);
     desktop.EndCapture();
   }
-  grabber.WaitForPictures(recording);
+  try {
+    grabber.WaitForPictures(recording);
+  } catch (const std::exception& e) {
+    if (spool.Writing()) throw;
+    if (result.unusualEnd.empty()) result.unusualEnd = e.what();
+  }
+  spool.FinishWriting();
+  result.spoolComplete = spool.HoldsEveryFrame(recording);
   DropFramesWithoutPictures(recording);
   if (terminal) *terminal << "\r" << std::string(40, ' ') << "\r" << std::flush;
   return result;
@@ -340,6 +362,9 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   // The output is checked and opened before anything is recorded, so that frames are never
   // taken for an output that cannot be written.
   RecordingOutput output(options.output);
+  // Every frame goes to a spool on disk as it is taken, so that a kill, a crash or a power cut
+  // loses none ('tesselink-cli recover'), and a long recording takes disk rather than memory.
+  CaptureSpool spool(SpoolFolder());
 
   LoadedDesktop loaded(CaptureModuleFolder(), "");
   DesktopServices& desktop = loaded.Services();
@@ -359,7 +384,7 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
               << "\n";
   }
 
-  RecordLoopResult result = RecordLoop(options, prepared, desktop, signals, terminal);
+  RecordLoopResult result = RecordLoop(options, prepared, desktop, signals, spool, terminal);
   if (!result.unusualEnd.empty()) {
     context.err << "tesselink-cli record: recording ended: " << result.unusualEnd << "\n";
   }
@@ -367,7 +392,15 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
     throw InputError("No frame was captured in " + Seconds(result.elapsed) +
                      "; nothing was written");
   }
-  output.Write(result.recording, terminal);
+  // When the output cannot be written, a spool that holds every frame keeps them.
+  std::string keptAs;
+  if (result.spoolComplete) {
+    keptAs = "the " + CountOf(result.recording.Count(), "frame") +
+             " recorded are kept: 'tesselink-cli recover " + spool.Id() +
+             " -o OUT' writes them out";
+  }
+  output.Write(result.recording, terminal, keptAs);
+  spool.Remove();
   context.out << "Recorded " << CountOf(result.recording.Count(), "frame") << " of "
               << prepared.rect.Width() << " x " << prepared.rect.Height() << " in "
               << Seconds(result.elapsed) << " to " << output.Path().string() << "\n";

@@ -62,7 +62,8 @@ RecordingOutput::RecordingOutput(std::filesystem::path path) : path_(std::move(p
   folder_.emplace(path_, IsManifestFolderFile);
 }
 
-void RecordingOutput::Write(const Recording& recording, std::ostream* progress) {
+void RecordingOutput::Write(const Recording& recording, std::ostream* progress,
+                            const std::string& keptAs) {
   try {
     if (file_) {
       TerminalProgress compressing(progress, "Compressing");
@@ -71,6 +72,7 @@ void RecordingOutput::Write(const Recording& recording, std::ostream* progress) 
       WriteManifestFolder(recording, *folder_);
     }
   } catch (const std::exception& failure) {
+    if (!keptAs.empty()) throw std::runtime_error(std::string(failure.what()) + "; " + keptAs);
     std::string kept;
     try {
       kept = "the " + CountOf(recording.Count(), "frame") + " recorded are kept in " +

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "model/atomic_file.hpp"
 #include "model/recording.hpp"
@@ -23,9 +24,10 @@ class RecordingOutput {
 
   const std::filesystem::path& Path() const { return path_; }
 
-  // Writes the frames. When that fails (a full disk), the frames are kept in a project file
-  // elsewhere (KeepFramesElsewhere) and the error raised names both the failure and that file.
-  void Write(const Recording& recording, std::ostream* progress);
+  // Writes the frames. When that fails (a full disk), the error raised names the failure and
+  // where the frames are: `keptAs` when the caller has them safe already (the end of a sentence
+  // that says how to get them), else a project file elsewhere (KeepFramesElsewhere).
+  void Write(const Recording& recording, std::ostream* progress, const std::string& keptAs = {});
 
  private:
   std::filesystem::path path_;

@@ -11,6 +11,7 @@
 #include "generator/reuse_pass.hpp"
 #include "generator/sheet_codecs.hpp"
 #include "generator/sheet_layout.hpp"
+#include "generator/sheet_pieces.hpp"
 #include "model/atomic_file.hpp"
 #include "model/cursor_overlay.hpp"
 #include "model/frame_pictures.hpp"
@@ -94,14 +95,15 @@ class GenerationRun {
     try {
       FrameLoop();
       ReusePass();
-      const SheetLayout layout = LayoutPass();
-      PixelImage sheet = DrawingPass(layout);
+      const SheetPieces layout = LayoutPass();
+      std::vector<PixelImage> pieces = DrawingPass(layout);
       // The web files need the blocks' places and sizes only: taken now, they let the block
       // pictures go before the sheet's encoder takes its share of memory.
-      const WebAnimation animation = WebFiles();
+      const WebAnimation animation = WebFiles(layout);
       ReleaseBlockPictures();
-      const Bytes png = EncodeSheet(std::move(sheet), files.sheet);
-      WriteFiles(png, animation, files, outputs);
+      const std::vector<PendingFile*> sheetFiles = SheetFiles(files.sheet, layout, outputs);
+      const std::vector<Bytes> sheet = EncodeSheet(std::move(pieces), sheetFiles);
+      WriteFiles(sheet, animation, files, outputs);
     } catch (const RunCancelled&) {
       result_.status = GenerationStatus::kCancelled;
     } catch (...) {
@@ -235,68 +237,123 @@ class GenerationRun {
     FindReusedBlocks(blocks_, [this](std::size_t) { CheckCancel(); });
   }
 
-  SheetLayout LayoutPass() {
-    LogStep(kStepLayout);
-    Notify(hooks_.captionChanged, kCaptionSheet);
-    if (hooks_.showBlockMarkers) hooks_.showBlockMarkers(false);
-    const int count = static_cast<int>(blocks_.size());
-    const BlockStepHook beforeBlock = [this, count](std::size_t k) {
-      Notify(hooks_.progress, static_cast<int>(k), count);
+  // Progress of the layout: one step per block that gets a place of its own.
+  BlockStepHook LayoutStep(int count) {
+    return [this, count, position = 0](std::size_t k) mutable {
+      Notify(hooks_.progress, position++, count);
       Notify(hooks_.showPicture, blocks_[k].Pic);
       CheckCancel();
     };
-    // The plain layout is one frame wide; a format that cannot hold so tall a picture gets the
-    // narrowest wider grid that fits.
-    const SheetCodec& codec = *settings_.sheetCodec;
-    const SheetLayout plain = LayOutBlocks(blocks_, beforeBlock);
-    if (plain.width <= codec.largestSide && plain.height <= codec.largestSide) return plain;
-    const std::optional<SheetLayout> layout =
-        LayOutBlocksWithin(blocks_, codec.largestSide, beforeBlock, [this] { CheckCancel(); });
-    if (!layout) {
-      const int widest = codec.largestSide / std::max(1, blocks_.front().Pic.Width());
-      throw GenerationError(
-          "The tile sheet does not fit in a " + std::string(codec.name) + " picture (at most " +
-          std::to_string(codec.largestSide) + " x " + std::to_string(codec.largestSide) +
-          " pixels), even " + std::to_string(widest) + " frame" + (widest == 1 ? "" : "s") +
-          " wide; this recording needs a " + std::string(DefaultSheetCodec().name) + " tile sheet");
-    }
-    return *layout;
   }
 
-  PixelImage DrawingPass(const SheetLayout& layout) {
+  // A sheet that fits in one piece is laid out one frame wide as it always was, so that it
+  // stays byte for byte what earlier versions wrote and every player plays it; a larger one is
+  // laid out in pieces in frame order. Either way every recording fits.
+  SheetPieces LayoutPass() {
+    LogStep(kStepLayout);
+    Notify(hooks_.captionChanged, kCaptionSheet);
+    if (hooks_.showBlockMarkers) hooks_.showBlockMarkers(false);
+    const int side = std::min(kSheetPieceSide, settings_.sheetCodec->largestSide);
+    int owners = 0;
+    std::uint64_t pixels = 0;
+    for (const TBloc& block : blocks_) {
+      if (block.SameAs != kNoSameBlock) continue;
+      ++owners;
+      pixels += static_cast<std::uint64_t>(block.Area());
+    }
+    // One frame wide, a sheet is at least as tall as its pixels spread over that width.
+    const auto width = static_cast<std::uint64_t>(blocks_.front().Pic.Width());
+    if (width <= static_cast<std::uint64_t>(side) && pixels <= width * side) {
+      const SheetLayout plain = LayOutBlocks(blocks_, LayoutStep(owners));
+      if (plain.width <= side && plain.height <= side) return OnePiece(blocks_, plain);
+    }
+    return LayOutPieces(blocks_, side, LayoutStep(owners));
+  }
+
+  std::vector<PixelImage> DrawingPass(const SheetPieces& layout) {
     LogStep(kStepDraw);
-    PixelImage sheet = DrawTileSheet(blocks_, layout);
-    CheckCancel();
+    std::vector<PixelImage> pieces;
+    for (std::size_t k = 0; k < layout.pieces.size(); ++k) {
+      pieces.push_back(DrawSheetPiece(blocks_, layout, static_cast<int>(k)));
+      result_.sheetWidth = std::max(result_.sheetWidth, pieces.back().Width());
+      result_.sheetHeight = std::max(result_.sheetHeight, pieces.back().Height());
+      CheckCancel();
+    }
     result_.blocks = static_cast<int>(blocks_.size());
-    result_.sheetWidth = sheet.Width();
-    result_.sheetHeight = sheet.Height();
-    return sheet;
+    result_.sheetPieces = static_cast<int>(pieces.size());
+    return pieces;
+  }
+
+  // The pieces after the first get their files once the layout tells how many there are.
+  std::vector<PendingFile*> SheetFiles(PendingFile& first, const SheetPieces& layout,
+                                       PendingFileSet& outputs) {
+    std::vector<PendingFile*> files = {&first};
+    result_.sheetFiles = {result_.paths.sheet};
+    const std::string base = result_.paths.base.filename().string();
+    const std::string extension(settings_.sheetCodec->extension);
+    for (int k = 1; k < static_cast<int>(layout.pieces.size()); ++k) {
+      const std::filesystem::path path =
+          result_.paths.base.parent_path() / SheetPieceFileName(base, extension, k);
+      CheckPieceIsNoOtherSheet(path);
+      if (settings_.checkOutput) settings_.checkOutput(path);
+      files.push_back(&outputs.Add(path));
+      result_.sheetFiles.push_back(path);
+    }
+    return files;
+  }
+
+  // "clip-2.png", the second piece of the sheet of "clip.html", is the whole sheet of an
+  // animation "clip-2.html" beside it: writing it would break that animation.
+  void CheckPieceIsNoOtherSheet(const std::filesystem::path& piece) const {
+    std::filesystem::path stem = piece;
+    stem.replace_extension();
+    for (const char* extension : {".html", ".js"}) {
+      std::filesystem::path other = stem;
+      other += extension;
+      std::error_code error;
+      if (std::filesystem::exists(other, error)) {
+        throw GenerationError(piece.filename().string() +
+                              " would hold a piece of this animation's tile sheet, but it is the "
+                              "sheet of the animation " +
+                              other.filename().string() +
+                              " beside it; choose another name for the page");
+      }
+    }
   }
 
   // The encoding is most of a long run's time, so every encoder stops as well when the user
   // asks (the PNG encoder between its pieces, the WebP encoder as it reports its progress).
-  Bytes EncodeSheet(PixelImage sheet, PendingFile& file) {
+  std::vector<Bytes> EncodeSheet(std::vector<PixelImage> pieces,
+                                 const std::vector<PendingFile*>& files) {
     LogStep(kStepEncode);
     SheetEncodeRequest request;
     request.compression = settings_.sheetCompression;
     request.threads = threads_;
     request.stopRequested = [this] { return CancelRequested(); };
-    Bytes png;
-    try {
-      png = settings_.sheetCodec->encode(std::move(sheet), request);
-    } catch (const SheetEncodingStopped&) {
-      throw RunCancelled{};
+    std::vector<Bytes> encoded;
+    const int count = static_cast<int>(pieces.size());
+    for (int k = 0; k < count; ++k) {
+      if (count > 1) Notify(hooks_.progress, k, count);
+      Bytes bytes;
+      try {
+        // Moved in, each piece is released as soon as it is encoded.
+        bytes =
+            settings_.sheetCodec->encode(std::move(pieces[static_cast<std::size_t>(k)]), request);
+      } catch (const SheetEncodingStopped&) {
+        throw RunCancelled{};
+      }
+      CheckCancel();
+      files[static_cast<std::size_t>(k)]->Write(bytes);
+      result_.sheetBytes += bytes.size();
+      encoded.push_back(std::move(bytes));
     }
-    sheet = PixelImage();  // the sheet is large; release it before the pages are built
-    CheckCancel();
-    file.Write(png);
-    result_.sheetBytes = png.size();
     Notify(hooks_.captionChanged, "");
-    return png;
+    return encoded;
   }
 
-  // What the web files are made of, besides the sheet: the blocks' places and sizes only.
-  WebAnimation WebFiles() const {
+  // What the web files are made of, besides the sheet: the blocks' places and sizes only, one
+  // entry for each tile of a block.
+  WebAnimation WebFiles(const SheetPieces& layout) const {
     WebAnimation animation;
     animation.paths = result_.paths;
     animation.title = result_.title;
@@ -304,9 +361,13 @@ class GenerationRun {
     animation.id = result_.id;
     animation.speedText = settings_.speedText;
     animation.blocks.reserve(blocks_.size());
-    for (const TBloc& block : blocks_) {
-      animation.blocks.push_back({block.PngX, block.PngY, block.Pic.Width(), block.Pic.Height(),
-                                  block.Left, block.Top, block.ShowAt});
+    for (std::size_t k = 0; k < blocks_.size(); ++k) {
+      const TBloc& block = blocks_[k];
+      for (const SheetTile& tile : layout.tiles[k]) {
+        animation.blocks.push_back({tile.sheetX, tile.sheetY, tile.width, tile.height,
+                                    block.Left + tile.offsetX, block.Top + tile.offsetY,
+                                    block.ShowAt, tile.piece});
+      }
     }
     animation.durations = durations_;
     animation.chapters = chapters_;
@@ -319,8 +380,8 @@ class GenerationRun {
     for (TBloc& block : blocks_) block.Pic = PixelImage();
   }
 
-  void WriteFiles(const Bytes& sheet, const WebAnimation& animation, const OutputFiles& files,
-                  PendingFileSet& outputs) {
+  void WriteFiles(const std::vector<Bytes>& sheet, const WebAnimation& animation,
+                  const OutputFiles& files, PendingFileSet& outputs) {
     LogStep(kStepWrite);
     const WebAnimationFiles web = BuildWebAnimation(animation, sheet);
     CheckCancel();

@@ -54,8 +54,12 @@ struct GenerationResult {
   int capturedFrames = 0;
   int outputFrames = 0;
   int blocks = 0;
+  // The tile sheet: its pieces (one, unless it is larger than kSheetPieceSide on a side), the
+  // width and height of the largest, their files (the first is paths.sheet) and their bytes.
+  int sheetPieces = 0;
   int sheetWidth = 0;
   int sheetHeight = 0;
+  std::vector<std::filesystem::path> sheetFiles;
   std::uint64_t sheetBytes = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,10 +47,14 @@ struct GenerationSettings {
   // The program's name, written into the self-contained page.
   std::string applicationTitle = "tesselink";
   SheetCompression sheetCompression = SheetCompression::kBest;
-  // The tile sheet's picture format, a row of SheetCodecs(); never null. A format that cannot
-  // hold the sheet one frame wide gets it on the narrowest grid, a whole number of frames wide,
-  // that fits.
+  // The tile sheet's picture format, a row of SheetCodecs(); never null. A sheet larger than a
+  // piece (kSheetPieceSide, or the format's largest side when that is less) is written in
+  // pieces.
   const SheetCodec* sheetCodec = &DefaultSheetCodec();
+  // Asked about the file of every sheet piece after the first before it is opened, once the
+  // layout tells how many there are; raises to refuse it (the command line refuses a file that
+  // the run reads).
+  std::function<void(const std::filesystem::path&)> checkOutput;
   // Threads the run may use; 0 means one per core. The files are the same whatever the number.
   int threads = 0;
 };

@@ -7,9 +7,10 @@
 
 namespace tesselink {
 
-OccupancyGrid::OccupancyGrid(int columns) : columns_(columns), words_((columns + 63) / 64) {
+OccupancyGrid::OccupancyGrid(int columns, int rows)
+    : columns_(columns), words_((columns + 63) / 64) {
   if (columns < 0) throw std::invalid_argument("Invalid grid width " + std::to_string(columns));
-  AddRows(1, 0);
+  AddRows(rows, 0);
 }
 
 bool OccupancyGrid::Taken(int x, int y) const {

@@ -10,8 +10,8 @@ namespace tesselink {
 // be searched for a free place with word operations.
 class OccupancyGrid {
  public:
-  // A grid of `columns` columns and one free row.
-  explicit OccupancyGrid(int columns);
+  // A grid of `columns` columns and `rows` free rows.
+  explicit OccupancyGrid(int columns, int rows = 1);
 
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }

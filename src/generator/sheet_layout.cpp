@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "model/drawing.hpp"
-
 namespace tesselink {
 
 void FindSomePlaceAndDraw(BlockList& blocks, OccupancyGrid& grid, std::size_t k,
@@ -52,41 +50,6 @@ SheetLayout LayOutBlocks(BlockList& blocks, const BlockStepHook& beforeBlock, in
   }
   layout.width = grid.Columns();
   return layout;
-}
-
-std::optional<SheetLayout> LayOutBlocksWithin(BlockList& blocks, int maxSide,
-                                              const BlockStepHook& beforeBlock,
-                                              const std::function<void()>& checkCancel) {
-  if (blocks.empty()) return SheetLayout{};
-  const int frameWidth = blocks.front().Pic.Width();
-  // No packing is shorter than the pixels it holds spread over the whole width, so widths for
-  // which even that is too tall are not tried.
-  std::uint64_t pixels = 0;
-  for (const TBloc& block : blocks) {
-    if (block.SameAs < 0)
-      pixels += static_cast<std::uint64_t>(block.Pic.Width()) *
-                static_cast<std::uint64_t>(block.Pic.Height());
-  }
-  const BlockStepHook cancelOnly = [&checkCancel](std::size_t) {
-    if (checkCancel) checkCancel();
-  };
-  for (int multiple = 1; frameWidth > 0 && multiple * frameWidth <= maxSide; ++multiple) {
-    const std::uint64_t columns = static_cast<std::uint64_t>(multiple * frameWidth);
-    if ((pixels + columns - 1) / columns > static_cast<std::uint64_t>(maxSide)) continue;
-    const SheetLayout trial = LayOutBlocks(blocks, cancelOnly, multiple * frameWidth);
-    if (trial.height <= maxSide) return LayOutBlocks(blocks, beforeBlock, multiple * frameWidth);
-  }
-  return std::nullopt;
-}
-
-PixelImage DrawTileSheet(const BlockList& blocks, const SheetLayout& layout) {
-  PixelImage sheet(layout.width, layout.height);
-  for (const TBloc& block : blocks) {
-    if (block.SameAs != kNoSameBlock) continue;
-    CopyPixels(block.Pic, sheet, 0, 0, block.PngX, block.PngY, block.Pic.Width(),
-               block.Pic.Height());
-  }
-  return sheet;
 }
 
 }  // namespace tesselink

@@ -2,13 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
 
 #include "generator/bloc.hpp"
 #include "generator/occupancy_grid.hpp"
 #include "generator/reuse_pass.hpp"
-#include "model/raster.hpp"
 
 namespace tesselink {
 
@@ -31,16 +28,5 @@ struct SheetLayout {
 // before each block and may raise to stop. The grid has `columns` columns; 0 stands for the
 // width of block 0's picture.
 SheetLayout LayOutBlocks(BlockList& blocks, const BlockStepHook& beforeBlock = {}, int columns = 0);
-
-// The same packing on the narrowest grid, a whole multiple of block 0's width, whose sheet is at
-// most `maxSide` pixels wide and tall. `beforeBlock` sees only the final pass; `checkCancel` is
-// called before each block of the passes that try a width. Returns nothing when no multiple fits.
-std::optional<SheetLayout> LayOutBlocksWithin(BlockList& blocks, int maxSide,
-                                              const BlockStepHook& beforeBlock = {},
-                                              const std::function<void()>& checkCancel = {});
-
-// The tile sheet: the pictures of the blocks that have a place of their own, cut at the
-// sheet's edges. Pixels that no block covers are black.
-PixelImage DrawTileSheet(const BlockList& blocks, const SheetLayout& layout);
 
 }  // namespace tesselink

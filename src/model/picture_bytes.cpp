@@ -11,15 +11,21 @@ bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 
 }  // namespace
 
-PictureBytes::PictureBytes(std::vector<std::uint8_t>&& bytes)
-    : bytes_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))) {}
+PictureBytes::PictureBytes(std::vector<std::uint8_t>&& bytes) : size_(bytes.size()) {
+  if (bytes.empty()) return;
+  auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  data_ = std::shared_ptr<const std::uint8_t>(owner, owner->data());
+}
+
+PictureBytes::PictureBytes(std::shared_ptr<const std::uint8_t> data, std::size_t size)
+    : data_(size > 0 ? std::move(data) : nullptr), size_(data_ ? size : 0) {}
 
 PictureBytes PictureBytes::CopyOf(std::span<const std::uint8_t> bytes) {
   return PictureBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 bool PictureBytes::SharesBufferWith(const PictureBytes& other) const {
-  return bytes_ != nullptr && bytes_ == other.bytes_;
+  return data_ != nullptr && data_ == other.data_ && size_ == other.size_;
 }
 
 bool PictureBytes::operator==(const PictureBytes& other) const {

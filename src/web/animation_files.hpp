@@ -35,15 +35,16 @@ struct WebAnimationFiles {
   std::string playerScript;       // "tesselink.js"
   std::string animationScript;    // base + ".js"
   std::string standalonePage;     // base + ".html"
-  std::string selfContainedPage;  // base + "-AllInOnePage.html", with `sheetBytes` inline
+  std::string selfContainedPage;  // base + "-AllInOnePage.html", with the sheet inline
   std::string embedTag;           // for other web pages
 };
 
 // Builds the player script, the animation script, the standalone page and the self-contained
-// page, which carries the player, the script and `sheetBytes` (a picture of the animation's
-// sheet format) inline. Nothing is written: the caller writes them together with the sheet,
-// so that they take their places only together (PendingFileSet).
+// page, which carries the player, the script and the sheet inline. `sheetPieces` are the
+// pictures of the sheet's pieces (at least one) in the animation's sheet format, named by
+// SheetPieceFileName. Nothing is written: the caller writes them together with the sheet, so
+// that they take their places only together (PendingFileSet).
 WebAnimationFiles BuildWebAnimation(const WebAnimation& animation,
-                                    std::span<const std::uint8_t> sheetBytes);
+                                    std::span<const std::vector<std::uint8_t>> sheetPieces);
 
 }  // namespace tesselink

@@ -1,8 +1,10 @@
 #include "web/animation_script.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 #include "web/build_settings.hpp"
 #include "web/escaping.hpp"
@@ -37,16 +39,24 @@ std::string DurationTable(const std::vector<std::int32_t>& durations) {
   return Joined(items);
 }
 
+// The piece is left out for the first piece, so that a sheet of one piece reads as before.
 std::string BlockTuple(const ScriptBlock& block) {
-  return Joined({std::to_string(block.sheetX), std::to_string(block.sheetY),
-                 std::to_string(block.width), std::to_string(block.height),
-                 std::to_string(block.left), std::to_string(block.top)});
+  std::vector<std::string> numbers = {std::to_string(block.sheetX), std::to_string(block.sheetY),
+                                      std::to_string(block.width),  std::to_string(block.height),
+                                      std::to_string(block.left),   std::to_string(block.top)};
+  if (block.piece > 0) numbers.push_back(std::to_string(block.piece));
+  return Joined(numbers);
 }
 
 // One entry per output frame: the tuples of the blocks drawn at it, in block list order.
-std::string CoordinateTable(std::span<const ScriptBlock> blocks, std::size_t frameCount) {
+std::string CoordinateTable(std::span<const ScriptBlock> blocks, std::size_t frameCount,
+                            int pieces) {
   std::vector<std::vector<std::string>> frames(frameCount);
   for (const ScriptBlock& block : blocks) {
+    if (block.piece < 0 || block.piece >= pieces) {
+      throw std::invalid_argument("A block lies in sheet piece " + std::to_string(block.piece) +
+                                  " but the sheet has " + std::to_string(pieces) + " pieces");
+    }
     const std::string tuple = BlockTuple(block);
     for (const std::int32_t f : block.showAt) {
       if (f < 0 || static_cast<std::size_t>(f) >= frameCount) {
@@ -63,6 +73,28 @@ std::string CoordinateTable(std::span<const ScriptBlock> blocks, std::size_t fra
   return Joined(entries);
 }
 
+// The sheet's address: one file name, or an array of the pieces' names.
+std::string SheetSource(std::string_view baseName, std::string_view extension, int pieces) {
+  if (pieces == 1) return "\"" + FileNameAsUrl(SheetPieceFileName(baseName, extension, 0)) + "\"";
+  std::vector<std::string> names;
+  for (int k = 0; k < pieces; ++k) {
+    names.push_back("\"" + FileNameAsUrl(SheetPieceFileName(baseName, extension, k)) + "\"");
+  }
+  return Joined(names);
+}
+
+// The size of the animation picture: what the blocks of the first frame cover.
+std::pair<std::int32_t, std::int32_t> PictureSize(std::span<const ScriptBlock> blocks) {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  for (const ScriptBlock& block : blocks) {
+    if (block.showAt.empty() || block.showAt.front() != 0) continue;
+    width = std::max(width, block.left + block.width);
+    height = std::max(height, block.top + block.height);
+  }
+  return {width, height};
+}
+
 std::string ChapterTable(const ChapterList& chapters) {
   ChapterList complete = chapters;
   if (!complete.empty() && complete.front().FrameIndex != 0) {
@@ -77,6 +109,12 @@ std::string ChapterTable(const ChapterList& chapters) {
 }
 
 }  // namespace
+
+std::string SheetPieceFileName(std::string_view baseName, std::string_view extension, int piece) {
+  std::string name(baseName);
+  if (piece > 0) name += "-" + std::to_string(piece + 1);
+  return name + std::string(extension);
+}
 
 std::string AnimationIdForLocalTime(std::int64_t localSeconds) {
   // A clock before the epoch gives the 64-bit two's complement of the negative value.
@@ -111,19 +149,22 @@ std::vector<std::string> BuildAnimationScript(std::span<const ScriptBlock> block
                                               const ChapterList& chapters,
                                               std::string_view speedText, std::string_view id,
                                               std::string_view sheetFileName,
-                                              std::string_view sheetExtension) {
+                                              std::string_view sheetExtension, int sheetPieces) {
+  if (sheetPieces < 1) {
+    throw std::invalid_argument("A sheet of " + std::to_string(sheetPieces) + " pieces");
+  }
   const std::string key = "[\"" + std::string(id) + "\"]";
-  const int width = blocks.empty() ? 0 : blocks.front().width;
-  const int height = blocks.empty() ? 0 : blocks.front().height;
+  const auto [width, height] = PictureSize(blocks);
   return {
       "// This code has been generated with Tesselink",
       std::string("// Download and more info: ") + build_settings::kWebsiteUrl,
       "Tesselink_id = \"" + std::string(id) + "\";",
-      "Tesselink_img_src" + key + " = \"" +
-          FileNameAsUrl(std::string(sheetFileName) + std::string(sheetExtension)) + "\";",
+      "Tesselink_img_src" + key + " = " + SheetSource(sheetFileName, sheetExtension, sheetPieces) +
+          ";",
       "Tesselink_delay" + key + " = " + std::string(speedText) + ";",
       "Tesselink_blocs_durations" + key + "=" + DurationTable(durations) + ";",
-      "Tesselink_blocs_coords" + key + "=" + CoordinateTable(blocks, durations.size()) + ";",
+      "Tesselink_blocs_coords" + key + "=" +
+          CoordinateTable(blocks, durations.size(), sheetPieces) + ";",
       "Tesselink_width" + key + " = " + std::to_string(width) + ";",
       "Tesselink_height" + key + " = " + std::to_string(height) + ";",
       "Tesselink_btns" + key + " = " + ChapterTable(chapters) + ";",

@@ -15,11 +15,13 @@ std::string Attribute(std::string_view value) {
   return EscapeHtml(value);
 }
 
-// Lines 1 to 29 of both pages: the head and the heading.
-std::vector<std::string> PageStart(std::string_view animationTitle) {
+// The head and the heading of both pages. `links` stand where the browser finds them first,
+// after the descriptions; a page links no file that is not written beside it.
+std::vector<std::string> PageStart(std::string_view animationTitle,
+                                   const std::vector<std::string>& links = {}) {
   const std::string title = EscapeHtml(animationTitle);
   const std::string handle = Attribute(build_settings::kSocialHandle);
-  return {
+  std::vector<std::string> lines = {
       "<!doctype html>",
       "<!--[if IE]><html lang=\"en\" class=\"ie\"><![endif]-->",
       "<html lang=\"en\">",
@@ -46,16 +48,28 @@ std::vector<std::string> PageStart(std::string_view animationTitle) {
       "  <meta property=\"og:url\" content=\"" + Attribute(build_settings::kWebsiteUrl) + "\" />",
       "  <meta property=\"og:image\" content=\"" + Attribute(build_settings::kLogoUrl) + "\" />",
       "  <meta property=\"og:description\" content=\"" + std::string(kDescription) + "\" />",
-      "  <link rel=\"shortcut icon\" href=\"favicon.ico\" type=\"image/x-icon\">",
-      "  <link rel=\"alternate\" type=\"application/rss+xml\" title=\"Ostrevo RSS feed\" href=\"" +
-          Attribute(build_settings::kNewsFeedUrl) + "\" />",
-      "  <link rel=\"icon\" href=\"favicon.ico\" type=\"image/x-icon\">",
-      "  <style rel=\"stylesheet\" type=\"text/css\">body "
-      "{font-family:Helvetica,sans-serif;}</style>",
-      "</head>",
-      "<body>",
-      "  <h1>" + title + "</h1>",
   };
+  lines.insert(lines.end(), links.begin(), links.end());
+  lines.insert(lines.end(),
+               {
+                   // An empty icon: without one, browsers ask the server for a "favicon.ico"
+                   // that the generator does not write.
+                   "  <link rel=\"icon\" href=\"data:,\">",
+                   "  <link rel=\"alternate\" type=\"application/rss+xml\" title=\"Ostrevo RSS "
+                   "feed\" href=\"" +
+                       Attribute(build_settings::kNewsFeedUrl) + "\" />",
+                   "  <style rel=\"stylesheet\" type=\"text/css\">body "
+                   "{font-family:Helvetica,sans-serif;}</style>",
+                   "</head>",
+                   "<body>",
+                   "  <h1>" + title + "</h1>",
+               });
+  return lines;
+}
+
+// A file's address as the player asks for it: its name, and the version of its content.
+std::string VersionedAddress(std::string_view fileName, std::string_view version) {
+  return FileNameAsUrl(fileName) + "?v=" + std::string(version);
 }
 
 void AppendPageEnd(std::vector<std::string>& lines) {
@@ -73,19 +87,26 @@ std::string_view Trimmed(std::string_view line) {
 }
 
 // The animation script without its comments, id and sheet file lines, on one line, with the
-// sheet carried inline as a data URL.
+// sheet carried inline as a data URL, or a sheet in pieces as an array of them.
 std::string InlineDataText(std::string_view id, const std::vector<std::string>& scriptLines,
-                           std::string_view sheetBase64, std::string_view sheetMimeType) {
+                           const std::vector<std::string>& sheetBase64,
+                           std::string_view sheetMimeType) {
   constexpr std::size_t kLeadingLines = 4;
   std::string text;
   for (std::size_t i = kLeadingLines; i < scriptLines.size(); ++i) {
     if (scriptLines[i].starts_with("//")) continue;
     text += Trimmed(scriptLines[i]);
   }
-  text += "Tesselink_img_src[\"" + std::string(id) + "\"] = \"data:" + std::string(sheetMimeType) +
-          ";base64,";
-  text += sheetBase64;
-  text += "\";";
+  text += "Tesselink_img_src[\"" + std::string(id) + "\"] = ";
+  if (sheetBase64.size() != 1) text += '[';
+  for (std::size_t k = 0; k < sheetBase64.size(); ++k) {
+    if (k > 0) text += ',';
+    text += "\"data:" + std::string(sheetMimeType) + ";base64,";
+    text += sheetBase64[k];
+    text += '"';
+  }
+  if (sheetBase64.size() != 1) text += ']';
+  text += ';';
   return text;
 }
 
@@ -124,15 +145,25 @@ OutputPaths DeriveOutputPaths(const std::filesystem::path& chosenPage,
   return paths;
 }
 
-std::string EmbedTag(std::string_view id, std::string_view scriptName) {
+std::string EmbedTag(std::string_view id, const StandaloneFiles& files) {
   return "<script id=\"Tesselink\" data-ref=\"" + Attribute(id) + "\" data-js=\"" +
-         FileNameAsUrl(scriptName) + "\" src=\"tesselink.js\"></script>";
+         VersionedAddress(files.scriptName, files.version) + "\" src=\"" +
+         VersionedAddress("tesselink.js", files.playerVersion) + "\"></script>";
 }
 
 std::vector<std::string> BuildStandalonePage(std::string_view animationTitle, std::string_view id,
-                                             std::string_view scriptName) {
-  std::vector<std::string> lines = PageStart(animationTitle);
-  lines.push_back("  " + EmbedTag(id, scriptName));
+                                             const StandaloneFiles& files) {
+  // The three fetches start while the page is read; the player then finds them under the
+  // same addresses. The sheet goes first among the pictures: the first frame waits for it.
+  std::vector<std::string> lines = PageStart(
+      animationTitle,
+      {"  <link rel=\"preload\" href=\"" + VersionedAddress("tesselink.js", files.playerVersion) +
+           "\" as=\"script\">",
+       "  <link rel=\"preload\" href=\"" + VersionedAddress(files.scriptName, files.version) +
+           "\" as=\"script\">",
+       "  <link rel=\"preload\" href=\"" + VersionedAddress(files.sheetName, files.version) +
+           "\" as=\"image\" fetchpriority=\"high\">"});
+  lines.push_back("  " + EmbedTag(id, files));
   AppendPageEnd(lines);
   return lines;
 }
@@ -142,7 +173,7 @@ std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
                                                 std::string_view id, std::string_view scriptName,
                                                 const std::vector<std::string>& playerLines,
                                                 const std::vector<std::string>& scriptLines,
-                                                std::string_view sheetBase64,
+                                                const std::vector<std::string>& sheetBase64,
                                                 std::string_view sheetMimeType) {
   std::vector<std::string> lines = PageStart(animationTitle);
   lines.push_back("  <script id=\"" + Attribute(applicationTitle) + "\" data-ref=\"" +

@@ -19,23 +19,35 @@ struct OutputPaths {
 OutputPaths DeriveOutputPaths(const std::filesystem::path& chosenPage,
                               std::string_view sheetExtension = ".png");
 
-// The tag that places the animation in another web page. `scriptName` is the file name as it is
-// on disk; it is written as a URL that loads that file.
-std::string EmbedTag(std::string_view id, std::string_view scriptName);
+// The files a standalone page loads, by their names on disk, and the versions that go into
+// their addresses (see ContentVersion): the animation's for its script and its sheet, the
+// player's for "tesselink.js".
+struct StandaloneFiles {
+  std::string scriptName;  // the animation script, "NAME.js"
+  std::string sheetName;   // the tile sheet, or its first piece: "NAME.png"
+  std::string version;
+  std::string playerVersion;
+};
 
-// Lines (without line ends) of the page that loads the player, the script and the sheet
-// from its folder. The title is HTML-escaped wherever it appears.
+// The tag that places the animation in another web page: it names the animation script and the
+// player, each with its version.
+std::string EmbedTag(std::string_view id, const StandaloneFiles& files);
+
+// Lines (without line ends) of the page that loads the player, the script and the sheet from its
+// folder. Its head asks for all three at once, before the page is read to its end. The title is
+// HTML-escaped wherever it appears.
 std::vector<std::string> BuildStandalonePage(std::string_view animationTitle, std::string_view id,
-                                             std::string_view scriptName);
+                                             const StandaloneFiles& files);
 
 // Lines of the page that carries the player, the animation script and the sheet inline, the
-// sheet as a data URL of the given type ("image/png" or "image/webp").
+// sheet as a data URL of the given type ("image/png" or "image/webp"); a sheet in several
+// pieces as one data URL per piece (`sheetBase64` holds one text per piece).
 std::vector<std::string> BuildSelfContainedPage(std::string_view animationTitle,
                                                 std::string_view applicationTitle,
                                                 std::string_view id, std::string_view scriptName,
                                                 const std::vector<std::string>& playerLines,
                                                 const std::vector<std::string>& scriptLines,
-                                                std::string_view sheetBase64,
+                                                const std::vector<std::string>& sheetBase64,
                                                 std::string_view sheetMimeType = "image/png");
 
 // Lines as the text of a file: every line ended by CR LF, no byte-order mark.

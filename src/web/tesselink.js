@@ -4,16 +4,21 @@
   animation id; the player builds the elements in front of the script element that names the
   animation and copies the changed blocks of every frame from the tile sheet onto one surface.
 
+  Timing: frame k is due when the animation's clock reaches the sum of the durations before it.
+  The clock is the page's monotonic time scaled by the speed; frames are drawn on animation
+  frames, a late frame is skipped to the one due, and nothing runs while the animation is paused,
+  hidden or scrolled out of view.
+
   Layout rule of this file: the self-contained page joins its lines, trimmed, without any
   separator. So there are no line comments, every statement ends with a semicolon, and no line
   break stands where two tokens would run together when the lines are joined.
 */
 var Tesselink_init_allinone;
 var Tesselink_already_run;
-var Tesselink_play = {};
-var Tesselink_force = {};
-var Tesselink_wait = {};
-var Tesselink_xpos = {};
+var Tesselink_play = Tesselink_play || {};
+var Tesselink_force = Tesselink_force || {};
+var Tesselink_wait = Tesselink_wait || {};
+var Tesselink_xpos = Tesselink_xpos || {};
 var Tesselink_img_src, Tesselink_delay, Tesselink_blocs_durations, Tesselink_blocs_coords;
 var Tesselink_width, Tesselink_height, Tesselink_btns, Tesselink_btns_style, Tesselink_btns_hover;
 var Tesselink_btns_pos, Tesselink_btns_col, Tesselink_btns_fw, Tesselink_lab_style;
@@ -25,16 +30,23 @@ var include, isIE, wrapFunction;
 if (!Tesselink_already_run) {
   Tesselink_already_run = 1;
   (function () {
-    var SUB_WAITS = 36;
-    var LONG_SHOW_TIME = 360;
-    var IDLE_TICKS = 60;
+    var SEEK_STEP_MS = 5000;
+    var CELL = 8;
+    var BAR_HEIGHT = 42;
     var FADE_STEP_MS = 36;
     var FADE_HOLD_MS = 8000;
     var SPEED_MAX = 9.6;
     var SPEED_MIN = 0.1;
     var BTN_COLOUR = '#363636';
+    var TRACK_COLOUR = '#6b6b6b';
+    var FILL_COLOUR = '#ff3b30';
     var WEBSITE = '@TESSELINK_WEBSITE_URL@';
     var fadeTimers = {};
+    var players = {};
+    var requested = {};
+    var versions = {};
+    var allInOneStarted = false;
+    var viewWatcher = null;
 
     Tesselink_img_src = {};
     Tesselink_delay = {};
@@ -66,6 +78,8 @@ if (!Tesselink_already_run) {
       return parseInt(agent.substring(at + 4), 10);
     };
 
+    /* Loads a script once; the address is used as given, so that the browser may keep it in its
+       cache (the page names a new address when the file changes). */
     include = function (address, onLoaded) {
       var script = document.createElement('script');
       var done = false;
@@ -79,7 +93,7 @@ if (!Tesselink_already_run) {
         script.onload = script.onreadystatechange = null;
         onLoaded();
       };
-      script.src = address + '?' + new Date().getTime();
+      script.src = address;
       document.getElementsByTagName('head')[0].appendChild(script);
     };
 
@@ -96,6 +110,32 @@ if (!Tesselink_already_run) {
         return e.offsetX;
       }
       return e.layerX;
+    }
+
+    function clockNow() {
+      if (window.performance && window.performance.now) {
+        return window.performance.now();
+      }
+      return new Date().getTime();
+    }
+
+    function requestFrame(callback) {
+      if (window.requestAnimationFrame) {
+        return window.requestAnimationFrame(callback);
+      }
+      return setTimeout(callback, 16);
+    }
+
+    function cancelFrame(handle) {
+      if (window.cancelAnimationFrame) {
+        window.cancelAnimationFrame(handle);
+      } else {
+        clearTimeout(handle);
+      }
+    }
+
+    function prefersReducedMotion() {
+      return !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
     }
 
     function setPointerCursor(element) {
@@ -117,15 +157,18 @@ if (!Tesselink_already_run) {
       element.style.filter = 'alpha(opacity=' + level + ')';
     }
 
-    /* The bar keeps its layout while hidden, so the progress fill, measured against the track,
-       is right at once when the bar appears. */
-    function setBarShown(bar, shown) {
-      bar.style.visibility = shown ? 'visible' : 'hidden';
+    function setLabel(element, label, shortcut) {
+      element.setAttribute('aria-label', label);
+      element.setAttribute('title', shortcut ? label + ' (' + shortcut + ')' : label);
     }
 
-    function setLabel(element, text) {
-      element.setAttribute('aria-label', text);
-      element.setAttribute('title', text);
+    /* Writes a text only when it changes, so that a frame that changes nothing on screen costs
+       no layout. */
+    function setText(element, text) {
+      if (element && element.getAttribute('data-text') !== text) {
+        element.setAttribute('data-text', text);
+        element.innerHTML = text;
+      }
     }
 
     function isActivationKey(e) {
@@ -134,33 +177,33 @@ if (!Tesselink_already_run) {
       return key == 'Enter' || key == ' ' || key == 'Spacebar' || code == 13 || code == 32;
     }
 
-    /* Enter and Space act on a control as a click does; focus and typing count as presence. */
-    function makeKeyboardControl(id, element, action) {
-      element.setAttribute('role', 'button');
+    function stopEvent(e) {
+      if (e.preventDefault) {
+        e.preventDefault();
+      }
+      e.returnValue = false;
+      return false;
+    }
+
+    /* Enter and Space act on a control as a click does. */
+    function makeKeyboardControl(element, action) {
       element.setAttribute('tabindex', '0');
-      element.onfocus = function () {
-        Tesselink_in_m(id);
-      };
       element.onkeydown = function (e) {
         e = eventOf(e);
-        Tesselink_in_m(id);
         if (!isActivationKey(e)) {
           return true;
         }
         action();
-        if (e.preventDefault) {
-          e.preventDefault();
-        }
-        e.returnValue = false;
-        return false;
+        return stopEvent(e);
       };
     }
 
     /* A control button that a click, Enter or Space activates. */
-    function makeActionControl(id, element, label, action) {
+    function makeActionControl(element, label, shortcut, action) {
       element.onclick = action;
-      setLabel(element, label);
-      makeKeyboardControl(id, element, action);
+      element.setAttribute('role', 'button');
+      setLabel(element, label, shortcut);
+      makeKeyboardControl(element, action);
     }
 
     function addStyleElement(parent, before, text) {
@@ -179,10 +222,45 @@ if (!Tesselink_already_run) {
       return value !== undefined && value !== null && value !== '';
     }
 
+    /* m:ss of a time in milliseconds; the minutes are not limited to 59. */
+    function clockText(ms) {
+      var seconds = Math.floor(Math.max(0, ms) / 1000);
+      var rest = seconds % 60;
+      return Math.floor(seconds / 60) + ':' + (rest < 10 ? '0' : '') + rest;
+    }
+
+    /* The query of the animation script's address (its version) goes on the sheet's address as
+       well, so that a cached sheet is never used with the script of another version. */
+    function versionOf(address) {
+      var at = address ? address.indexOf('?') : -1;
+      return at >= 0 ? address.substring(at) : '';
+    }
+
+    function sheetAddresses(id) {
+      var source = Tesselink_img_src[id];
+      var list = typeof source == 'string' ? [source] : source;
+      var version = versions[id] || '';
+      var out = [];
+      var i, address;
+      for (i = 0; i < list.length; i++) {
+        address = list[i];
+        if (version && address.indexOf('?') < 0 && address.indexOf('data:') != 0) {
+          address += version;
+        }
+        out.push(address);
+      }
+      return out;
+    }
+
+    /* Start-up: runs each time the player file runs (once per embed tag, as the page is parsed)
+       and once more when the page has loaded, and starts every animation not started yet. */
     Tesselink_init = function () {
-      var scripts, copy, i, ref;
+      var scripts, copy, i, ref, address;
       if (Tesselink_init_allinone) {
-        Tesselink_init_allinone();
+        if (!allInOneStarted) {
+          allInOneStarted = true;
+          Tesselink_init_allinone();
+        }
         return;
       }
       scripts = document.getElementsByTagName('script');
@@ -193,12 +271,23 @@ if (!Tesselink_already_run) {
       for (i = 0; i < copy.length; i++) {
         if (copy[i].id == 'Tesselink') {
           ref = copy[i].getAttribute('data-ref');
-          if (Tesselink_img_src[ref] === undefined) {
-            include(copy[i].getAttribute('data-js'), wrapFunction(Tesselink_insertdiv, this, [ref]));
+          address = copy[i].getAttribute('data-js');
+          if (!requested[ref] && Tesselink_img_src[ref] === undefined && address) {
+            requested[ref] = true;
+            versions[ref] = versionOf(address);
+            include(address, wrapFunction(startEmbed, this, [ref]));
           }
         }
       }
     };
+
+    /* A self-contained page shows only its own animation, even when an embed on it started
+       loading before the page's own script ran. */
+    function startEmbed(id) {
+      if (!Tesselink_init_allinone) {
+        Tesselink_insertdiv(id);
+      }
+    }
 
     function findAnchor(id) {
       var scripts = document.getElementsByTagName('script');
@@ -219,12 +308,13 @@ if (!Tesselink_already_run) {
       container.style.position = 'relative';
       container.style.lineHeight = 'normal';
       container.style.boxSizing = 'content-box';
+      container.style.verticalAlign = 'top';
       if (Tesselink_modediv) {
         container.style.width = width + 'px';
-        container.style.height = height + 'px';
+        container.style.height = height + BAR_HEIGHT + 'px';
       } else {
         container.style.width = '100%';
-        container.style.maxWidth = width + 'px';
+        container.style.maxWidth = width + 2 + 'px';
       }
       container.onmousemove = container.onmouseover = function (e) {
         Tesselink_in_m(id, eventOf(e));
@@ -234,10 +324,38 @@ if (!Tesselink_already_run) {
       };
       container.setAttribute('tabindex', '0');
       container.setAttribute('aria-label', 'Animation');
-      container.onfocus = function () {
-        Tesselink_in_m(id);
+      container.onkeydown = function (e) {
+        return onShortcut(id, eventOf(e));
       };
       return container;
+    }
+
+    /* The keys of the controls, for the whole animation once it has the focus. */
+    function onShortcut(id, e) {
+      var key = e.key;
+      var code = e.keyCode || e.which;
+      var player = players[id];
+      if (e.defaultPrevented || e.ctrlKey || e.altKey || e.metaKey || !player) {
+        return true;
+      }
+      if (key == ' ' || key == 'Spacebar' || (!key && code == 32)) {
+        Tesselink_pp(id);
+      } else if (key == 'ArrowLeft' || key == 'Left' || (!key && code == 37)) {
+        player.seekBy(-SEEK_STEP_MS);
+      } else if (key == 'ArrowRight' || key == 'Right' || (!key && code == 39)) {
+        player.seekBy(SEEK_STEP_MS);
+      } else if (key == 'Home' || (!key && code == 36)) {
+        player.seekFrame(0);
+      } else if (key == 'End' || (!key && code == 35)) {
+        player.seekFrame(Tesselink_blocs_durations[id].length - 1);
+      } else if (key == '+' || key == '=' || key == 'Add' || (!key && (code == 107 || code == 187))) {
+        Tesselink_sp(id, 1);
+      } else if (key == '-' || key == '_' || key == 'Subtract' || (!key && (code == 109 || code == 189))) {
+        Tesselink_sp(id, 0);
+      } else {
+        return true;
+      }
+      return stopEvent(e);
     }
 
     function buildSurface(id, width, height) {
@@ -265,10 +383,33 @@ if (!Tesselink_already_run) {
       surface.style.MozBoxShadow = '1px 1px 16px #000';
       surface.style.WebkitBoxShadow = '1px 1px 16px #000';
       surface.style.lineHeight = 'normal';
-      surface.style.boxSizing = 'content-box';
+      surface.style.boxSizing = 'border-box';
+      surface.style.display = 'block';
       surface.style.width = '100%';
       surface.style.height = 'auto';
       return surface;
+    }
+
+    /* Shown at its own size on a screen of several device pixels per CSS pixel, every pixel of
+       the recording is a square of whole device pixels: drawn without smoothing, text stays as
+       sharp as it was recorded. At any other scale the browser's smoothing is the better choice. */
+    function fitRendering(surface, width) {
+      var ratio = surface.clientWidth * (window.devicePixelRatio || 1) / width;
+      var whole = Math.round(ratio);
+      surface.style.imageRendering = whole >= 2 && Math.abs(ratio - whole) < 0.01 ? 'pixelated' : 'auto';
+    }
+
+    function watchScale(surface, width) {
+      var refit = function () {
+        fitRendering(surface, width);
+      };
+      if (window.ResizeObserver) {
+        new window.ResizeObserver(refit).observe(surface);
+      }
+      if (window.addEventListener) {
+        window.addEventListener('resize', refit, false);
+      }
+      refit();
     }
 
     function buildTitleOverlay(id) {
@@ -308,35 +449,39 @@ if (!Tesselink_already_run) {
       }
     };
 
+    /* The track's line, centred in its 16 pixels of height (a target large enough to hit). */
+    function setThickness(rail, fill, pixels) {
+      rail.style.height = fill.style.height = pixels + 'px';
+      rail.style.top = fill.style.top = 8 - pixels / 2 + 'px';
+    }
+
+    /* The bar stands below the picture, so that no control ever hides part of the recording. */
     function buildControlBar(id) {
-      var version = isIE();
       var bar = document.createElement('div');
       var barRow = document.createElement('div');
       var track = document.createElement('div');
+      var rail = document.createElement('div');
       var fill = document.createElement('div');
       var hint = document.createElement('div');
       var buttonRow = document.createElement('div');
       var playPause = document.createElement('div');
+      var time = document.createElement('div');
       var slower = document.createElement('div');
       var speed = document.createElement('div');
       var faster = document.createElement('div');
-      var percentage = document.createElement('div');
       var mark = document.createElement('a');
+      var playing = Tesselink_play[id];
 
       bar.id = 'TL_div_' + id;
-      bar.style.width = '100%';
-      bar.style.height = '45px';
-      bar.style.position = 'absolute';
-      bar.style.bottom = '5px';
+      bar.style.position = Tesselink_modediv ? 'absolute' : 'relative';
       bar.style.left = '0';
+      bar.style.bottom = '0';
+      bar.style.width = '100%';
+      bar.style.height = BAR_HEIGHT + 'px';
       bar.style.lineHeight = 'normal';
-      bar.style.boxSizing = 'content-box';
-      setBarShown(bar, false);
-      if (version !== false && version <= 8) {
-        bar.style.backgroundColor = '#323232';
-      } else {
-        bar.style.background = 'rgba(50, 50, 50, 0.5)';
-      }
+      bar.style.boxSizing = 'border-box';
+      bar.style.backgroundColor = '#262626';
+      bar.style.fontSize = '14px';
       bar.style.userSelect = 'none';
       bar.style.webkitUserSelect = 'none';
       bar.style.MozUserSelect = 'none';
@@ -344,18 +489,15 @@ if (!Tesselink_already_run) {
         return false;
       };
 
-      barRow.style.height = '11px';
-      barRow.style.marginLeft = '15px';
-      barRow.style.marginRight = '15px';
-      barRow.style.marginTop = '2px';
+      barRow.style.height = '16px';
+      barRow.style.marginLeft = '12px';
+      barRow.style.marginRight = '12px';
+      barRow.style.position = 'relative';
 
       track.id = 'TL_b1_' + id;
-      track.style.borderTop = '3px solid #DDDDDD';
-      track.style.marginTop = '5px';
+      track.style.position = 'relative';
       track.style.width = '100%';
-      track.style.height = '2px';
-      track.style.lineHeight = '2px';
-      setFloat(track, 'left');
+      track.style.height = '16px';
       setPointerCursor(track);
       track.onclick = function (e) {
         Tesselink_c_b(id, eventOf(e));
@@ -369,90 +511,105 @@ if (!Tesselink_already_run) {
       track.onmouseout = function (e) {
         Tesselink_out_b(id, eventOf(e));
       };
-      setLabel(track, 'Seek');
-      makeKeyboardControl(id, track, function () {
+      track.setAttribute('role', 'slider');
+      track.setAttribute('aria-valuemin', '0');
+      track.setAttribute('aria-valuemax', '100');
+      track.setAttribute('aria-valuenow', '0');
+      setLabel(track, 'Seek', '\u2190 \u2192: 5 s back or forward, Home: start, End: end');
+      makeKeyboardControl(track, function () {
         var x = Tesselink_xpos[id];
         Tesselink_c_b(id, { offsetX: x === undefined ? 0 : x });
       });
 
+      rail.id = 'TL_rl_' + id;
+      rail.style.position = 'absolute';
+      rail.style.left = '0';
+      rail.style.width = '100%';
+      rail.style.backgroundColor = TRACK_COLOUR;
+      rail.style.pointerEvents = 'none';
+
       fill.id = 'TL_b2_' + id;
-      fill.style.marginTop = '-3px';
-      fill.style.borderTop = '3px solid red';
-      fill.style.width = '30%';
-      fill.style.height = '1px';
-      fill.style.lineHeight = '1px';
-      setFloat(fill, 'left');
-      fill.style.zIndex = '3';
-      fill.style.position = 'relative';
+      fill.style.position = 'absolute';
+      fill.style.left = '0';
+      fill.style.width = '0%';
+      fill.style.backgroundColor = FILL_COLOUR;
+      fill.style.pointerEvents = 'none';
+      setThickness(rail, fill, 4);
 
       hint.id = 'TL_tt_' + id;
       hint.style.display = 'none';
-      hint.style.width = '80px';
+      hint.style.width = '56px';
       hint.style.backgroundColor = 'black';
       hint.style.color = '#fff';
+      hint.style.fontFamily = 'Arial,Helvetica,sans-serif';
+      hint.style.fontSize = '12px';
       hint.style.textAlign = 'center';
-      hint.style.padding = '5px 0';
-      hint.style.borderRadius = '6px';
+      hint.style.padding = '3px 0';
+      hint.style.borderRadius = '4px';
       hint.style.position = 'absolute';
       hint.style.zIndex = '3';
-      hint.style.marginTop = '-40px';
+      hint.style.top = '-26px';
+      hint.style.pointerEvents = 'none';
 
-      buttonRow.style.height = '20px';
+      buttonRow.style.height = '24px';
       buttonRow.style.width = '100%';
       buttonRow.style.position = 'relative';
+      buttonRow.style.overflow = 'hidden';
 
       playPause.id = 'TL_pp_' + id;
-      Tesselink_insert_slider_btn(playPause, 'right', '&#9616;&#9616;', true);
+      Tesselink_insert_slider_btn(playPause, 'right', playing ? '&#9616;&#9616;' : '&#9658;', true);
       playPause.style.width = '24px';
-      playPause.style.fontSize = '0.6em';
-      makeActionControl(id, playPause, 'Pause', function () {
+      playPause.style.fontSize = playing ? '0.6em' : '1.0em';
+      makeActionControl(playPause, playing ? 'Pause' : 'Play', 'Space', function () {
         Tesselink_pp(id);
       });
 
+      time.id = 'TL_time_' + id;
+      Tesselink_insert_slider_btn(time, 'left', '', false);
+      time.style.whiteSpace = 'nowrap';
+      time.setAttribute('aria-live', 'off');
+
       slower.id = 'TL_spm_' + id;
       Tesselink_insert_slider_btn(slower, 'right', '-', true);
-      makeActionControl(id, slower, 'Slower', function () {
+      makeActionControl(slower, 'Slower', '-', function () {
         Tesselink_sp(id, 0);
       });
 
       speed.id = 'TL_sp_' + id;
       Tesselink_insert_slider_btn(speed, 'center', '1.0', false);
+      speed.setAttribute('title', 'Speed');
 
       faster.id = 'TL_spp_' + id;
       Tesselink_insert_slider_btn(faster, 'left', '+', true);
-      makeActionControl(id, faster, 'Faster', function () {
+      makeActionControl(faster, 'Faster', '+', function () {
         Tesselink_sp(id, 1);
       });
-
-      percentage.id = 'TL_time_' + id;
-      Tesselink_insert_slider_btn(percentage, 'center', '', false);
 
       mark.id = 'TL_pw_' + id;
       mark.href = WEBSITE;
       mark.target = '_blank';
       mark.rel = 'noopener';
       mark.innerHTML = 'Powered by Tesselink';
-      mark.style.fontSize = '0.7em';
+      mark.style.fontSize = '0.8em';
       mark.style.fontFamily = 'Arial,Helvetica,sans-serif';
-      mark.style.color = '#dddddd';
+      mark.style.color = '#bbbbbb';
       mark.style.textDecoration = 'none';
       mark.style.lineHeight = '20px';
       mark.style.paddingTop = '2px';
-      mark.style.marginRight = '15px';
+      mark.style.marginRight = '12px';
+      mark.style.whiteSpace = 'nowrap';
       setFloat(mark, 'right');
-      mark.onfocus = function () {
-        Tesselink_in_m(id);
-      };
 
+      track.appendChild(rail);
       track.appendChild(fill);
+      track.appendChild(hint);
       barRow.appendChild(track);
       bar.appendChild(barRow);
-      bar.appendChild(hint);
       buttonRow.appendChild(playPause);
+      buttonRow.appendChild(time);
       buttonRow.appendChild(slower);
       buttonRow.appendChild(speed);
       buttonRow.appendChild(faster);
-      buttonRow.appendChild(percentage);
       buttonRow.appendChild(mark);
       bar.appendChild(buttonRow);
       return bar;
@@ -470,7 +627,7 @@ if (!Tesselink_already_run) {
         panel.style.height = height + 'px';
       } else {
         panel.style.width = '100%';
-        panel.style.height = '100%';
+        panel.style.bottom = BAR_HEIGHT + 'px';
       }
       panel.style.color = 'white';
       panel.style.fontSize = '2em';
@@ -509,9 +666,7 @@ if (!Tesselink_already_run) {
         button.onkeydown = function (e) {
           e = eventOf(e);
           if (e.key == ' ' || e.key == 'Spacebar' || (e.keyCode || e.which) == 32) {
-            if (e.preventDefault) {
-              e.preventDefault();
-            }
+            stopEvent(e);
             return onChapterClick.call(this);
           }
           return true;
@@ -521,11 +676,30 @@ if (!Tesselink_already_run) {
       return row;
     }
 
+    /* One observer for every animation of the page: an animation out of view does no work. */
+    function watchView(container) {
+      if (!window.IntersectionObserver) {
+        return;
+      }
+      if (!viewWatcher) {
+        viewWatcher = new window.IntersectionObserver(function (entries) {
+          var i, player;
+          for (i = 0; i < entries.length; i++) {
+            player = players[entries[i].target.id];
+            if (player) {
+              player.setInView(entries[i].isIntersecting);
+            }
+          }
+        });
+      }
+      viewWatcher.observe(container);
+    }
+
     Tesselink_insertdiv = function (id) {
       var anchor, parent, container, surface, bar, before;
       var width = Tesselink_width[id];
       var height = Tesselink_height[id];
-      Tesselink_play[id] = true;
+      Tesselink_play[id] = !prefersReducedMotion();
       anchor = findAnchor(id);
       parent = anchor.parentNode;
       container = buildContainer(id, width, height);
@@ -543,23 +717,83 @@ if (!Tesselink_already_run) {
         '  a.TBS_' + id + ' { ' + Tesselink_btns_style[id] + ' }\n' +
         '  a.TBS_' + id + ':hover { ' + Tesselink_btns_hover[id] + ' }\n');
       parent.insertBefore(buildChapterRow(id), before);
+      if (!Tesselink_modediv) {
+        watchScale(surface, width);
+      }
       Tesselink_animate(id);
     };
 
+    /* The pieces of the tile sheet: the first one is fetched at once (the page asks for it
+       first), the others as soon as it has arrived, all of them in parallel; each is decoded as
+       soon as it arrives, away from the drawing, and kept decoded. `onPiece` is called each time
+       the run of decoded pieces from the first one grows. */
+    function loadSheet(addresses, onPiece) {
+      var sheet = { addresses: addresses, pieces: [], ready: 0 };
+      var decoded = [];
+      function arrived(i, drawable) {
+        sheet.pieces[i] = drawable;
+        decoded[i] = true;
+        if (i != sheet.ready) {
+          return;
+        }
+        while (sheet.ready < addresses.length && decoded[sheet.ready]) {
+          sheet.ready++;
+        }
+        onPiece();
+      }
+      function decode(i, image) {
+        var done = function () {
+          arrived(i, image);
+        };
+        if (Tesselink_modediv) {
+          done();
+        } else if (window.createImageBitmap) {
+          window.createImageBitmap(image).then(function (bitmap) {
+            arrived(i, bitmap);
+          }, done);
+        } else if (image.decode) {
+          image.decode().then(done, done);
+        } else {
+          done();
+        }
+      }
+      function load(i) {
+        var image = new Image();
+        image.onload = function () {
+          var k;
+          image.onload = null;
+          if (i == 0) {
+            for (k = 1; k < addresses.length; k++) {
+              load(k);
+            }
+          }
+          decode(i, image);
+        };
+        image.src = addresses[i];
+      }
+      load(0);
+      return sheet;
+    }
+
     Tesselink_animate = function (id) {
-      var sheet = new Image();
+      var started = false;
+      var sheet;
       Tesselink_progressvalue[id] = 0;
-      sheet.onload = function () {
-        var panel = byId('TL_wait_' + id);
-        var surface = byId(Tesselink_modediv ? 'TL_can_' + id : 'TL_canva_' + id);
-        sheet.onload = null;
+      sheet = loadSheet(sheetAddresses(id), function () {
+        var panel, surface;
+        if (started) {
+          players[id].refresh();
+          return;
+        }
+        started = true;
+        panel = byId('TL_wait_' + id);
+        surface = byId(Tesselink_modediv ? 'TL_can_' + id : 'TL_canva_' + id);
         if (panel) {
           panel.parentNode.removeChild(panel);
         }
         Tesselink_run(id, null, sheet, Tesselink_blocs_durations[id], Tesselink_blocs_coords[id],
           surface, Tesselink_modediv ? 1 : 0);
-      };
-      sheet.src = Tesselink_img_src[id];
+      });
     };
 
     function fadeTitle(id, direction, level) {
@@ -586,19 +820,9 @@ if (!Tesselink_already_run) {
       fadeTimers[id] = setTimeout(wrapFunction(fadeTitle, this, [id, 'in', 0]), FADE_STEP_MS);
     }
 
-    function updateChapters(id, frame, mode) {
+    function highlightChapter(id, current) {
       var chapters = Tesselink_btns[id] || [];
-      var overlayOn = hasText(Tesselink_lab_style[id]) && mode == 0;
-      var current = 0;
       var i, button;
-      for (i = 0; i < chapters.length; i++) {
-        if (overlayOn && frame == chapters[i][1]) {
-          startTitleFade(id, chapters[i][0]);
-        }
-        if (frame >= chapters[i][1]) {
-          current = i;
-        }
-      }
       for (i = 0; i < chapters.length; i++) {
         button = byId('TL_btn_' + id + '_' + i);
         if (!button) {
@@ -614,19 +838,6 @@ if (!Tesselink_already_run) {
       }
     }
 
-    function idleStep(id) {
-      var count = Tesselink_wait[id];
-      if (count === undefined || count === null) {
-        return;
-      }
-      if (count > IDLE_TICKS) {
-        setBarShown(byId('TL_div_' + id), false);
-        Tesselink_out_b(id);
-      } else {
-        Tesselink_wait[id] = count + 1;
-      }
-    }
-
     /* A position set from outside may be negative, fractional or past the end: bring it into range. */
     function framePosition(value, count) {
       var position = Math.floor(Number(value));
@@ -637,99 +848,363 @@ if (!Tesselink_already_run) {
       return position < 0 ? position + count : position;
     }
 
+    /* When each frame starts on the animation's own clock, at speed 1. A frame without a
+       positive duration is shown for no time. An animation whose frames all last no time counts
+       one millisecond per frame, so that it still runs through its frames. */
+    function makeTimeline(durations) {
+      var count = durations.length;
+      var starts = [0];
+      var total = 0;
+      var i, d;
+      for (i = 0; i < count; i++) {
+        d = Number(durations[i]);
+        total += d > 0 ? d : 0;
+        starts.push(total);
+      }
+      if (total <= 0) {
+        for (i = 0; i <= count; i++) {
+          starts[i] = i;
+        }
+        total = count;
+      }
+      return {
+        count: count,
+        starts: starts,
+        total: total,
+        wrap: function (media) {
+          var m = media % total;
+          return m < 0 ? m + total : m;
+        },
+        frameAt: function (media) {
+          var m = this.wrap(media);
+          var low = 0;
+          var high = count - 1;
+          var middle;
+          while (low < high) {
+            middle = (low + high + 1) >> 1;
+            if (starts[middle] <= m) {
+              low = middle;
+            } else {
+              high = middle - 1;
+            }
+          }
+          return low;
+        }
+      };
+    }
+
+    /* Which blocks of a run of frames still show once the whole run is drawn: a block whose
+       pixels later blocks cover entirely is left out. The picture is cut into cells of CELL x CELL
+       pixels; going backwards through the blocks, a block is kept when it touches a cell that no
+       later block covers whole, and the cells it covers whole are then marked. Cells only ever
+       count as covered when they are, so every pixel still gets the last block that covers it:
+       the result is the same picture as drawing every block, at the cost of the blocks that show. */
+    function makeCoverage(width, height) {
+      var cols = Math.max(1, Math.ceil(width / CELL));
+      var rows = Math.max(1, Math.ceil(height / CELL));
+      var size = cols * rows;
+      var cells = typeof Uint8Array != 'undefined' ? new Uint8Array(size) : [];
+      var open = 0;
+      return {
+        reset: function () {
+          var i;
+          for (i = 0; i < size; i++) {
+            cells[i] = 0;
+          }
+          open = size;
+        },
+        isOpen: function () {
+          return open > 0;
+        },
+        take: function (x, y, w, h) {
+          var x0 = Math.max(0, Math.floor(x / CELL));
+          var x1 = Math.min(cols, Math.ceil((x + w) / CELL));
+          var y0 = Math.max(0, Math.floor(y / CELL));
+          var y1 = Math.min(rows, Math.ceil((y + h) / CELL));
+          var seen = false;
+          var cx, cy, at;
+          if (w <= 0 || h <= 0) {
+            return false;
+          }
+          for (cy = y0; cy < y1 && !seen; cy++) {
+            for (cx = x0; cx < x1; cx++) {
+              if (!cells[cy * cols + cx]) {
+                seen = true;
+                break;
+              }
+            }
+          }
+          if (!seen) {
+            return false;
+          }
+          x0 = Math.max(0, Math.ceil(x / CELL));
+          x1 = x + w >= width ? cols : Math.min(cols, Math.floor((x + w) / CELL));
+          y0 = Math.max(0, Math.ceil(y / CELL));
+          y1 = y + h >= height ? rows : Math.min(rows, Math.floor((y + h) / CELL));
+          for (cy = y0; cy < y1; cy++) {
+            for (cx = x0; cx < x1; cx++) {
+              at = cy * cols + cx;
+              if (!cells[at]) {
+                cells[at] = 1;
+                open--;
+              }
+            }
+          }
+          return true;
+        }
+      };
+    }
+
+    /* For each frame, the highest sheet piece that it or any frame before it draws from: a
+       frame can be shown once that many pieces are decoded. */
+    function piecesNeeded(coords) {
+      var needed = [];
+      var highest = 0;
+      var f, i, blocks;
+      for (f = 0; f < coords.length; f++) {
+        blocks = coords[f] || [];
+        for (i = 0; i < blocks.length; i++) {
+          highest = Math.max(highest, blocks[i][6] || 0);
+        }
+        needed.push(highest);
+      }
+      return needed;
+    }
+
+    /* The timeline of one animation. `sheet` holds the decoded pieces of the tile sheet (see
+       loadSheet); mode 1 builds positioned elements, 0 draws on a canvas. */
     Tesselink_run = function (id, pending, sheet, durations, coords, surface, mode) {
       var context = mode == 1 ? null : surface.getContext('2d');
-      var sheetAddress = Tesselink_img_src[id];
-      var lastDrawn = -1;
-      var timer = null;
+      var timeline = makeTimeline(durations);
+      var coverage = makeCoverage(Tesselink_width[id], Tesselink_height[id]);
+      var needed = piecesNeeded(coords);
+      var readyPieces = -1;
+      var readyFrames = -1;
+      var shown = -1;
+      var chapter = -1;
+      var anchorWall = clockNow();
+      var anchorMedia = 0;
+      var speed = Number(Tesselink_delay[id]) || 1;
+      var running = false;
+      var inView = true;
+      var wake = null;
+      var frameRequest = null;
+      var player;
 
       function drawBlock(block) {
-        var piece;
+        var piece = block[6] || 0;
+        var element;
         if (mode == 1) {
-          piece = document.createElement('div');
-          piece.style.position = 'absolute';
-          piece.style.overflow = 'hidden';
-          piece.style.left = block[4] + 'px';
-          piece.style.top = block[5] + 'px';
-          piece.style.width = block[2] + 'px';
-          piece.style.height = block[3] + 'px';
-          piece.style.backgroundImage = "url('" + sheetAddress + "')";
-          piece.style.backgroundPosition = '-' + block[0] + 'px -' + block[1] + 'px';
-          surface.appendChild(piece);
+          element = document.createElement('div');
+          element.style.position = 'absolute';
+          element.style.overflow = 'hidden';
+          element.style.left = block[4] + 'px';
+          element.style.top = block[5] + 'px';
+          element.style.width = block[2] + 'px';
+          element.style.height = block[3] + 'px';
+          element.style.backgroundImage = "url('" + sheet.addresses[piece] + "')";
+          element.style.backgroundPosition = '-' + block[0] + 'px -' + block[1] + 'px';
+          surface.appendChild(element);
         } else {
-          context.drawImage(sheet, block[0], block[1], block[2], block[3], block[4], block[5], block[2], block[3]);
+          context.drawImage(sheet.pieces[piece], block[0], block[1], block[2], block[3], block[4], block[5], block[2], block[3]);
         }
       }
 
-      function drawUpTo(position) {
-        var showTime = 0;
+      /* The blocks to draw, in drawing order, to go from the picture of frame first - 1 to the
+         picture of frame last. */
+      function blocksBetween(first, last) {
+        var list = [];
+        var f, i, blocks;
+        if (first == last) {
+          return coords[last] || [];
+        }
+        coverage.reset();
+        for (f = last; f >= first && coverage.isOpen(); f--) {
+          blocks = coords[f] || [];
+          for (i = blocks.length - 1; i >= 0 && coverage.isOpen(); i--) {
+            if (coverage.take(blocks[i][4], blocks[i][5], blocks[i][2], blocks[i][3])) {
+              list.push(blocks[i]);
+            }
+          }
+        }
+        list.reverse();
+        return list;
+      }
+
+      /* The last frame whose pieces are all decoded; the frames before it are ready too. */
+      function lastReadyFrame() {
+        if (readyPieces != sheet.ready) {
+          readyPieces = sheet.ready;
+          while (readyFrames + 1 < timeline.count && needed[readyFrames + 1] < readyPieces) {
+            readyFrames++;
+          }
+        }
+        return readyFrames;
+      }
+
+      function updateChapters(previous, frame) {
+        var chapters = Tesselink_btns[id] || [];
+        var overlayOn = hasText(Tesselink_lab_style[id]) && mode == 0;
+        var current = 0;
+        var title = null;
+        var i, first;
+        for (i = 0; i < chapters.length; i++) {
+          first = chapters[i][1];
+          if (overlayOn && (first == frame || (previous < frame && first > previous && first <= frame))) {
+            title = chapters[i][0];
+          }
+          if (frame >= first) {
+            current = i;
+          }
+        }
+        if (title !== null) {
+          startTitleFade(id, title);
+        }
+        if (current != chapter) {
+          chapter = current;
+          highlightChapter(id, current);
+        }
+      }
+
+      function show(frame) {
+        var first = shown >= 0 && frame > shown ? shown + 1 : 0;
+        var previous = shown;
         var blocks, i;
-        do {
-          if (lastDrawn >= position) {
-            lastDrawn = -1;
-          }
-          lastDrawn++;
-          if (mode == 1 && lastDrawn == 0) {
-            surface.innerHTML = '';
-          }
-          blocks = coords[lastDrawn];
-          for (i = 0; i < blocks.length; i++) {
-            drawBlock(blocks[i]);
-          }
-          showTime = durations[lastDrawn] / Tesselink_delay[id];
-        } while (lastDrawn != position);
-        return showTime;
+        if (frame == shown) {
+          return;
+        }
+        if (mode == 1 && first == 0) {
+          surface.innerHTML = '';
+        }
+        blocks = blocksBetween(first, frame);
+        for (i = 0; i < blocks.length; i++) {
+          drawBlock(blocks[i]);
+        }
+        shown = frame;
+        Tesselink_progressvalue[id] = frame + 1;
+        updateChapters(previous, frame);
       }
 
-      function showProgress() {
-        var count = durations.length;
-        var position = Tesselink_progressvalue[id];
+      function showProgress(media) {
+        var local = timeline.wrap(media);
+        var total = timeline.total;
+        var fill = byId('TL_b2_' + id);
         var track = byId('TL_b1_' + id);
-        byId('TL_time_' + id).innerHTML = Math.floor(100 * position / count) + '%';
-        byId('TL_b2_' + id).style.width = Math.floor(position * track.offsetWidth / count) + 'px';
+        var width = (Math.floor(100000 * local / total) / 1000) + '%';
+        var elapsed = clockText(local);
+        if (fill.style.width != width) {
+          fill.style.width = width;
+        }
+        setText(byId('TL_time_' + id), elapsed + ' / ' + clockText(Math.round(total / 1000) * 1000));
+        if (track.getAttribute('aria-valuetext') !== elapsed) {
+          track.setAttribute('aria-valuetext', elapsed);
+          track.setAttribute('aria-valuenow', String(Math.floor(100 * local / total)));
+        }
       }
 
-      function tick(subWait, subCount) {
-        var showTime = -1;
-        var position;
-        if (Tesselink_play[id] || Tesselink_force[id]) {
-          idleStep(id);
-          if (subWait > 0 && subCount < SUB_WAITS && lastDrawn + 1 == Tesselink_progressvalue[id]) {
-            timer = setTimeout(wrapFunction(tick, this, [subWait, subCount + 1]), subWait);
-            return;
-          }
-          Tesselink_force[id] = false;
-          position = framePosition(Tesselink_progressvalue[id], durations.length);
-          showTime = drawUpTo(position);
-          updateChapters(id, lastDrawn, mode);
-          Tesselink_progressvalue[id] = position + 1;
+      function cancelWake() {
+        if (wake !== null) {
+          clearTimeout(wake);
+          wake = null;
         }
-        showProgress();
-        if (showTime > LONG_SHOW_TIME) {
-          timer = setTimeout(wrapFunction(tick, this, [showTime / SUB_WAITS, 1]), showTime / SUB_WAITS);
+        if (frameRequest !== null) {
+          cancelFrame(frameRequest);
+          frameRequest = null;
+        }
+      }
+
+      function onWake() {
+        wake = null;
+        frameRequest = requestFrame(onFrame);
+      }
+
+      function onFrame() {
+        frameRequest = null;
+        refresh();
+      }
+
+      /* Sleeps until the next frame is due, or the next whole second of the time display; the
+         last few milliseconds are left to the animation frame that draws it. */
+      function schedule(media) {
+        var local = timeline.wrap(media);
+        var frame = timeline.frameAt(local);
+        var next = Math.min(timeline.starts[frame + 1], (Math.floor(local / 1000) + 1) * 1000);
+        var delay = (next - local) / speed;
+        if (delay > 24) {
+          wake = setTimeout(onWake, delay - 12);
         } else {
-          timer = setTimeout(wrapFunction(tick, this, [0, 0]), showTime > 0 ? showTime : 0);
+          frameRequest = requestFrame(onFrame);
         }
       }
 
+      /* Brings everything up to date with the clock: what the clock shows, whether it runs,
+         and when to look again. Called on every wake and on every change of state. */
+      function refresh() {
+        var now = clockNow();
+        var media = running ? anchorMedia + (now - anchorWall) * speed : anchorMedia;
+        var position = Tesselink_progressvalue[id];
+        var frame, last;
+        cancelWake();
+        if (shown >= 0 && position != shown + 1) {
+          media = timeline.starts[framePosition(position, timeline.count)];
+        }
+        frame = timeline.frameAt(media);
+        last = lastReadyFrame();
+        anchorWall = now;
+        anchorMedia = media;
+        speed = Number(Tesselink_delay[id]) || 1;
+        running = !!Tesselink_play[id] && !document.hidden && inView && frame <= last;
+        if (frame > last) {
+          frame = last;
+        }
+        if (frame >= 0) {
+          show(frame);
+        }
+        showProgress(media);
+        if (running) {
+          schedule(media);
+        }
+      }
+
+      function seekMedia(media) {
+        anchorMedia = Math.max(0, Math.min(media, timeline.total - 0.001));
+        anchorWall = clockNow();
+        Tesselink_progressvalue[id] = shown + 1;
+        refresh();
+      }
+
+      player = {
+        refresh: refresh,
+        seekMedia: seekMedia,
+        seekFrame: function (frame) {
+          seekMedia(timeline.starts[framePosition(frame, timeline.count)]);
+        },
+        seekBy: function (ms) {
+          var media = running ? anchorMedia + (clockNow() - anchorWall) * speed : anchorMedia;
+          seekMedia(timeline.wrap(media) + ms);
+        },
+        mediaAt: function (fraction) {
+          return fraction * timeline.total;
+        },
+        setInView: function (visible) {
+          inView = visible;
+          refresh();
+        }
+      };
+      players[id] = player;
       if (pending) {
         clearTimeout(pending);
       }
-      tick(0, 0);
+      watchView(byId(id));
+      refresh();
     };
 
     Tesselink_in_m = function (id) {
-      var bar = byId('TL_div_' + id);
-      if (bar) {
-        setBarShown(bar, true);
-      }
       Tesselink_wait[id] = 0;
     };
 
-    Tesselink_out_m = function (id) {
-      if (Tesselink_play[id]) {
-        setBarShown(byId('TL_div_' + id), false);
-      }
+    Tesselink_out_m = function () {
+      return true;
     };
 
     Tesselink_pp = function (id) {
@@ -738,13 +1213,15 @@ if (!Tesselink_already_run) {
       if (Tesselink_play[id]) {
         button.innerHTML = '&#9616;&#9616;';
         button.style.fontSize = '0.6em';
-        setLabel(button, 'Pause');
+        setLabel(button, 'Pause', 'Space');
         Tesselink_wait[id] = 0;
       } else {
         button.innerHTML = '&#9658;';
         button.style.fontSize = '1.0em';
-        setLabel(button, 'Play');
-        setBarShown(byId('TL_div_' + id), true);
+        setLabel(button, 'Play', 'Space');
+      }
+      if (players[id]) {
+        players[id].refresh();
       }
     };
 
@@ -764,50 +1241,53 @@ if (!Tesselink_already_run) {
       }
       Tesselink_delay[id] = factor;
       byId('TL_sp_' + id).innerHTML = factor.toFixed(1);
+      if (players[id]) {
+        players[id].refresh();
+      }
     };
 
     Tesselink_in_b = function (id) {
-      var track = byId('TL_b1_' + id);
-      var fill = byId('TL_b2_' + id);
-      track.style.borderTop = '5px solid #DDDDDD';
-      fill.style.borderTop = '5px solid #FF0000';
-      fill.style.marginTop = '-5px';
-      track.style.height = '0px';
-      track.style.lineHeight = '0px';
+      setThickness(byId('TL_rl_' + id), byId('TL_b2_' + id), 6);
       byId('TL_tt_' + id).style.display = 'block';
     };
 
     Tesselink_out_b = function (id) {
-      var track = byId('TL_b1_' + id);
-      var fill = byId('TL_b2_' + id);
-      track.style.borderTop = '3px solid #DDDDDD';
-      fill.style.borderTop = '3px solid #FF0000';
-      fill.style.marginTop = '-3px';
-      track.style.height = '2px';
-      track.style.lineHeight = '2px';
+      setThickness(byId('TL_rl_' + id), byId('TL_b2_' + id), 4);
       byId('TL_tt_' + id).style.display = 'none';
     };
 
     Tesselink_mv_b = function (id, e) {
       var x = pointerX(eventOf(e));
       var track = byId('TL_b1_' + id);
-      var bar = byId('TL_div_' + id);
       var hint = byId('TL_tt_' + id);
-      hint.innerHTML = Math.floor(100 * x / track.offsetWidth) + '%';
-      hint.style.left = Math.max(10, Math.min(bar.offsetWidth - 100, x - 40)) + 'px';
+      var player = players[id];
+      var width = track.offsetWidth;
+      if (player) {
+        hint.innerHTML = clockText(player.mediaAt(Math.max(0, Math.min(1, x / width))));
+      }
+      hint.style.left = Math.max(0, Math.min(width - 56, x - 28)) + 'px';
       Tesselink_xpos[id] = x;
     };
 
+    /* A click on the track seeks to the time under the pointer and draws it at once. */
     Tesselink_c_b = function (id, e) {
       var x = pointerX(eventOf(e));
       var track = byId('TL_b1_' + id);
-      Tesselink_force[id] = true;
+      var player = players[id];
       Tesselink_xpos[id] = x;
-      Tesselink_progressvalue[id] = Math.floor(x * Tesselink_blocs_durations[id].length / track.offsetWidth);
+      if (player) {
+        player.seekMedia(player.mediaAt(Math.max(0, Math.min(1, x / track.offsetWidth))));
+      }
     };
 
+    /* Jumps to a frame and shows it at once, also while paused. */
     SetTessProgress = function (id, frame) {
-      Tesselink_progressvalue[id] = frame;
+      var count = Tesselink_blocs_durations[id] ? Tesselink_blocs_durations[id].length : 0;
+      if (players[id]) {
+        players[id].seekFrame(frame);
+      } else if (count > 0) {
+        Tesselink_progressvalue[id] = framePosition(frame, count);
+      }
       return false;
     };
 
@@ -816,6 +1296,16 @@ if (!Tesselink_already_run) {
       return version !== false && version < 11;
     })();
 
+    if (document.addEventListener) {
+      document.addEventListener('visibilitychange', function () {
+        var id;
+        for (id in players) {
+          if (players.hasOwnProperty(id)) {
+            players[id].refresh();
+          }
+        }
+      }, false);
+    }
     if (window.addEventListener) {
       window.addEventListener('load', Tesselink_init, false);
     } else if (window.attachEvent) {
@@ -823,3 +1313,4 @@ if (!Tesselink_already_run) {
     }
   })();
 }
+Tesselink_init();

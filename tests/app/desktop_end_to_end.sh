@@ -79,7 +79,7 @@ shot 4-generated
 for f in anim.html anim-AllInOnePage.html anim.js anim.png tesselink.js; do
   [ -s "$work/out/$f" ] || fail "$f was not written"
 done
-grep -q 'data-js="anim.js" src="tesselink.js"' "$work/out/anim.html" || fail "no embed tag"
+grep -qE 'data-js="anim\.js\?v=[0-9a-f]+" src="tesselink\.js\?v=[0-9a-f]+"' "$work/out/anim.html" || fail "no embed tag"
 grep -q '<title>sample</title>' "$work/out/anim.html" || fail "the title is not the project's"
 grep -q "$work/out/anim.html" "$work/browser.log" || fail "the browser got another page"
 

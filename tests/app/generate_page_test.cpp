@@ -80,7 +80,7 @@ TEST_F(GeneratePageTest, GeneratesTheFiveFilesShowsTheEmbedTagAndOpensThePage) {
                 .toStdString()
                 .rfind("<script id=\"Tesselink\" data-ref=\"", 0),
             0u);
-  EXPECT_NE(Find<QLineEdit>(&Page(), "Edit2")->text().indexOf("data-js=\"tour.js\""), -1);
+  EXPECT_NE(Find<QLineEdit>(&Page(), "Edit2")->text().indexOf("data-js=\"tour.js?v="), -1);
   const std::string page = tesselink::ReadFileText(out / "tour.html");
   EXPECT_NE(page.find(Find<QLineEdit>(&Page(), "Edit2")->text().toStdString()), std::string::npos);
 

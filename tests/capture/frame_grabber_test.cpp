@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "capture/fake_desktop.hpp"
+#include "capture/frame_spooler.hpp"
 #include "model/png_codec.hpp"
+#include "spool/spool_recovery.hpp"
+#include "support/test_support.hpp"
 
 namespace tesselink {
 namespace {
@@ -162,6 +165,39 @@ TEST_F(FrameGrabberTest, AFailedGrabLeavesTheFrameWithWhatWasSetAndPassesOn) {
   EXPECT_EQ(frames[1].CurX, -32);
   EXPECT_EQ(frames[1].CurY, 68);
   EXPECT_TRUE(frames[1].Im.empty());
+}
+
+// With a spool, every frame reaches it as taken, a failed grab included, with the durations the
+// later ticks set; the spool reads back as the recording the capture holds.
+TEST_F(FrameGrabberTest, ASpooledCaptureReadsBackAsTheRecording) {
+  const TempDir folder;
+  SpoolLease lease = SpoolLease::Create(folder.Path(), 1);
+  {
+    SpoolWriter writer(lease);
+    FrameSpooler spooler(writer, {});
+    grabber.SetSpooler(&spooler);
+    for (int i = 0; i < 6; ++i) {
+      desktop.mouse = {-90 + i, 60};
+      desktop.screenGrey = static_cast<std::uint8_t>(i * 30);
+      if (i == 3) {
+        clock.Advance(25);
+        EXPECT_THROW(
+            grabber.GrabFrame(frames, Rect{0, 0, 0, 10}, false, GrabTrigger::kCaptureTimer),
+            std::invalid_argument);
+      } else {
+        ASSERT_TRUE(TickAfter(40 + i));
+      }
+    }
+    grabber.WaitForPictures(frames);
+    EXPECT_EQ(writer.FrameCount(), 6u);
+  }
+  ASSERT_EQ(frames.Count(), 6u);
+  EXPECT_TRUE(frames[3].Im.empty());
+  EXPECT_EQ(frames[2].Dur, 25);
+  EXPECT_EQ(frames[3].Dur, 44);
+  EXPECT_EQ(DecodePng(frames[5].Im).Pixel(0, 0), Opaque(150, 150, 150));
+  const RecoveredRecording recovered = ReadSpool(std::move(lease));
+  EXPECT_EQ(recovered.recording.Frames(), frames.Frames());
 }
 
 }  // namespace

@@ -52,10 +52,12 @@ TEST(CliGenerate, WritesTheFiveFilesAndPrintsThemWithTheEmbedTag) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "site" / name)) << name;
     EXPECT_NE(result.out.find((dir / "site" / name).string()), std::string::npos) << name;
   }
-  EXPECT_NE(
-      result.out.find(
-          R"(<script id="Tesselink" data-ref="1A2B" data-js="demo.js" src="tesselink.js"></script>)"),
-      std::string::npos)
+  // The tag printed is the page's, naming the script and the player with their versions.
+  const std::string page = ReadFileText(dir / "site" / "demo.html");
+  const std::size_t tag =
+      page.find(R"(<script id="Tesselink" data-ref="1A2B" data-js="demo.js?v=)");
+  ASSERT_NE(tag, std::string::npos) << page;
+  EXPECT_NE(result.out.find(page.substr(tag, page.find('\r', tag) - tag)), std::string::npos)
       << result.out;
   // The default title becomes the page's name; the titled frame is a chapter.
   EXPECT_NE(ReadFileText(dir / "site" / "demo.html").find("<title>demo</title>"),
@@ -250,7 +252,7 @@ TEST(CliGenerate, LongAndNonUtf8PageNamesWork) {
     EXPECT_TRUE(std::filesystem::exists(dir / "site" / (base + "-AllInOnePage.html")));
   }
   const std::string page = ReadFileText(dir / "site" / (latin1 + ".html"));
-  EXPECT_NE(page.find("data-js=\"caf%E9.js\""), std::string::npos) << page;
+  EXPECT_NE(page.find("data-js=\"caf%E9.js?v="), std::string::npos) << page;
   EXPECT_NE(ReadFileText(dir / "site" / (latin1 + ".js")).find("caf%E9.png"), std::string::npos);
 }
 
@@ -281,6 +283,46 @@ TEST(CliGenerate, OutputsThatAreInputsAreRefused) {
   }
   EXPECT_TRUE(FolderContents(dir / "rec") == inputs);
   EXPECT_EQ(FolderContents(dir / "other").size(), 1u);
+}
+
+// The pieces of a large sheet are named once the layout is done: "clip-2.png", the second piece
+// of "clip.html"'s sheet, is a frame of the recording.
+TEST(CliGenerate, ASheetPieceThatIsAnInputIsRefused) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "rec");
+  WriteFileBytes(dir / "rec" / "a.png", EncodePng(SolidImage(1, 5000, Opaque(250, 250, 250))));
+  WriteFileBytes(dir / "rec" / "clip-2.png", EncodePng(SolidImage(1, 5000, Opaque(30, 60, 90))));
+  const auto inputs = FolderContents(dir / "rec");
+  const auto result =
+      Generate(QuotePath(dir / "rec") + " -o " + QuotePath(dir / "rec" / "clip.html"));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("Refusing to write " + (dir / "rec" / "clip-2.png").string() +
+                            ": it is an input of this run"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(FolderContents(dir / "rec") == inputs) << "nothing written";
+}
+
+// A sheet taller than a piece: the summary says how many pieces, and every file written is
+// listed, each piece in frame order.
+TEST(CliGenerate, ASheetInPiecesIsPrintedPieceByPiece) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "rec");
+  WriteFileBytes(dir / "rec" / "a.png", EncodePng(SolidImage(1, 5000, Opaque(250, 250, 250))));
+  WriteFileBytes(dir / "rec" / "b.png", EncodePng(SolidImage(1, 5000, Opaque(30, 60, 90))));
+  const auto result = Generate(QuotePath(dir / "rec") + " -o " + QuotePath(dir / "clip.html"));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // Each frame is taller than a piece, so its block is cut in two.
+  EXPECT_NE(result.out.find("tile sheet in 2 pieces of at most "), std::string::npos) << result.out;
+  std::size_t previous = 0;
+  for (const std::string name : {"clip.js", "clip.png", "clip-2.png", "tesselink.js"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / name)) << name;
+    const std::size_t at = result.out.find("  " + (dir / name).string() + "\n");
+    ASSERT_NE(at, std::string::npos) << name << " in " << result.out;
+    EXPECT_GT(at, previous) << name;
+    previous = at;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "clip-3.png"));
 }
 
 // A stop signal while the sheet is encoded, the last and longest step, ends the run; the

@@ -84,8 +84,9 @@ TEST(CliManual, BashCompletesCommandsOptionsAndListedValues) {
     const char* line;
     const char* expected;
   } cases[] = {
-      {"tesselink-cli ", "export generate info pack record sample unpack --help --version"},
+      {"tesselink-cli ", "export generate info pack record recover sample unpack --help --version"},
       {"tesselink-cli ge", "generate"},
+      {"tesselink-cli recover --l", "--list"},
       {"tesselink-cli generate x --sh", "--sheet"},
       {"tesselink-cli generate x --sheet ", "png webp"},
       {"tesselink-cli generate x --effort ", "default fast max"},

@@ -158,7 +158,7 @@ TEST(GenerationJobTest, RunWritesTheAnimationAndReportsOnTheUiThreadOnly) {
   EXPECT_EQ(outcome.status, GenerationStatus::kDone);
   EXPECT_FALSE(outcome.error);
   EXPECT_EQ(outcome.result.title, "tour");
-  EXPECT_NE(outcome.result.embedTag.find("data-js=\"tour.js\""), std::string::npos);
+  EXPECT_NE(outcome.result.embedTag.find("data-js=\"tour.js?v="), std::string::npos);
   for (const char* name :
        {"tour.html", "tour-AllInOnePage.html", "tour.js", "tour.png", "tesselink.js"}) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;

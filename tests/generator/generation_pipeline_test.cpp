@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "generator/sheet_pieces.hpp"
+#include "model/drawing.hpp"
 #include "model/file_io.hpp"
 #include "model/png_codec.hpp"
 #include "model/webp_codec.hpp"
@@ -105,7 +109,7 @@ TEST(GenerationPipelineTest, TwoFrameExampleScript) {
   EXPECT_EQ(result.outputFrames, 2);
   EXPECT_EQ(result.title, "MyProject");
   EXPECT_NE(result.embedTag.find("data-ref=\"19540CB\""), std::string::npos);
-  EXPECT_NE(result.embedTag.find("data-js=\"MyProject.js\""), std::string::npos);
+  EXPECT_NE(result.embedTag.find("data-js=\"MyProject.js?v="), std::string::npos);
 
   const PixelImage sheet = DecodePng(ReadFileBytes(dir / "MyProject.png"));
   EXPECT_EQ(sheet.Width(), 640);
@@ -114,9 +118,104 @@ TEST(GenerationPipelineTest, TwoFrameExampleScript) {
   EXPECT_EQ(sheet.Pixel(639, 480), kWhite);
 
   const std::vector<std::string> page = FileLines(dir / "MyProject.html");
-  EXPECT_EQ(page.size(), 33u);
-  EXPECT_EQ(page[29], "  " + result.embedTag);
-  EXPECT_EQ(FileLines(dir / "MyProject-AllInOnePage.html").size(), 39u);
+  EXPECT_EQ(page.size(), 35u);
+  EXPECT_EQ(page[31], "  " + result.embedTag);
+  EXPECT_EQ(FileLines(dir / "MyProject-AllInOnePage.html").size(), 38u);
+}
+
+// The value assigned on a line of the animation script, as JSON.
+nlohmann::json Assigned(const std::string& line) {
+  const std::size_t equals = line.find('=');
+  return nlohmann::json::parse(line.substr(equals + 1, line.rfind(';') - equals - 1));
+}
+
+// Plays the animation written in `folder` as a player does, from the sheet pieces its script
+// names: the picture of every output frame.
+std::vector<PixelImage> Replay(const std::filesystem::path& folder, const std::string& base,
+                               const SheetCodec& codec) {
+  const std::vector<std::string> lines = FileLines(folder / (base + ".js"));
+  nlohmann::json names = Assigned(lines[3]);
+  if (names.is_string()) names = nlohmann::json::array({names});
+  std::vector<PixelImage> pieces;
+  for (const auto& name : names) {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(folder / name.get<std::string>());
+    pieces.push_back(codec.extension == ".webp" ? DecodeWebp(bytes) : DecodePng(bytes));
+  }
+  PixelImage picture(Assigned(lines[7]).get<int>(), Assigned(lines[8]).get<int>());
+  std::vector<PixelImage> frames;
+  for (const auto& blocks : Assigned(lines[6])) {
+    for (const auto& b : blocks) {
+      const PixelImage& piece = pieces.at(b.size() > 6 ? b[6].get<std::size_t>() : 0);
+      CopyPixels(piece, picture, b[0], b[1], b[4], b[5], b[2], b[3]);
+    }
+    frames.push_back(picture);
+  }
+  return frames;
+}
+
+// Each row (or column) its own colour, one that the 15-bit sheet keeps as it is.
+PixelImage Stripes(int width, int height, int seed) {
+  PixelImage picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int v = x + y + seed;
+      picture.SetPixel(
+          x, y,
+          Opaque(WidenFiveBit(v & 31), WidenFiveBit((v >> 5) & 31), WidenFiveBit((v >> 10) & 31)));
+    }
+  }
+  return picture;
+}
+
+// Pictures that no single sheet of either format can hold: they come in pieces of at most
+// 4,096 pixels a side, and play back exactly. (A WebP sheet used to search every width up to
+// 16,383 frames and then refuse these.)
+TEST(GenerationPipelineTest, PicturesNoSheetCanHoldComeInPiecesAndPlayBackExactly) {
+  const struct {
+    const char* what;
+    int width;
+    int height;
+  } cases[] = {{"two frames of 1 x 16,383", 1, 16383}, {"frames 16,384 wide", 16384, 2}};
+  for (const SheetCodec& codec : SheetCodecs()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(codec.name) + ", " + c.what);
+      TempDir dir;
+      StepLog log;
+      Recording recording;
+      const std::vector<PixelImage> pictures = {Stripes(c.width, c.height, 0),
+                                                Stripes(c.width, c.height, 7)};
+      for (const PixelImage& picture : pictures) recording.Append(Frame(picture));
+      GenerationSettings settings = SettingsFor(dir / "clip.html");
+      settings.sheetCodec = &codec;
+      const GenerationResult result = GenerateAnimation(recording, settings, log);
+      ASSERT_EQ(result.status, GenerationStatus::kDone);
+      EXPECT_GE(result.sheetPieces, 2);
+      ASSERT_EQ(result.sheetFiles.size(), static_cast<std::size_t>(result.sheetPieces));
+      EXPECT_EQ(result.sheetFiles[1], dir / ("clip-2" + std::string(codec.extension)));
+      EXPECT_LE(result.sheetWidth, kSheetPieceSide);
+      EXPECT_LE(result.sheetHeight, kSheetPieceSide);
+      EXPECT_EQ(Replay(dir.Path(), "clip", codec), pictures);
+    }
+  }
+}
+
+// The second piece of "clip"'s sheet would be the sheet of the animation "clip-2" beside it.
+TEST(GenerationPipelineTest, APieceThatWouldReplaceAnotherAnimationsSheetIsRefused) {
+  TempDir dir;
+  StepLog log;
+  WriteFileText(dir / "clip-2.html", "another animation");
+  Recording recording;
+  recording.Append(Frame(Stripes(1, 5000, 0)));
+  recording.Append(Frame(Stripes(1, 5000, 3)));
+  GenerationSettings settings = SettingsFor(dir / "clip.html");
+  try {
+    GenerateAnimation(recording, settings, log);
+    FAIL() << "no error";
+  } catch (const GenerationError& e) {
+    EXPECT_NE(std::string(e.what()).find("clip-2.png"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("clip-2.html"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"clip-2.html"}) << "nothing written";
 }
 
 TEST(GenerationPipelineTest, WebpSheetIsNamedByTheScriptAndCarriedInlineAsWebp) {
@@ -140,29 +239,9 @@ TEST(GenerationPipelineTest, WebpSheetIsNamedByTheScriptAndCarriedInlineAsWebp) 
   EXPECT_EQ(sheet.Height(), 501);
   EXPECT_EQ(sheet.Pixel(0, 481), kDark);
   EXPECT_EQ(sheet.Pixel(639, 480), kWhite);
-  const std::string inlineData = FileLines(dir / "MyProject-AllInOnePage.html")[31];
+  const std::string inlineData = FileLines(dir / "MyProject-AllInOnePage.html")[30];
   EXPECT_NE(inlineData.find("Tesselink_img_src[\"19540CB\"] = \"data:image/webp;base64,UklGR"),
             std::string::npos);
-}
-
-TEST(GenerationPipelineTest, SheetThatNoWebpPictureCanHoldWritesNothingAndSuggestsPng) {
-  TempDir dir;
-  StepLog log;
-  Recording recording;
-  recording.Append(Frame(SolidImage(kMaxWebpSide + 1, 2, kWhite)));
-  GenerationSettings settings = SettingsFor(dir / "Wide.html");
-  settings.sheetCodec = FindSheetCodec("webp");
-  try {
-    GenerateAnimation(recording, settings, log);
-    FAIL() << "no error";
-  } catch (const GenerationError& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find("does not fit in a WebP picture"), std::string::npos) << message;
-    EXPECT_NE(message.find("PNG"), std::string::npos) << message;
-  }
-  EXPECT_TRUE(FilesIn(dir.Path()).empty());
-  settings.sheetCodec = FindSheetCodec("png");
-  EXPECT_EQ(GenerateAnimation(recording, settings, log).status, GenerationStatus::kDone);
 }
 
 TEST(GenerationPipelineTest, PlayerScriptIsWrittenWithCrLf) {

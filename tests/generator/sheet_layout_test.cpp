@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/reuse_pass.hpp"
+#include "generator/sheet_pieces.hpp"
 #include "support/test_support.hpp"
 
 namespace tesselink {
@@ -135,45 +136,6 @@ TEST(SheetLayoutTest, FullWidthBlockMovesTheRowCursorByItsHeight) {
   EXPECT_EQ(layout.height, 81);
 }
 
-TEST(SheetLayoutTest, LimitedSideGivesTheNarrowestWholeMultipleOfTheFrameWidthThatFits) {
-  // Ten full frames of 100 x 60 stacked are 601 rows; side by side on a wider grid they are not.
-  const auto frames = [] {
-    BlockList blocks;
-    for (int k = 0; k < 10; ++k) blocks.push_back(Block(100, 60, 0, 0, Opaque(k, 0, 0)));
-    return blocks;
-  };
-  struct Case {
-    int maxSide;
-    int width;
-    int height;
-  };
-  for (const Case c :
-       {Case{1000, 100, 601}, Case{600, 200, 301}, Case{300, 300, 241}, Case{121, 0, 0}}) {
-    SCOPED_TRACE(c.maxSide);
-    BlockList blocks = frames();
-    int hookCalls = 0;
-    const std::optional<SheetLayout> layout =
-        LayOutBlocksWithin(blocks, c.maxSide, [&hookCalls](std::size_t) { ++hookCalls; });
-    if (c.width == 0) {
-      EXPECT_FALSE(layout.has_value());
-      continue;
-    }
-    ASSERT_TRUE(layout.has_value());
-    EXPECT_EQ(layout->width, c.width);
-    EXPECT_EQ(layout->height, c.height);
-    EXPECT_EQ(hookCalls, 10) << "the hook sees the final pass only";
-    // The packing rules are those of any grid: the same places as a layout on that width.
-    BlockList again = frames();
-    LayOutBlocks(again, {}, c.width);
-    EXPECT_EQ(Places(blocks), Places(again));
-  }
-}
-
-TEST(SheetLayoutTest, FrameWiderThanTheLimitNeverFits) {
-  BlockList blocks = {Block(300, 10)};
-  EXPECT_FALSE(LayOutBlocksWithin(blocks, 299).has_value());
-}
-
 TEST(FindSomePlaceAndDrawTest, ExplicitSizeAndBlocksWiderThanTheGrid) {
   BlockList blocks = {Block(10, 10), Block(30, 2)};
   OccupancyGrid grid(20);
@@ -245,13 +207,13 @@ TEST(FindSomePlaceAndDrawTest, SameAsFlagByFlagSearch) {
 
 // ---- drawing pass
 
-TEST(DrawTileSheetTest, CopiesOwnBlocksToTheirPlaces) {
+TEST(DrawSheetPieceTest, OnePieceCopiesOwnBlocksToTheirPlaces) {
   BlockList blocks = {Block(6, 4, 0, 0, Opaque(10, 10, 10)), Block(2, 2, 1, 1, Opaque(20, 20, 20)),
                       Block(2, 2, 3, 0, Opaque(30, 30, 30))};
   blocks[1].SameAs = 0;  // its pixels are not drawn
   blocks[1].SameKind = 1;
   const SheetLayout layout = LayOutBlocks(blocks);
-  const PixelImage sheet = DrawTileSheet(blocks, layout);
+  const PixelImage sheet = DrawSheetPiece(blocks, OnePiece(blocks, layout), 0);
   ASSERT_EQ(sheet.Width(), 6);
   ASSERT_EQ(sheet.Height(), 7);
   EXPECT_EQ(sheet.Pixel(0, 0), Colour{});  // row 0 stays empty
@@ -260,10 +222,10 @@ TEST(DrawTileSheetTest, CopiesOwnBlocksToTheirPlaces) {
   EXPECT_EQ(sheet.Pixel(blocks[2].PngX + 1, blocks[2].PngY + 1), Opaque(30, 30, 30));
 }
 
-TEST(DrawTileSheetTest, BlocksAreCutAtTheSheetEdge) {
+TEST(DrawSheetPieceTest, OnePieceCutsBlocksAtTheSheetEdge) {
   BlockList blocks = {Block(10, 5, 0, 0, Opaque(1, 1, 1)), Block(14, 2, 0, 0, Opaque(2, 2, 2))};
   const SheetLayout layout = LayOutBlocks(blocks);
-  const PixelImage sheet = DrawTileSheet(blocks, layout);
+  const PixelImage sheet = DrawSheetPiece(blocks, OnePiece(blocks, layout), 0);
   EXPECT_EQ(sheet.Width(), 10);
   EXPECT_EQ(sheet.Pixel(9, blocks[1].PngY), Opaque(2, 2, 2));
 }

@@ -36,6 +36,22 @@ TEST(PictureBytes, TakesTheVectorOverAndCopiesShareIt) {
   EXPECT_EQ(view[2], 3);
 }
 
+// Bytes that live elsewhere (a mapped file) stay readable as long as a holder lives.
+TEST(PictureBytes, KeepsTheOwnerOfBytesItPointsIntoAlive) {
+  auto owner =
+      std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3, 4, 5});
+  const std::weak_ptr<const std::vector<std::uint8_t>> watch = owner;
+  PictureBytes part(std::shared_ptr<const std::uint8_t>(owner, owner->data() + 1), 3);
+  PictureBytes shorter(std::shared_ptr<const std::uint8_t>(owner, owner->data() + 1), 2);
+  owner.reset();
+  EXPECT_EQ(part, std::vector<std::uint8_t>({2, 3, 4}));
+  PictureBytes copy = part;
+  EXPECT_TRUE(copy.SharesBufferWith(part));
+  EXPECT_FALSE(shorter.SharesBufferWith(part));
+  part = copy = shorter = PictureBytes();
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST(SharedPicture, ReadsLikeAnOptionalPictureAndComparesPixels) {
   const PixelImage red = SolidImage(4, 4, Opaque(255, 0, 0));
   SharedPicture none;

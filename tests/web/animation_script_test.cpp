@@ -42,6 +42,20 @@ TEST(AnimationScript, TwoFrameExampleMatchesByteForByte) {
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 10), expected);
 }
 
+TEST(SheetPieceFileName, TheFirstIsTheSheetsNameTheOthersAreNumberedFromTwo) {
+  EXPECT_EQ(SheetPieceFileName("clip", ".png", 0), "clip.png");
+  EXPECT_EQ(SheetPieceFileName("clip", ".png", 1), "clip-2.png");
+  EXPECT_EQ(SheetPieceFileName("my.clip", ".webp", 9), "my.clip-10.webp");
+}
+
+TEST(AnimationScript, ABlockInAPieceThatTheSheetDoesNotHaveIsRefused) {
+  std::vector<ScriptBlock> blocks = TwoFrameBlocks();
+  blocks[1].piece = 2;
+  EXPECT_THROW(BuildAnimationScript(blocks, {160, 500}, {}, "1.0", "1", "s", ".png", 2),
+               std::invalid_argument);
+  EXPECT_NO_THROW(BuildAnimationScript(blocks, {160, 500}, {}, "1.0", "1", "s", ".png", 3));
+}
+
 TEST(AnimationScript, FixedLinesCarryTheIdAndTheWebSite) {
   const auto lines = BuildAnimationScript(TwoFrameBlocks(), {160, 500}, {}, "2.5", "AB1", "x");
   EXPECT_EQ(lines[0], "// This code has been generated with Tesselink");

@@ -1,11 +1,11 @@
-// The control bar (play/pause, speed, progress track, idle hiding), the chapter buttons, the
-// chapter title overlay and keyboard use of the controls.
+// The control bar (play/pause, time, speed, progress track), the chapter buttons, the chapter
+// title overlay and the keys of the controls.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openPage } from './support/browser.mjs';
 import { LAB_STYLE, WEBSITE } from './support/fixtures.mjs';
 import { advance, assertCanvasShows, call, computedStyle, isShown, styleOf, text, waitForPlayer } from './support/page_helpers.mjs';
-import { TRACK_WIDTH, fortyFrames, serveStandalone, timingFrames } from './support/scenes.mjs';
+import { fortyFrames, serveStandalone, timingFrames } from './support/scenes.mjs';
 
 const WITH_OVERLAY = 'AAA1';
 const AS_GENERATED = 'BBB2';
@@ -105,89 +105,74 @@ describe('speed', () => {
 });
 
 describe('control bar', () => {
-  test('play/pause toggles its symbol, size and label; pausing keeps the bar shown', async () => {
+  test('play/pause toggles its symbol, size and label, and its title names its key', async () => {
     const { page, context } = await openScene();
     const id = WITH_OVERLAY;
     const button = `TL_pp_${id}`;
-    assert.equal(await isShown(page, `TL_div_${id}`), false, 'hidden at start');
-    assert.equal(await text(page, button), PLAY);
-    assert.equal(await styleOf(page, button, 'fontSize'), '0.6em');
+    const state = () =>
+      page.evaluate((b) => {
+        const e = document.getElementById(b);
+        return [e.innerHTML, e.style.fontSize, e.getAttribute('aria-label'), e.getAttribute('title')];
+      }, button);
+    assert.deepEqual(await state(), [PLAY, '0.6em', 'Pause', 'Pause (Space)']);
     assert.equal(await styleOf(page, button, 'width'), '24px');
-
-    await page.hover(`#TL_canva_${id}`, { position: { x: 20, y: 10 } });
-    assert.equal(await isShown(page, `TL_div_${id}`), true, 'shown under the pointer');
     await page.click(`#${button}`);
     assert.equal(await page.evaluate((a) => Tesselink_play[a], id), false);
-    assert.equal(await text(page, button), PAUSED);
-    assert.equal(await styleOf(page, button, 'fontSize'), '1em');
-    assert.equal(await page.getAttribute(`#${button}`, 'aria-label'), 'Play');
-    await page.mouse.move(700, 5);
-    assert.equal(await isShown(page, `TL_div_${id}`), true, 'pointer out keeps the bar of a paused animation');
-
-    // Resuming restarts the idle count (a pointer click would restart it anyway, so call directly).
-    const resumed = await page.evaluate((a) => {
-      Tesselink_wait[a] = 50;
-      Tesselink_pp(a);
-      return [Tesselink_play[a], Tesselink_wait[a]];
-    }, id);
-    assert.deepEqual(resumed, [true, 0]);
-    assert.equal(await text(page, button), PLAY);
-    assert.equal(await styleOf(page, button, 'fontSize'), '0.6em');
-    assert.equal(await page.getAttribute(`#${button}`, 'aria-label'), 'Pause');
-    await page.hover(`#TL_canva_${id}`, { position: { x: 20, y: 10 } });
-    await page.mouse.move(700, 5);
-    assert.equal(await isShown(page, `TL_div_${id}`), false, 'pointer out hides the bar while playing');
+    assert.deepEqual(await state(), [PAUSED, '1em', 'Play', 'Play (Space)']);
+    await page.click(`#${button}`);
+    assert.equal(await page.evaluate((a) => Tesselink_play[a], id), true);
+    assert.deepEqual(await state(), [PLAY, '0.6em', 'Pause', 'Pause (Space)']);
     await context.close();
   });
 
-  test('with the pointer resting, the bar disappears at the 62nd tick and comes back on the next move', async () => {
+  test('stands below the picture and stays shown, so that it never hides part of the recording', async () => {
     const { page, context } = await openScene();
     const id = AS_GENERATED;
-    const bar = `TL_div_${id}`;
-    await advance(page, 50);
-    await page.mouse.move(1, 1);
+    const boxes = async () => {
+      const canvas = await page.locator(`#TL_canva_${id}`).boundingBox();
+      const bar = await page.locator(`#TL_div_${id}`).boundingBox();
+      return { canvasBottom: canvas.y + canvas.height, barTop: bar.y, barWidth: bar.width, canvasWidth: canvas.width };
+    };
+    const check = async (when) => {
+      const b = await boxes();
+      assert.ok(b.barTop >= b.canvasBottom, `${when}: the bar starts at ${b.barTop}, the picture ends at ${b.canvasBottom}`);
+      assert.equal(b.barWidth, b.canvasWidth, `${when}: as wide as the picture`);
+      assert.equal(await isShown(page, `TL_div_${id}`), true, `${when}: shown`);
+    };
+    await check('at rest');
     const canvas = await page.locator(`#TL_canva_${id}`).boundingBox();
     await page.mouse.move(canvas.x + 30, canvas.y + 10);
-    assert.equal(await page.evaluate((a) => Tesselink_wait[a], id), 0);
-    for (let tick = 1; tick <= 61; tick++) {
-      await advance(page, 100);
-      assert.equal(await page.evaluate((a) => Tesselink_wait[a], id), tick);
-    }
-    assert.equal(await isShown(page, bar), true, 'still shown after 61 ticks');
-    await advance(page, 100);
-    assert.equal(await isShown(page, bar), false, 'hidden at the 62nd tick');
-    await page.mouse.move(canvas.x + 31, canvas.y + 10);
-    assert.equal(await isShown(page, bar), true, 'back on the next move');
+    await check('under the pointer');
+    await advance(page, 7000);
+    await check('with the pointer resting for 7 s');
+    await page.mouse.move(700, 5);
+    await check('after the pointer left');
     await context.close();
   });
 
-  test('the track thickens under the pointer and its hint shows the position', async () => {
+  test('the track thickens under the pointer and its hint shows the time there', async () => {
     const { page, context } = await openScene();
     const id = AS_GENERATED;
-    await page.hover(`#TL_canva_${id}`, { position: { x: 20, y: 10 } });
+    const width = await page.evaluate((a) => document.getElementById('TL_b1_' + a).offsetWidth, id);
     const cases = [
-      { x: 5, hint: '3%', left: '10px' },
-      { x: 60, hint: '37%', left: '20px' },
-      { x: 150, hint: '93%', left: '90px' },
+      { x: 5, hint: '0:00', left: 0 },
+      { x: Math.round(width / 2), hint: '0:02', left: Math.round(width / 2) - 28 },
+      { x: width - 3, hint: '0:03', left: width - 56 },
     ];
     for (const { x, hint, left } of cases) {
-      await page.hover(`#TL_b1_${id}`, { position: { x, y: -2 } });
+      await page.hover(`#TL_b1_${id}`, { position: { x, y: 8 } });
       assert.equal(await text(page, `TL_tt_${id}`), hint, `hint at x ${x}`);
-      assert.equal(await styleOf(page, `TL_tt_${id}`, 'left'), left, `hint place at x ${x}`);
+      assert.equal(await styleOf(page, `TL_tt_${id}`, 'left'), left + 'px', `hint place at x ${x}`);
       assert.equal(await page.evaluate((a) => Tesselink_xpos[a], id), x);
     }
     assert.equal(await isShown(page, `TL_tt_${id}`), true);
-    assert.equal(await computedStyle(page, `TL_b1_${id}`, 'borderTopWidth'), '5px');
-    assert.equal(await computedStyle(page, `TL_b1_${id}`, 'height'), '0px');
-    assert.equal(await computedStyle(page, `TL_b2_${id}`, 'borderTopWidth'), '5px');
-    assert.equal(await computedStyle(page, `TL_b2_${id}`, 'marginTop'), '-5px');
+    assert.equal(await computedStyle(page, `TL_rl_${id}`, 'height'), '6px');
+    assert.equal(await computedStyle(page, `TL_b2_${id}`, 'height'), '6px');
 
     await page.hover(`#TL_canva_${id}`, { position: { x: 20, y: 10 } });
     assert.equal(await isShown(page, `TL_tt_${id}`), false);
-    assert.equal(await computedStyle(page, `TL_b1_${id}`, 'borderTopWidth'), '3px');
-    assert.equal(await computedStyle(page, `TL_b1_${id}`, 'height'), '2px');
-    assert.equal(await computedStyle(page, `TL_b2_${id}`, 'borderTopWidth'), '3px');
-    assert.equal(await computedStyle(page, `TL_b2_${id}`, 'marginTop'), '-3px');
+    assert.equal(await computedStyle(page, `TL_rl_${id}`, 'height'), '4px');
+    assert.equal(await computedStyle(page, `TL_b2_${id}`, 'height'), '4px');
     await context.close();
   });
 
@@ -236,8 +221,9 @@ describe('chapters', () => {
       ['Say "hi" to Bob\'s dog', `#${id}#20`, `TBS_${id}`, 'Chapter: Say "hi" to Bob\'s dog'],
       ['End', `#${id}#35`, `TBS_${id}`, 'Chapter: End'],
     ]);
+    // Each frame shows within one display frame (16 ms) of its time.
     for (let frame = 0; frame < 40; frame++) {
-      if (frame > 0) await advance(page, 100);
+      if (frame > 0) await advance(page, frame === 1 ? 116 : 100);
       assert.deepEqual(await highlighted(page, id), expectedFor(frame), `after frame ${frame}`);
     }
     await advance(page, 100);
@@ -245,25 +231,23 @@ describe('chapters', () => {
     await context.close();
   });
 
-  test('a click while paused moves the position at once and the picture on resume', async () => {
+  test("a click, also while paused, shows the chapter's first frame at once", async () => {
     const { page, context } = await openScene();
     const id = WITH_OVERLAY;
-    await advance(page, 100);
-    await page.hover(`#TL_canva_${id}`, { position: { x: 20, y: 10 } });
+    await advance(page, 116);
     await page.click(`#TL_pp_${id}`);
-    await advance(page, 150);
     await page.click(`#TL_btn_${id}_1`);
-    await advance(page, 2);
     assert.equal(await page.evaluate(() => location.hash), '', 'the link is not followed');
-    assert.equal(await text(page, `TL_time_${id}`), '50%');
-    assert.equal(await styleOf(page, `TL_b2_${id}`, 'width'), TRACK_WIDTH / 2 + 'px');
-    await assertCanvasShows(page, id, forty.pictures[1], 'the picture stays');
-    assert.deepEqual(await highlighted(page, id), expectedFor(1), 'the highlight stays');
+    await assertCanvasShows(page, id, forty.pictures[20], 'frame 20');
+    assert.equal(await text(page, `TL_time_${id}`), '0:02 / 0:04');
+    assert.equal(await styleOf(page, `TL_b2_${id}`, 'width'), '50%');
+    assert.deepEqual(await highlighted(page, id), expectedFor(20));
+    await advance(page, 500);
+    await assertCanvasShows(page, id, forty.pictures[20], 'stays while paused');
 
     await page.click(`#TL_pp_${id}`);
-    await advance(page, 2);
-    await assertCanvasShows(page, id, forty.pictures[20], 'frame 20 after resuming');
-    assert.deepEqual(await highlighted(page, id), expectedFor(20));
+    await advance(page, 116);
+    await assertCanvasShows(page, id, forty.pictures[21], 'goes on from there');
     await context.close();
   });
 });
@@ -284,10 +268,9 @@ describe('chapter title overlay', () => {
     );
     assert.equal(styleText, `  div.DBS_${id} { ${LAB_STYLE} }\n`);
     assert.equal(await computedStyle(page, `BtnTitle_div_${id}`, 'top'), '8px', 'the style applies');
-    // Slow the animation down so that the next chapter does not start during the fade.
-    await advance(page, 250);
-    await page.evaluate((a) => (Tesselink_delay[a] = 0.1), id);
-    await advance(page, 50);
+    // Paused, so that the next chapter does not start during the fade; a jump shows the start.
+    await call(page, 'Tesselink_pp', id);
+    await call(page, 'SetTessProgress', id, 3);
     assert.deepEqual(await overlay(page, id), ['Intro', '0'], 'title set at the chapter start');
     // Steps every 36 ms: 0.02 at 36 ms up to 0.6 at 1080 ms; the step at 1116 ms starts the
     // 8 s hold; from 9116 ms down by 0.02 every 36 ms to 0.04 at 10088 ms, then 0.
@@ -324,7 +307,7 @@ describe('chapter title overlay', () => {
 });
 
 describe('keyboard', () => {
-  test('controls are labelled buttons that Tab reaches, starting at the animation', async () => {
+  test('controls are labelled, their titles name their keys, and Tab reaches them starting at the animation', async () => {
     const { page, context } = await openScene();
     const id = WITH_OVERLAY;
     const controls = await page.evaluate((a) =>
@@ -333,10 +316,10 @@ describe('keyboard', () => {
         return [e.getAttribute('role'), e.getAttribute('tabindex'), e.getAttribute('aria-label'), e.getAttribute('title')];
       }), id);
     assert.deepEqual(controls, [
-      ['button', '0', 'Seek', 'Seek'],
-      ['button', '0', 'Pause', 'Pause'],
-      ['button', '0', 'Slower', 'Slower'],
-      ['button', '0', 'Faster', 'Faster'],
+      ['slider', '0', 'Seek', 'Seek (\u2190 \u2192: 5 s back or forward, Home: start, End: end)'],
+      ['button', '0', 'Pause', 'Pause (Space)'],
+      ['button', '0', 'Slower', 'Slower (-)'],
+      ['button', '0', 'Faster', 'Faster (+)'],
     ]);
     const order = [];
     for (let k = 0; k < 10; k++) {
@@ -347,14 +330,45 @@ describe('keyboard', () => {
       id, `TL_b1_${id}`, `TL_pp_${id}`, `TL_spm_${id}`, `TL_spp_${id}`, `TL_pw_${id}`,
       `TL_btn_${id}_0`, `TL_btn_${id}_1`, `TL_btn_${id}_2`, AS_GENERATED,
     ]);
-    assert.equal(await isShown(page, `TL_div_${id}`), true, 'focus shows the bar');
+    await context.close();
+  });
+
+  test('Space, arrows, + and -, Home and End work the animation that has the focus, and only it', async () => {
+    const { page, context } = await openScene();
+    const id = AS_GENERATED;
+    const state = () =>
+      page.evaluate((a) => [Tesselink_progressvalue[a] - 1, Tesselink_play[a], document.getElementById('TL_sp_' + a).innerHTML], id);
+    await advance(page, 1216);
+    await page.focus(`#${id}`);
+    const steps = [
+      [' ', [12, false, '1.0'], 'Space pauses'],
+      ['ArrowRight', [39, false, '1.0'], 'five seconds on, at most to the end (of 4 s)'],
+      ['ArrowLeft', [0, false, '1.0'], 'five seconds back, at least to the start'],
+      ['End', [39, false, '1.0'], 'the last frame'],
+      ['Home', [0, false, '1.0'], 'the first frame'],
+      ['+', [0, false, '1.1'], 'faster'],
+      ['-', [0, false, '1.0'], 'slower'],
+      ['-', [0, false, '0.9'], 'slower again'],
+      [' ', [0, true, '0.9'], 'Space plays'],
+    ];
+    for (const [key, expected, what] of steps) {
+      await page.keyboard.press(key);
+      assert.deepEqual(await state(), expected, `${key}: ${what}`);
+    }
+    const other = await page.evaluate((a) => [Tesselink_play[a], Tesselink_delay[a]], WITH_OVERLAY);
+    assert.deepEqual(other, [true, 1.0], 'the other animations are left alone');
+
+    // Keys pressed elsewhere on the page are the page's own.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press(' ');
+    await page.keyboard.press('End');
+    assert.deepEqual((await state()).slice(1), [true, '0.9']);
     await context.close();
   });
 
   test('Enter and Space do what a click does', async () => {
     const { page, context } = await openScene();
     const id = WITH_OVERLAY;
-    await page.focus(`#${id}`);
     await page.focus(`#TL_pp_${id}`);
     await page.keyboard.press('Enter');
     assert.equal(await text(page, `TL_pp_${id}`), PAUSED);
@@ -369,23 +383,19 @@ describe('keyboard', () => {
     await page.keyboard.press(' ');
     assert.equal(await text(page, `TL_sp_${id}`), '1.0');
 
-    await advance(page, 150);
     await page.focus(`#TL_btn_${id}_2`);
     await page.keyboard.press(' ');
-    await advance(page, 2);
-    assert.equal(await text(page, `TL_time_${id}`), '87%', 'Space on a chapter jumps to it');
+    await assertCanvasShows(page, id, forty.pictures[35], 'Space on a chapter jumps to it');
     await page.focus(`#TL_btn_${id}_1`);
     await page.keyboard.press('Enter');
-    await advance(page, 2);
-    assert.equal(await text(page, `TL_time_${id}`), '50%', 'Enter on a chapter jumps to it');
+    await assertCanvasShows(page, id, forty.pictures[20], 'Enter on a chapter jumps to it');
     assert.equal(await page.evaluate(() => location.hash), '');
 
-    // Without a pointer position the track seeks to the start, and draws while paused.
+    // Without a pointer position the track seeks to the start.
     await page.focus(`#TL_b1_${id}`);
     await page.keyboard.press('Enter');
-    await advance(page, 2);
     await assertCanvasShows(page, id, forty.pictures[0], 'Enter on the track');
-    assert.equal(await text(page, `TL_time_${id}`), '2%');
+    assert.equal(await text(page, `TL_time_${id}`), '0:00 / 0:04');
     await context.close();
   });
 });

@@ -1,13 +1,14 @@
 // The pages that tesselink-cli generates from its sample recording play in the browser.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, readFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, test } from 'node:test';
 import { launchBrowser, openPage } from './support/browser.mjs';
-import { makeFolder } from './support/fixtures.mjs';
-import { advance, waitForPlayer } from './support/page_helpers.mjs';
+import { PLAYER_PATH, Picture, REPO, colour, makeFolder } from './support/fixtures.mjs';
+import { encodePng } from './support/png.mjs';
+import { advance, assertCanvasShows, call, framesDifferFromReplay, waitForPlayer } from './support/page_helpers.mjs';
 import { serveFolder } from './support/server.mjs';
 
 const ID = '19540CB';
@@ -73,9 +74,14 @@ test('the generated standalone and self-contained pages play the sample in Chrom
 
   const server = await serveFolder(output);
   try {
-    const { page, context, errors } = await openPage(browser, server.url('Sample.html'));
+    const { page, context, errors, requests } = await openPage(browser, server.url('Sample.html'));
     await waitForPlayer(page, ID);
+    // Every file is asked for once, by the address its preload link gave, and nothing else.
+    const preloaded = await page.evaluate(() => Array.from(document.querySelectorAll('link[rel=preload]')).map((l) => l.href));
+    assert.deepEqual(preloaded.map((url) => url.replace(/\?v=[0-9a-f]{16}$/, '')), ['tesselink.js', 'Sample.js', 'Sample.png'].map((f) => server.url(f)));
+    assert.deepEqual(requests, [server.url('Sample.html'), ...preloaded]);
     assert.equal(await compareWithSheet(page, ID), null, 'standalone page: frame 0');
+    assert.equal(await framesDifferFromReplay(page, ID), null, 'standalone page');
     const standalone = await controls(page, ID);
     assert.equal(standalone.controls, true);
     assert.ok(standalone.chapters > 0, 'the sample has chapters');
@@ -94,6 +100,7 @@ test('the generated standalone and self-contained pages play the sample in Chrom
   const { page, context, errors, requests } = await openPage(browser, url);
   await waitForPlayer(page, ID);
   assert.equal(await compareWithSheet(page, ID), null, 'self-contained page: frame 0');
+  assert.equal(await framesDifferFromReplay(page, ID), null, 'self-contained page');
   const selfContained = await controls(page, ID);
   assert.equal(selfContained.controls, true);
   assert.equal(selfContained.buttons, selfContained.chapters);
@@ -164,6 +171,7 @@ test('a WebP animation is frame-exact in Chromium, standalone and self-contained
     await waitForPlayer(page, ID);
     assert.equal(await compareWithSheet(page, ID), null, 'standalone WebP page: frame 0');
     assert.equal(await compareFrames(page), null, 'standalone WebP page');
+    assert.equal(await framesDifferFromReplay(page, ID), null, 'standalone WebP page, played');
     assert.deepEqual(errors, []);
     await context.close();
   } finally {
@@ -178,6 +186,96 @@ test('a WebP animation is frame-exact in Chromium, standalone and self-contained
   assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
   assert.equal(await compareWithSheet(page, ID), null, 'self-contained WebP page: frame 0');
   assert.equal(await compareFrames(page), null, 'self-contained WebP page');
+  assert.equal(await framesDifferFromReplay(page, ID), null, 'self-contained WebP page, played');
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+// Animations written before the player learnt sheets in pieces keep playing with it: a page,
+// script and sheet as the generator wrote them then, with the player of today beside them.
+test('an animation written before sheets came in pieces plays frame-exact with this player', async () => {
+  browser ??= await launchBrowser();
+  const fixture = join(REPO, 'tests/web/regressions/form-written-before-sheet-pieces');
+  const folder = makeFolder('tesselink-earlier-');
+  for (const name of readdirSync(fixture)) copyFileSync(join(fixture, name), join(folder, name));
+  copyFileSync(PLAYER_PATH, join(folder, 'tesselink.js'));
+  const server = await serveFolder(folder);
+  try {
+    const { page, context, errors } = await openPage(browser, server.url('form.html'));
+    await waitForPlayer(page, '1A2B3C');
+    assert.equal(await page.evaluate(() => Tesselink_blocs_coords['1A2B3C'].length), 94);
+    assert.equal(await framesDifferFromReplay(page, '1A2B3C'), null);
+    await advance(page, 3000);
+    assert.deepEqual(errors.filter((e) => !/favicon|404/.test(e)), [], 'only the icon it links is missing');
+    await context.close();
+  } finally {
+    await server.close();
+  }
+});
+
+// A recording larger than one sheet piece: every frame repaints the whole picture, so the sheet
+// comes in pieces (the first one holding the first frame), in either picture format. On a
+// phone-sized screen the pages show exactly the recording's frames.
+test('a recording too large for one sheet plays exactly from its pieces on a phone-sized screen, PNG and WebP, standalone and self-contained', async (t) => {
+  const skip = reasonToSkip();
+  if (skip) {
+    t.skip(skip);
+    return;
+  }
+  browser ??= await launchBrowser();
+  const work = makeFolder('tesselink-pieces-');
+  const recording = join(work, 'recording');
+  mkdirSync(recording);
+  const [width, height, count] = [640, 480, 24];
+  const frames = [];
+  for (let k = 0; k < count; k++) {
+    // Stripes that move by 3 rows a frame, in colours the 15-bit sheet keeps as they are.
+    const picture = new Picture(width, height);
+    for (let y = 0; y < height; y++) picture.fillRect(0, y, width, 1, colour((y + 3 * k) >> 4 & 31, (y * 7) & 31, k & 31));
+    picture.fillRect(20 + 10 * k, 40, 60, 30, colour(31, 31, 0));
+    writeFileSync(join(recording, `f${String(k).padStart(3, '0')}.png`), encodePng(picture));
+    frames.push(picture);
+  }
+
+  const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 };
+  const showsTheRecording = async (page, label) => {
+    await waitForPlayer(page, '2B');
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('TL_canva_2B');
+      return { width: c.width, shown: c.getBoundingClientRect().width };
+    });
+    assert.equal(canvas.width, width, `${label}: the canvas keeps the recording's pixels`);
+    assert.ok(canvas.shown <= 390, `${label}: shown ${canvas.shown} px wide, within the screen`);
+    for (let f = 0; f < count; f += 5) {
+      await call(page, 'SetTessProgress', '2B', f);
+      await assertCanvasShows(page, '2B', frames[f], `${label}: frame ${f}`);
+    }
+    await call(page, 'SetTessProgress', '2B', count - 1);
+    await assertCanvasShows(page, '2B', frames[count - 1], `${label}: the last frame`);
+  };
+  for (const sheet of ['png', 'webp']) {
+    const output = join(work, 'out-' + sheet);
+    const made = runCli('generate', recording, '-o', join(output, 'Long.html'), '--id', '2B', '--quiet', '--smoothing', '0', '--sheet', sheet);
+    assert.equal(made.status, 0, made.stderr);
+    const pieces = readdirSync(output).filter((name) => new RegExp(`^Long(-\\d+)?\\.${sheet}$`).test(name));
+    assert.ok(pieces.length >= 2, `${sheet} pieces: ${pieces}`);
+
+    const server = await serveFolder(output);
+    try {
+      const { page, context, errors } = await openPage(browser, server.url('Long.html'), phone);
+      await showsTheRecording(page, `standalone, ${sheet}`);
+      assert.deepEqual(errors, []);
+      await context.close();
+    } finally {
+      await server.close();
+    }
+    const alone = makeFolder(`tesselink-pieces-alone-${sheet}-`);
+    copyFileSync(join(output, 'Long-AllInOnePage.html'), join(alone, 'Long-AllInOnePage.html'));
+    const url = pathToFileURL(join(alone, 'Long-AllInOnePage.html')).href;
+    const { page, context, errors, requests } = await openPage(browser, url, phone);
+    await showsTheRecording(page, `self-contained, ${sheet}`);
+    assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
 });

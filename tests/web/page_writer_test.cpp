@@ -15,8 +15,11 @@
 namespace tesselink {
 namespace {
 
+const StandaloneFiles kFiles = {"MyProject.js", "MyProject.png", "0123456789abcdef",
+                                "fedcba9876543210"};
 constexpr const char* kEmbedTag =
-    R"(<script id="Tesselink" data-ref="19540CB" data-js="MyProject.js" src="tesselink.js"></script>)";
+    R"(<script id="Tesselink" data-ref="19540CB" data-js="MyProject.js?v=0123456789abcdef" )"
+    R"(src="tesselink.js?v=fedcba9876543210"></script>)";
 
 std::vector<std::string> SmallScript(const ChapterList& chapters = {},
                                      const std::string& sheet = "MyProject") {
@@ -29,7 +32,7 @@ std::vector<std::string> SelfContained(
     const std::vector<std::string>& scriptLines,
     const std::string& scriptName = "MyProject-AllInOnePage.js") {
   return BuildSelfContainedPage(title, "tesselink-cli", "19540CB", scriptName, playerLines,
-                                scriptLines, "QUJD");
+                                scriptLines, {"QUJD"});
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -78,19 +81,19 @@ TEST(OutputPaths, StripOnlyTheLastExtensionOfTheFileName) {
   }
 }
 
-TEST(EmbedTag, NamesTheIdAndTheScriptAsAUrl) {
-  EXPECT_EQ(EmbedTag("19540CB", "MyProject.js"), kEmbedTag);
-  EXPECT_EQ(EmbedTag("1", "50% off #1?.js"),
-            R"(<script id="Tesselink" data-ref="1" data-js="50%25 off %231%3F.js" )"
-            R"(src="tesselink.js"></script>)");
-  EXPECT_EQ(
-      EmbedTag("1", R"(a"b.js)"),
-      R"(<script id="Tesselink" data-ref="1" data-js="a%22b.js" src="tesselink.js"></script>)");
+TEST(EmbedTag, NamesTheIdAndTheScriptAsAUrlWithItsVersion) {
+  EXPECT_EQ(EmbedTag("19540CB", kFiles), kEmbedTag);
+  EXPECT_EQ(EmbedTag("1", {"50% off #1?.js", "x.png", "1", "2"}),
+            R"(<script id="Tesselink" data-ref="1" data-js="50%25 off %231%3F.js?v=1" )"
+            R"(src="tesselink.js?v=2"></script>)");
+  EXPECT_EQ(EmbedTag("1", {R"(a"b.js)", "x.png", "1", "2"}),
+            R"(<script id="Tesselink" data-ref="1" data-js="a%22b.js?v=1" )"
+            R"(src="tesselink.js?v=2"></script>)");
 }
 
-TEST(StandalonePage, Has33LinesWithTheEmbedTagOnLine30) {
-  const auto lines = BuildStandalonePage("Sample project", "19540CB", "MyProject.js");
-  ASSERT_EQ(lines.size(), 33u);
+TEST(StandalonePage, Has35LinesAsksForItsFilesInItsHeadAndHasTheEmbedTagOnLine32) {
+  const auto lines = BuildStandalonePage("Sample project", "19540CB", kFiles);
+  ASSERT_EQ(lines.size(), 35u);
   EXPECT_EQ(lines[0], "<!doctype html>");
   EXPECT_EQ(lines[5], "  <title>Sample project</title>");
   EXPECT_EQ(lines[7],
@@ -103,28 +106,38 @@ TEST(StandalonePage, Has33LinesWithTheEmbedTagOnLine30) {
   EXPECT_EQ(lines[17], "  <meta property=\"og:title\" content=\"Sample project\" />");
   EXPECT_EQ(lines[19], std::string("  <meta property=\"og:url\" content=\"") +
                            build_settings::kWebsiteUrl + "\" />");
+  // The player, the script and the sheet, by the very addresses that the player asks for.
+  EXPECT_EQ(lines[22],
+            R"(  <link rel="preload" href="tesselink.js?v=fedcba9876543210" as="script">)");
   EXPECT_EQ(lines[23],
+            R"(  <link rel="preload" href="MyProject.js?v=0123456789abcdef" as="script">)");
+  EXPECT_EQ(lines[24], R"(  <link rel="preload" href="MyProject.png?v=0123456789abcdef" )"
+                       R"(as="image" fetchpriority="high">)");
+  // No icon to ask the server for.
+  EXPECT_EQ(lines[25], R"(  <link rel="icon" href="data:,">)");
+  EXPECT_EQ(lines[26],
             std::string("  <link rel=\"alternate\" type=\"application/rss+xml\" title=\"Ostrevo "
                         "RSS feed\" href=\"") +
                 build_settings::kNewsFeedUrl + "\" />");
-  EXPECT_EQ(lines[28], "  <h1>Sample project</h1>");
-  EXPECT_EQ(lines[29], std::string("  ") + kEmbedTag);
+  EXPECT_EQ(lines[30], "  <h1>Sample project</h1>");
+  EXPECT_EQ(lines[31], std::string("  ") + kEmbedTag);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
             (std::vector<std::string>{"  <hr/>", "</body>", "</html>"}));
 }
 
-TEST(SelfContainedPage, Has39LinesWithTheScriptAndPlayerInline) {
+TEST(SelfContainedPage, Has38LinesWithTheScriptAndPlayerInline) {
   const std::vector<std::string> player = {"  var a = 1;  ", "\tfunction f() {", "", "}"};
   const auto lines = SelfContained("Sample project", player, SmallScript({{2, "Intro"}}));
-  ASSERT_EQ(lines.size(), 39u);
-  EXPECT_EQ(lines[28], "  <h1>Sample project</h1>");
-  EXPECT_EQ(lines[29], R"(  <script id="tesselink-cli" data-ref="19540CB" )"
+  ASSERT_EQ(lines.size(), 38u);
+  EXPECT_EQ(lines[22], R"(  <link rel="icon" href="data:,">)");
+  EXPECT_EQ(lines[27], "  <h1>Sample project</h1>");
+  EXPECT_EQ(lines[28], R"(  <script id="tesselink-cli" data-ref="19540CB" )"
                        R"(data-js="MyProject-AllInOnePage.js" type="text/javascript">)");
-  EXPECT_EQ(lines[30], "function Tesselink_init_allinone() {");
+  EXPECT_EQ(lines[29], "function Tesselink_init_allinone() {");
   // Everything after the id and sheet lines, comments left out, then the sheet as a data URL:
   // the image assignment must not end up behind the commented-out last line.
   EXPECT_EQ(
-      lines[31],
+      lines[30],
       R"(Tesselink_delay["19540CB"] = 1.0;)"
       R"(Tesselink_blocs_durations["19540CB"]=[360];)"
       R"(Tesselink_blocs_coords["19540CB"]=[[[0,1,4,3,0,0]]];)"
@@ -137,11 +150,11 @@ TEST(SelfContainedPage, Has39LinesWithTheScriptAndPlayerInline) {
           R"(Tesselink_btns_col["19540CB"] = '#ff712c';)"
           R"(Tesselink_btns_fw["19540CB"] = 'normal';)"
           R"(Tesselink_img_src["19540CB"] = "data:image/png;base64,QUJD";)");
-  EXPECT_EQ(lines[32], R"(Tesselink_insertdiv("19540CB");)");
-  EXPECT_EQ(lines[33], "}");
-  EXPECT_EQ(lines[34], "var a = 1;function f() {}");
-  EXPECT_EQ(lines[35], "  </script>");
-  EXPECT_EQ(lines[38], "</html>");
+  EXPECT_EQ(lines[31], R"(Tesselink_insertdiv("19540CB");)");
+  EXPECT_EQ(lines[32], "}");
+  EXPECT_EQ(lines[33], "var a = 1;function f() {}");
+  EXPECT_EQ(lines[34], "  </script>");
+  EXPECT_EQ(lines[37], "</html>");
 }
 
 TEST(Pages, HostileTitlesDisplayAsTypedAndInjectNothing) {
@@ -159,17 +172,17 @@ TEST(Pages, HostileTitlesDisplayAsTypedAndInjectNothing) {
   const std::vector<std::string> player = SplitLines(PlayerScriptText());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    const auto standalone = BuildStandalonePage(c.title, "19540CB", "MyProject.js");
+    const auto standalone = BuildStandalonePage(c.title, "19540CB", kFiles);
     const auto selfContained = SelfContained(c.title, player, SmallScript());
-    ASSERT_EQ(standalone.size(), 33u);
-    ASSERT_EQ(selfContained.size(), 39u);
+    ASSERT_EQ(standalone.size(), 35u);
+    ASSERT_EQ(selfContained.size(), 38u);
     for (const auto* page : {&standalone, &selfContained}) {
       const std::string e = c.escaped;
       EXPECT_EQ((*page)[5], "  <title>" + e + "</title>");
       EXPECT_NE((*page)[7].find("content=\"" + e + ", tutorial"), std::string::npos);
       EXPECT_EQ((*page)[13], "  <meta name=\"twitter:title\" content=\"" + e + "\">");
       EXPECT_EQ((*page)[17], "  <meta property=\"og:title\" content=\"" + e + "\" />");
-      EXPECT_EQ((*page)[28], "  <h1>" + e + "</h1>");
+      EXPECT_NE(std::find(page->begin(), page->end(), "  <h1>" + e + "</h1>"), page->end());
       EXPECT_EQ(Count(Lower(Joined(*page)), "<script"), 1u);
       EXPECT_EQ(Count(Lower(Joined(*page)), "</script"), 1u);
       for (const std::string& line : *page) {
@@ -187,11 +200,11 @@ TEST(SelfContainedPage, NoChapterTextOrFileNameCanCloseItsScriptElement) {
   const auto page = SelfContained("Sample project", SplitLines(PlayerScriptText()),
                                   SmallScript(chapters, "</script>50% off #1?"),
                                   "</script>50% off #1?-AllInOnePage.js");
-  ASSERT_EQ(page.size(), 39u);
+  ASSERT_EQ(page.size(), 38u);
   const std::string text = Lower(Joined(page));
   EXPECT_EQ(Count(text, "</script"), 1u);
   EXPECT_EQ(Count(text, "<script"), 1u);
-  EXPECT_EQ(page[29],
+  EXPECT_EQ(page[28],
             R"(  <script id="tesselink-cli" data-ref="19540CB" )"
             R"(data-js="%3C/script%3E50%25 off %231%3F-AllInOnePage.js" type="text/javascript">)");
 }
@@ -205,9 +218,9 @@ TEST(PlayerScript, CarriesTheBuildsWebSiteAddress) {
 
 TEST(SelfContainedPage, BuiltInPlayerJoinsIntoOneLine) {
   const auto page = SelfContained("Sample project", SplitLines(PlayerScriptText()), SmallScript());
-  ASSERT_EQ(page.size(), 39u);
-  EXPECT_EQ(page[34].find_first_of("\r\n"), std::string::npos);
-  EXPECT_FALSE(page[34].empty());
+  ASSERT_EQ(page.size(), 38u);
+  EXPECT_EQ(page[33].find_first_of("\r\n"), std::string::npos);
+  EXPECT_FALSE(page[33].empty());
 }
 
 TEST(JoinLines, EndsEveryLineWithCrLfWithoutByteOrderMark) {

@@ -5,7 +5,7 @@ import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { IE10_AGENT, IE11_AGENT, START_TIME, launchBrowser, openPage } from './support/browser.mjs';
+import { IE10_AGENT, IE11_AGENT, launchBrowser, openPage } from './support/browser.mjs';
 import {
   LAB_STYLE,
   PLAYER_PATH,
@@ -82,20 +82,20 @@ describe('elements', () => {
       'style', 'style', 'div#TL_btn_E2', 'div#E2', 'script#Tesselink',
       'hr',
     ]);
-    assert.deepEqual(layout.container, ['TL_md', 'inline-block', 'relative', '100%', '190px']);
+    // The picture's width and its border: shown at its own size, it is never scaled.
+    assert.deepEqual(layout.container, ['TL_md', 'inline-block', 'relative', '100%', '192px']);
     assert.deepEqual(layout.children, ['canvas#TL_canva_E1', 'div#BtnTitle_div_E1', 'div#TL_div_E1']);
     assert.deepEqual(layout.bar, [
       'div#TL_b1_E1',
-      'div#TL_tt_E1',
-      'div#TL_pp_E1 div#TL_spm_E1 div#TL_sp_E1 div#TL_spp_E1 div#TL_time_E1 a#TL_pw_E1',
+      'div#TL_pp_E1 div#TL_time_E1 div#TL_spm_E1 div#TL_sp_E1 div#TL_spp_E1 a#TL_pw_E1',
     ]);
-    assert.deepEqual(layout.track, ['div#TL_b2_E1']);
+    assert.deepEqual(layout.track, ['div#TL_rl_E1', 'div#TL_b2_E1', 'div#TL_tt_E1']);
     assert.deepEqual(layout.canvas, ['anim_target', 190, 100, '100%', 'auto', '1px solid rgb(136, 136, 136)']);
     assert.deepEqual(layout.overlay, ['DBS_E1', 'absolute', '100', '0']);
     assert.match(layout.chapterStyle, /^ {2}a\.TBS_E1 \{ float:none !important;.*outline:none; \}\n {2}a\.TBS_E1:hover \{ border:1px solid #ff712c;background-color:#f8f8f8; \}\n$/);
     assert.deepEqual(layout.row, ['100%', 'inline-block', '8px', 2]);
-    // Each animation script is loaded once, with the time as a query so that no cached copy is used.
-    assert.deepEqual(layout.loaded, [`below.js?${START_TIME}`, `above.js?${START_TIME}`]);
+    // Each animation script is loaded once, by the address the page gives (a cache may keep it).
+    assert.deepEqual(layout.loaded, ['below.js', 'above.js']);
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -121,15 +121,15 @@ describe('several animations on a page', () => {
     assert.equal(await page.evaluate(() => window.firstInit === Tesselink_init && window.firstTables === Tesselink_img_src), true);
     assert.equal(await page.evaluate(() => document.querySelectorAll('.TL_md').length), 2);
 
-    await advance(page, 1000);
+    await advance(page, 1016);
     await assertCanvasShows(page, 'A1', forty.pictures[10], 'first animation, 100 ms frames');
     await assertCanvasShows(page, 'B2', slow.pictures[4], 'second animation, 250 ms frames');
     await call(page, 'Tesselink_pp', 'A1');
     await call(page, 'SetTessProgress', 'B2', 30);
-    await advance(page, 500);
+    await advance(page, 266);
     await assertCanvasShows(page, 'A1', forty.pictures[10], 'the paused one stays');
     await assertCanvasShows(page, 'B2', slow.pictures[31], 'the other one jumped and goes on');
-    assert.equal(await text(page, 'TL_time_A1'), '27%');
+    assert.equal(await text(page, 'TL_time_A1'), '0:01 / 0:04');
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -147,7 +147,7 @@ describe('several animations on a page', () => {
     const server = await serveFolder(folder);
     const { page, context } = await openPage(browser, server.url('page.html'));
     await waitForPlayer(page, 'C3');
-    await advance(page, 300);
+    await advance(page, 316);
     await assertCanvasShows(page, 'C3', forty.pictures[3], 'the good animation plays');
     const broken = await page.evaluate(() => ({
       missingScript: document.getElementById('E5'),
@@ -184,7 +184,7 @@ describe('self-contained page', () => {
     const { page, context, errors, requests } = await openPage(browser, url);
     await waitForPlayer(page, id);
     await assertCanvasShows(page, id, forty.pictures[0], 'frame 0');
-    await advance(page, 1300);
+    await advance(page, 1316);
     await assertCanvasShows(page, id, forty.pictures[13], 'frame 13');
     assert.equal(await page.evaluate((a) => document.getElementById(`TL_btn_${a}_1`).textContent, id), 'Later');
     assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
@@ -199,13 +199,10 @@ describe('self-contained page', () => {
     const server = await serveFolder(folder);
     const { page, context, errors } = await openPage(browser, server.url('MyProject-AllInOnePage.html'));
     await waitForPlayer(page, id);
-    await advance(page, 500);
+    await advance(page, 516);
     await assertCanvasShows(page, id, forty.pictures[5], 'its own animation plays');
-    const shown = await page.evaluate(() => ({
-      containers: Array.from(document.querySelectorAll('.TL_md')).map((c) => c.id),
-      loaded: document.head.querySelectorAll('script').length,
-    }));
-    assert.deepEqual(shown, { containers: [id], loaded: 0 });
+    const shown = await page.evaluate(() => Array.from(document.querySelectorAll('.TL_md')).map((c) => c.id));
+    assert.deepEqual(shown, [id]);
     assert.deepEqual(errors, []);
     await context.close();
     await server.close();
@@ -221,12 +218,13 @@ describe('drawing mode per browser', () => {
 
   const IE8_AGENT = 'Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0)';
   const agents = [
-    { name: 'Internet Explorer 8', agent: IE8_AGENT, divs: true, bar: 'rgb(50, 50, 50)' },
-    { name: 'Internet Explorer 10', agent: IE10_AGENT, divs: true, bar: 'rgba(50, 50, 50, 0.5)' },
-    { name: 'Internet Explorer 11', agent: IE11_AGENT, divs: false, bar: 'rgba(50, 50, 50, 0.5)' },
-    { name: 'Chromium', agent: undefined, divs: false, bar: 'rgba(50, 50, 50, 0.5)' },
+    { name: 'Internet Explorer 8', agent: IE8_AGENT, divs: true },
+    { name: 'Internet Explorer 10', agent: IE10_AGENT, divs: true },
+    { name: 'Internet Explorer 11', agent: IE11_AGENT, divs: false },
+    { name: 'Chromium', agent: undefined, divs: false },
   ];
-  for (const { name, agent, divs, bar } of agents) {
+  const bar = 'rgb(38, 38, 38)';
+  for (const { name, agent, divs } of agents) {
     test(`${name} gets ${divs ? 'positioned elements' : 'a canvas'}`, async () => {
       const { page, context, errors } = await openPage(browser, scene.url, { userAgent: agent });
       await waitForPlayer(page, 'D1');
@@ -242,7 +240,7 @@ describe('drawing mode per browser', () => {
     });
   }
 
-  test('positioned elements show each frame exactly, pile up, and start over with the loop; no title overlay', async () => {
+  test('positioned elements show each frame exactly, pile up, and start over with the loop and with a jump back; no title overlay', async () => {
     const { page, context, errors } = await openPage(browser, scene.url, { userAgent: IE10_AGENT });
     await waitForPlayer(page, 'D1');
     const surface = page.locator('#TL_can_D1');
@@ -255,19 +253,23 @@ describe('drawing mode per browser', () => {
       );
     const box = await surface.boundingBox();
     const clip = { x: Math.round(box.x), y: Math.round(box.y), width: forty.width, height: forty.height };
-    const showsFrame = async (frame) => {
+    // Played frame after frame, every block stays as an element; a jump leaves out those that
+    // later blocks cover.
+    const showsFrame = async (frame, { jumped = false } = {}) => {
       const shot = await decodePngInPage(page, await page.screenshot({ clip }));
       assertPicture(shot.data, forty.pictures[frame], `frame ${frame}`);
-      assert.equal((await pieces()).length, blockCount(frame), `elements after frame ${frame}`);
+      const count = (await pieces()).length;
+      if (jumped) assert.ok(count <= blockCount(frame), `${count} elements after a jump to frame ${frame}`);
+      else assert.equal(count, blockCount(frame), `elements after frame ${frame}`);
     };
     assert.deepEqual(await page.evaluate(() => {
       const s = document.getElementById('TL_can_D1');
       const c = document.getElementById('D1');
       return [s.className, s.style.position, s.style.width, s.style.height, c.style.width, c.style.height];
-    }), ['TL_candiv', 'absolute', '190px', '100px', '190px', '100px']);
+    }), ['TL_candiv', 'absolute', '190px', '100px', '190px', '142px']);
     await showsFrame(0);
     assert.deepEqual(await pieces(), ['absolute hidden 0px 0px 190px 100px url("demo.png") 0px 0px']);
-    await advance(page, 300);
+    await advance(page, 316);
     await showsFrame(3);
     const [sx, sy, w, h, dx, dy] = forty.coords[3][0];
     assert.equal((await pieces())[blockCount(2)], `absolute hidden ${dx}px ${dy}px ${w}px ${h}px url("demo.png") -${sx}px -${sy}px`);
@@ -279,12 +281,11 @@ describe('drawing mode per browser', () => {
     await advance(page, 1000);
     await showsFrame(13);
     await call(page, 'SetTessProgress', 'D1', 6);
-    await advance(page, 100);
-    await showsFrame(6);
+    await showsFrame(6, { jumped: true });
+    assert.equal((await pieces())[0], 'absolute hidden 0px 0px 190px 100px url("demo.png") 0px 0px', 'from frame 0 on');
     await call(page, 'SetTessProgress', 'D1', 39);
-    await advance(page, 100);
-    await showsFrame(39);
-    await advance(page, 200);
+    await showsFrame(39, { jumped: true });
+    await advance(page, 216);
     await showsFrame(1);
     assert.deepEqual(errors, []);
     await context.close();

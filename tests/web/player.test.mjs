@@ -1,14 +1,26 @@
-// Timeline and drawing of the player on a canvas: every frame's pixels, seeking, looping and
-// the show times of long and short frames.
+// Timeline and drawing of the player on a canvas: every frame's pixels, the clock, seeking, a
+// sheet in pieces, and that nothing runs while nobody can watch.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openPage } from './support/browser.mjs';
-import { advance, assertCanvasShows, call, styleOf, text, waitForPlayer } from './support/page_helpers.mjs';
-import { TRACK_WIDTH, fortyFrames, serveStandalone, timingFrames } from './support/scenes.mjs';
+import { buildAnimation, colour, inPieces } from './support/fixtures.mjs';
+import {
+  advance,
+  assertCanvasShows,
+  call,
+  callbacksSince,
+  countCallbacks,
+  shownFrame,
+  styleOf,
+  text,
+  waitForPlayer,
+} from './support/page_helpers.mjs';
+import { HEIGHT, WIDTH, fortyFrames, serveStandalone, timingFrames } from './support/scenes.mjs';
 
 const ID = '19540CB';
 const FRAMES = 40;
-const percent = (position) => Math.floor((100 * position) / FRAMES) + '%';
+// One frame of the display: the player draws on animation frames, which come every 16 ms.
+const DISPLAY_FRAME = 16;
 
 let browser;
 let scene;
@@ -29,118 +41,137 @@ async function openDemo(options) {
   return opened;
 }
 
-// The x offset on the progress track that seeks to `frame`.
-const trackX = (frame) => Math.round(((frame + 0.5) * TRACK_WIDTH) / FRAMES);
+// Moves the fake clock to `at` milliseconds after the first frame was drawn.
+function clockFrom(page) {
+  let now = 0;
+  return async (at) => {
+    await advance(page, at - now);
+    now = at;
+  };
+}
 
-// The track is a thick top border (its content shrinks to nothing under the pointer), so
-// clicks land on the border, just above the padding box.
-async function clickTrack(page, x) {
-  await page.click(`#TL_b1_${ID}`, { position: { x, y: -2 } });
+// A small random number generator, so that a failure can be replayed.
+function random(seed) {
+  let state = seed;
+  return (n) => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return Math.floor((state / 2147483648) * n);
+  };
 }
 
 describe('playing on a canvas', () => {
-  test('each tick draws the next frame exactly, and after "100%" the loop starts again at frame 0', async () => {
+  test('each frame is drawn exactly when it is due, and after the last one the loop starts again at frame 0', async () => {
     const { page, context, errors } = await openDemo();
-    for (let frame = 0; frame < FRAMES; frame++) {
-      if (frame > 0) await advance(page, 100);
-      await assertCanvasShows(page, ID, forty.pictures[frame], `frame ${frame}`);
-      assert.equal(await text(page, `TL_time_${ID}`), percent(frame + 1));
-      // Measured against the track also while the bar is hidden, so it is right when the bar shows.
-      const fill = Math.floor(((frame + 1) * TRACK_WIDTH) / FRAMES) + 'px';
-      assert.equal(await styleOf(page, `TL_b2_${ID}`, 'width'), fill, `progress fill after frame ${frame}`);
+    const at = clockFrom(page);
+    await assertCanvasShows(page, ID, forty.pictures[0], 'frame 0 at once');
+    assert.equal(await text(page, `TL_time_${ID}`), '0:00 / 0:04');
+    for (let frame = 1; frame <= FRAMES + 1; frame++) {
+      const due = 100 * frame;
+      await at(due - 1);
+      assert.equal(await shownFrame(page, ID), (frame - 1) % FRAMES, `frame ${frame - 1} until ${due} ms`);
+      await at(due + DISPLAY_FRAME);
+      await assertCanvasShows(page, ID, forty.pictures[frame % FRAMES], `frame ${frame % FRAMES} at ${due} ms`);
+      const fill = parseFloat(await styleOf(page, `TL_b2_${ID}`, 'width'));
+      const expected = (100 * (due % 4000)) / 4000;
+      assert.ok(fill >= expected && fill <= expected + 0.5, `progress ${fill}% at ${due} ms`);
     }
-    assert.equal(await text(page, `TL_time_${ID}`), '100%');
-    await advance(page, 100);
-    await assertCanvasShows(page, ID, forty.pictures[0], 'frame 0 after the loop');
-    assert.equal(await text(page, `TL_time_${ID}`), percent(1));
-    await advance(page, 100);
-    await assertCanvasShows(page, ID, forty.pictures[1], 'frame 1 after the loop');
+    assert.equal(await text(page, `TL_time_${ID}`), '0:00 / 0:04', 'the time starts again with the loop');
     assert.deepEqual(errors, []);
     await context.close();
   });
 
-  test('seeking while paused shows the exact frame, forward and backward', async () => {
-    const { page, context, errors } = await openDemo();
-    await call(page, 'Tesselink_pp', ID);
-    // Frame 0's wait runs out; from then on a paused player ticks without delay.
-    await advance(page, 150);
-    await assertCanvasShows(page, ID, forty.pictures[0], 'paused on frame 0');
-    // A click on the track draws at once, even while paused; a position set by a chapter jump
-    // (SetTessProgress) moves the percentage at once and the picture when playback resumes.
-    const steps = [
-      { by: 'click', x: TRACK_WIDTH / 4, shows: 10 },
-      { by: 'click', x: trackX(33), shows: 33 },
-      { by: 'click', x: trackX(4), shows: 4 },
-      { by: 'click', x: trackX(39), shows: 39 },
-      { by: 'click', x: trackX(39), shows: 39 },
-      { by: 'click', x: 0, shows: 0 },
-      { by: 'set', frame: 30, shows: 30 },
-      { by: 'set', frame: 2, shows: 2 },
-      { by: 'set', frame: 39, shows: 39 },
-      { by: 'set', frame: 39, shows: 39 },
-      { by: 'set', frame: 45, shows: 5 },
-      { by: 'set', frame: -1, shows: 39 },
-      { by: 'set', frame: 12.7, shows: 12 },
-    ];
-    let showing = 0;
-    for (const step of steps) {
-      const label = JSON.stringify(step);
-      if (step.by === 'click') {
-        await clickTrack(page, step.x);
-        await advance(page, 2);
-      } else {
-        await call(page, 'SetTessProgress', ID, step.frame);
-        await advance(page, 2);
-        assert.equal(await text(page, `TL_time_${ID}`), percent(step.frame), `${label}: percentage moves at once`);
-        await assertCanvasShows(page, ID, forty.pictures[showing], `${label}: picture waits for playback`);
-        await call(page, 'Tesselink_pp', ID);
-        await advance(page, 2);
-        await call(page, 'Tesselink_pp', ID);
-      }
-      await assertCanvasShows(page, ID, forty.pictures[step.shows], label);
-      assert.equal(await text(page, `TL_time_${ID}`), percent(step.shows + 1), `${label}: percentage`);
-      // The drawn frame's show time runs out, then the paused player ticks without delay again.
-      await advance(page, 150);
-      await assertCanvasShows(page, ID, forty.pictures[step.shows], `${label}: stays while paused`);
-      showing = step.shows;
-    }
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
-
-  test('a jump forward draws only the frames in between; a jump back redraws from frame 0', async () => {
+  test('the time shows m:ss of the elapsed and the whole animation, every second', async () => {
     const { page, context } = await openDemo();
-    await advance(page, 900);
-    await assertCanvasShows(page, ID, forty.pictures[9], 'frame 9 drawn');
+    const at = clockFrom(page);
+    for (const [ms, shown] of [[990, '0:00'], [1000 + DISPLAY_FRAME, '0:01'], [2999, '0:02'], [3000 + DISPLAY_FRAME, '0:03']]) {
+      await at(ms);
+      assert.equal(await text(page, `TL_time_${ID}`), `${shown} / 0:04`, `at ${ms} ms`);
+    }
+    await context.close();
+  });
+
+  test('seeks forward and backward to random points show exactly the frame due, at once, playing or paused', async () => {
+    const { page, context, errors } = await openDemo();
+    const width = await page.evaluate((a) => document.getElementById('TL_b1_' + a).offsetWidth, ID);
+    const next = random(22);
+    const ways = ['track', 'chapter jump', 'Home', 'End', 'ArrowLeft', 'ArrowRight'];
+    let playing = true;
+    let showing = 0;
+    for (let step = 0; step < 40; step++) {
+      const way = ways[next(ways.length)];
+      let frame;
+      if (way === 'track') {
+        const x = next(width);
+        frame = Math.min(FRAMES - 1, Math.floor((x * FRAMES) / width));
+        await page.click(`#TL_b1_${ID}`, { position: { x, y: 8 } });
+      } else if (way === 'chapter jump') {
+        frame = next(FRAMES);
+        await call(page, 'SetTessProgress', ID, frame);
+      } else {
+        await page.focus(`[id="${ID}"]`);
+        await page.keyboard.press(way);
+        frame = { Home: 0, End: FRAMES - 1, ArrowLeft: Math.max(0, showing - 50), ArrowRight: Math.min(FRAMES - 1, showing + 50) }[way];
+      }
+      const label = `step ${step}: ${way} to frame ${frame}${playing ? '' : ', paused'}`;
+      await assertCanvasShows(page, ID, forty.pictures[frame], label);
+      assert.equal(await shownFrame(page, ID), frame, label);
+      showing = frame;
+      if (next(3) === 0) {
+        await call(page, 'Tesselink_pp', ID);
+        playing = !playing;
+      }
+      await advance(page, 40);
+      if (!playing) await assertCanvasShows(page, ID, forty.pictures[frame], `${label}: stays while paused`);
+      showing = await shownFrame(page, ID);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('the frames of a jump are drawn once, and blocks that later blocks cover are left out', async () => {
+    // Frame 20 repaints the whole picture, so nothing before it shows in frames 20 to 29.
+    const covered = buildAnimation({
+      width: WIDTH,
+      height: HEIGHT,
+      background: colour(2, 4, 8),
+      frames: Array.from({ length: 30 }, (_, k) => ({
+        duration: 100,
+        rects: k === 20 ? [{ x: 0, y: 0, w: WIDTH, h: HEIGHT, colour: colour(20, 2, 2) }] : [{ x: (k * 17) % 170, y: (k * 7) % 80, w: 20, h: 12, colour: colour(k, 31 - k, 9) }],
+      })),
+    });
+    const served = await serveStandalone([{ id: 'C1', name: 'covered', animation: covered }]);
+    const { page, context } = await openPage(browser, served.url);
+    await waitForPlayer(page, 'C1');
+    await call(page, 'Tesselink_pp', 'C1');
     await page.evaluate(() => {
       window.drawn = [];
       const draw = CanvasRenderingContext2D.prototype.drawImage;
       CanvasRenderingContext2D.prototype.drawImage = function (...args) {
-        window.drawn.push(args.slice(1));
+        window.drawn.push(args.slice(1, 7));
         return draw.apply(this, args);
       };
     });
-    const drawnBlocks = async () => page.evaluate(() => window.drawn.splice(0));
-    const blocksOf = (first, last) =>
-      forty.coords.slice(first, last + 1).flatMap((blocks) => blocks.map(([sx, sy, w, h, dx, dy]) => [sx, sy, w, h, dx, dy, w, h]));
+    const drawnBlocks = () => page.evaluate(() => window.drawn.splice(0));
+    const blocksOf = (first, last) => covered.coords.slice(first, last + 1).flat();
 
-    await call(page, 'SetTessProgress', ID, 35);
-    await advance(page, 100);
-    assert.deepEqual(await drawnBlocks(), blocksOf(10, 35), 'one tick draws frames 10 to 35');
-    await assertCanvasShows(page, ID, forty.pictures[35], 'frame 35');
-
-    await call(page, 'SetTessProgress', ID, 5);
-    await advance(page, 100);
-    assert.deepEqual(await drawnBlocks(), blocksOf(0, 5), 'one tick draws frames 0 to 5');
-    await assertCanvasShows(page, ID, forty.pictures[5], 'frame 5');
-
-    await advance(page, 100);
-    assert.deepEqual(await drawnBlocks(), blocksOf(6, 6), 'then playback goes on with frame 6');
+    await call(page, 'SetTessProgress', 'C1', 10);
+    assert.deepEqual(await drawnBlocks(), blocksOf(1, 10), 'forward: the frames after the one shown, in order');
+    await assertCanvasShows(page, 'C1', covered.pictures[10], 'frame 10');
+    await call(page, 'SetTessProgress', 'C1', 27);
+    assert.deepEqual(await drawnBlocks(), blocksOf(20, 27), 'frames 11 to 19 are covered by frame 20');
+    await assertCanvasShows(page, 'C1', covered.pictures[27], 'frame 27');
+    await call(page, 'SetTessProgress', 'C1', 24);
+    assert.deepEqual(await drawnBlocks(), blocksOf(20, 24), 'backward: from frame 20, not from frame 0');
+    await assertCanvasShows(page, 'C1', covered.pictures[24], 'frame 24');
+    await call(page, 'SetTessProgress', 'C1', 3);
+    assert.deepEqual(await drawnBlocks(), blocksOf(0, 3), 'backward before frame 20: from frame 0');
+    await assertCanvasShows(page, 'C1', covered.pictures[3], 'frame 3');
     await context.close();
+    await served.server.close();
   });
 });
 
-describe('show times', () => {
+describe('the clock', () => {
   const timing = timingFrames();
   let timed;
   before(async () => {
@@ -148,78 +179,164 @@ describe('show times', () => {
   });
   after(() => timed?.server.close());
 
-  // Records every timer the page arms, with the fake time at which it was armed.
-  const recordTimers = () => {
-    window.armed = [];
-    const arm = window.setTimeout;
-    window.setTimeout = function (callback, delay, ...rest) {
-      window.armed.push({ at: Date.now(), delay });
-      return arm.call(this, callback, delay, ...rest);
-    };
-  };
-
-  test('at speed 2.0 a 1000 ms frame is waited out in 36 sub-waits, a 700 ms frame in one wait', async () => {
-    const { page, context, errors } = await openPage(browser, timed.url, { initScript: recordTimers });
+  test('at speed 2.0 each frame is due at half the sum of the durations before it; a new speed applies at once', async () => {
+    const { page, context, errors } = await openPage(browser, timed.url);
     await waitForPlayer(page, 'A1');
-    const start = await page.evaluate(() => Date.now());
-    const armedSince = async () => page.evaluate(() => window.armed.splice(0));
-
-    // Frame 0: 1000 ms / 2.0 = 500 ms, cut into 36 waits of 13.9 ms.
-    await advance(page, 499);
-    assert.equal(await text(page, 'TL_time_A1'), '25%', 'frame 0 still on show');
-    await advance(page, 2);
-    assert.equal(await text(page, 'TL_time_A1'), '50%', 'frame 1 after 500 ms');
-    const armed = await armedSince();
-    assert.equal(armed.length, 37, 'the drawing tick and 35 sub-wait ticks, then the tick of frame 1');
-    armed.slice(0, 36).forEach((wait, k) => {
-      assert.ok(Math.abs(wait.delay - 500 / 36) < 1e-9, `sub-wait ${k} of ${wait.delay} ms`);
-      assert.ok(Math.abs(wait.at - start - (k * 500) / 36) < 1e-6, `sub-wait ${k} armed at ${wait.at - start}`);
-    });
-
-    // Frame 1: 700 ms / 2.0 = 350 ms, one wait.
-    assert.equal(armed[36].delay, 350);
-    await advance(page, 348);
-    assert.equal(await text(page, 'TL_time_A1'), '50%', 'frame 1 still on show');
-    await advance(page, 2);
-    assert.equal(await text(page, 'TL_time_A1'), '75%', 'frame 2 after 350 more ms');
-    assert.deepEqual(
-      (await armedSince()).map((t) => t.delay),
-      [100],
-      'frame 1 armed no other timer; frame 2 waits 100 ms',
-    );
+    const at = clockFrom(page);
+    // Durations 1000, 700, 200 and 100 ms: frames 1, 2 and 3 are due at 500, 850 and 950 ms,
+    // and frame 0 again at 1000 ms.
+    for (const [due, frame] of [[500, 1], [850, 2], [950, 3], [1000, 0], [1500, 1]]) {
+      await at(due - 1);
+      assert.equal(await shownFrame(page, 'A1'), (frame + 3) % 4, `before ${due} ms`);
+      await at(due + DISPLAY_FRAME);
+      assert.equal(await shownFrame(page, 'A1'), frame, `at ${due} ms`);
+    }
+    // 100 ms into frame 1 (200 ms of its 700) the speed goes down to 1.8: the 500 ms left last
+    // 277.8 ms from then on.
+    await at(1600);
+    await call(page, 'Tesselink_sp', 'A1', 0);
+    assert.equal(await text(page, 'TL_sp_A1'), '1.8');
+    await at(1877);
+    assert.equal(await shownFrame(page, 'A1'), 1, 'frame 1 until 1877.8 ms');
+    await at(1878 + DISPLAY_FRAME);
+    assert.equal(await shownFrame(page, 'A1'), 2, 'frame 2 after it');
     assert.deepEqual(errors, []);
     await context.close();
   });
 
-  test('a pause during a long frame takes effect within one sub-wait', async () => {
-    const { page, context } = await openPage(browser, timed.url);
-    await waitForPlayer(page, 'A1');
-    await advance(page, 100);
-    await call(page, 'Tesselink_pp', 'A1');
-    await advance(page, 600);
-    assert.equal(await text(page, 'TL_time_A1'), '25%', 'still on frame 0 after its show time');
-    await call(page, 'Tesselink_pp', 'A1');
-    await advance(page, 2);
-    assert.equal(await text(page, 'TL_time_A1'), '50%', 'resuming goes on with the next frame');
+  test('after 20 s the frame shown is the one due, also when the page could not run for a while', async () => {
+    const { page, context, errors } = await openDemo();
+    // Runs of the clock with jumps in between, as when the page's thread was busy: a jump
+    // fires the player's pending timer once, late.
+    const steps = [[1234, 700], [3000, 2500], [40, 333], [2600, 1200], [77, 4100], [999, 1500], [500, 0]];
+    let elapsed = 0;
+    for (const [run, jump] of steps) {
+      await advance(page, run);
+      if (jump) await page.clock.fastForward(jump);
+      elapsed += run + jump;
+    }
+    await advance(page, 20_000 - elapsed);
+    const due = (ms) => Math.floor((ms % 4000) / 100);
+    const shown = await shownFrame(page, ID);
+    assert.ok([due(20_000), due(20_000 - DISPLAY_FRAME)].includes(shown), `frame ${shown} shown, ${due(20_000)} due`);
+    await assertCanvasShows(page, ID, forty.pictures[shown], `frame ${shown}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('nothing runs while nobody watches', () => {
+  test('paused, hidden or scrolled out of view, the player runs no callback; then it goes on where it stood', async () => {
+    const { page, context } = await openDemo({ initScript: countCallbacks });
+    await advance(page, 1000);
+    assert.ok((await callbacksSince(page)) > 0, 'playing runs callbacks');
+    const stillFor = async (why) => {
+      const frame = await shownFrame(page, ID);
+      await callbacksSince(page);
+      await advance(page, 1000);
+      assert.equal(await callbacksSince(page), 0, `${why}: no callback in a second`);
+      assert.equal(await shownFrame(page, ID), frame, `${why}: the picture stays`);
+      return frame;
+    };
+    const goesOnFrom = async (frame, why) => {
+      await advance(page, 100 + DISPLAY_FRAME);
+      assert.equal(await shownFrame(page, ID), frame + 1, `${why}: the next frame comes after its time`);
+    };
+
+    await call(page, 'Tesselink_pp', ID);
+    let frame = await stillFor('paused');
+    await call(page, 'Tesselink_pp', ID);
+    await goesOnFrom(frame, 'after resuming');
+
+    const setHidden = (hidden) =>
+      page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+    await setHidden(true);
+    frame = await stillFor('hidden');
+    await setHidden(false);
+    await goesOnFrom(frame, 'visible again');
+
+    // Below a page long enough to scroll the animation away.
+    const inView = (visible) =>
+      page.evaluate(
+        ([id, wanted]) =>
+          new Promise((resolve) => {
+            const observer = new IntersectionObserver((entries) => {
+              if (entries[0].isIntersecting === wanted) {
+                observer.disconnect();
+                resolve();
+              }
+            });
+            observer.observe(document.getElementById(id));
+            window.scrollTo(0, wanted ? 0 : 5000);
+          }),
+        [ID, visible],
+      );
+    await page.evaluate(() => document.body.appendChild(Object.assign(document.createElement('div'), { style: 'height: 6000px' })));
+    await inView(false);
+    frame = await stillFor('out of view');
+    await inView(true);
+    await goesOnFrom(frame, 'in view again');
     await context.close();
   });
 
-  test('a new speed applies from the next frame on', async () => {
-    const { page, context } = await openPage(browser, timed.url);
-    await waitForPlayer(page, 'A1');
-    await advance(page, 501);
-    assert.equal(await text(page, 'TL_time_A1'), '50%');
-    await page.evaluate(() => {
-      Tesselink_delay.A1 = 1.0;
-    });
-    await advance(page, 347);
-    assert.equal(await text(page, 'TL_time_A1'), '50%', 'frame 1 keeps the show time it started with');
-    await advance(page, 3);
-    assert.equal(await text(page, 'TL_time_A1'), '75%');
-    await advance(page, 197);
-    assert.equal(await text(page, 'TL_time_A1'), '75%', 'frame 2 shows 200 ms at speed 1.0');
-    await advance(page, 3);
-    assert.equal(await text(page, 'TL_time_A1'), '100%');
+  test('with reduced motion asked for, the animation waits on frame 0 behind a play button', async () => {
+    const { page, context } = await openDemo({ reducedMotion: 'reduce', initScript: countCallbacks });
+    assert.equal(await page.getAttribute(`#TL_pp_${ID}`, 'aria-label'), 'Play');
+    await callbacksSince(page);
+    await advance(page, 1000);
+    assert.equal(await callbacksSince(page), 0);
+    await assertCanvasShows(page, ID, forty.pictures[0], 'frame 0');
+    await page.click(`#TL_pp_${ID}`);
+    await advance(page, 100 + DISPLAY_FRAME);
+    await assertCanvasShows(page, ID, forty.pictures[1], 'frame 1 once started');
+    await context.close();
+  });
+});
+
+describe('a sheet in pieces', () => {
+  // Bands of 64 rows: frame 0's block of 100 rows and others cross a band's edge and are split.
+  const pieces = inPieces(forty, 64);
+  let served;
+  before(async () => {
+    served = await serveStandalone([{ id: 'P1', name: 'pieces', animation: pieces }]);
+  });
+  after(() => served?.server.close());
+
+  test('plays every frame exactly, its blocks split over the pieces', async () => {
+    assert.ok(pieces.pieces.length >= 3, `${pieces.pieces.length} pieces`);
+    assert.ok(pieces.coords[0].length === 2, 'frame 0 is split');
+    const { page, context, errors } = await openPage(browser, served.url);
+    await waitForPlayer(page, 'P1');
+    const at = clockFrom(page);
+    for (let frame = 0; frame < FRAMES; frame++) {
+      await at(100 * frame + DISPLAY_FRAME);
+      // The pieces after the first are decoded as the animation plays.
+      await page.waitForFunction(([id, f]) => Tesselink_progressvalue[id] - 1 === f, ['P1', frame]);
+      await assertCanvasShows(page, 'P1', forty.pictures[frame], `frame ${frame}`);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a piece that comes late holds the animation on the last frame it can show, then it goes on', async () => {
+    const last = pieces.pieces.length;
+    const firstNeeding = pieces.coords.findIndex((blocks) => blocks.some((b) => b[6] === last - 1));
+    assert.ok(firstNeeding > 2, `frame ${firstNeeding} needs the last piece`);
+    const release = served.server.hold(`pieces-${last}.png`);
+    const { page, context, errors } = await openPage(browser, served.url, { waitUntil: 'domcontentloaded' });
+    await waitForPlayer(page, 'P1');
+    await advance(page, 100 * firstNeeding + 2000);
+    assert.equal(await shownFrame(page, 'P1'), firstNeeding - 1, 'waits before the frame that needs it');
+    await assertCanvasShows(page, 'P1', forty.pictures[firstNeeding - 1], 'the last frame it can show');
+    release();
+    await page.waitForFunction(([id, f]) => Tesselink_progressvalue[id] - 1 === f, ['P1', firstNeeding]);
+    await assertCanvasShows(page, 'P1', forty.pictures[firstNeeding], 'goes on at once');
+    await advance(page, 100 + DISPLAY_FRAME);
+    assert.equal(await shownFrame(page, 'P1'), firstNeeding + 1, 'and keeps its pace');
+    assert.deepEqual(errors, []);
     await context.close();
   });
 });

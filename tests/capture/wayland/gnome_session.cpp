@@ -37,20 +37,6 @@ constexpr int kDialogTickX = 846;
 constexpr int kDialogBackgroundX = 640;
 constexpr int kDialogBackgroundY = 470;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-Colour PixelOf(const StreamPicture& picture, int x, int y) {
-  const std::uint8_t* p = picture.At(x, y);
-  return Opaque(p[picture.redOffset], p[picture.greenOffset], p[picture.blueOffset]);
-}
-
 void Check(int result, const BusError& error, const std::string& what) {
   if (result < 0) throw std::runtime_error(what + ": " + error.Text(result));
 }
@@ -77,6 +63,20 @@ void BecomeUnprivilegedWhenRoot() {
 }
 
 }  // namespace
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+Colour PixelOf(const StreamPicture& picture, int x, int y) {
+  const std::uint8_t* p = picture.At(x, y);
+  return Opaque(p[picture.redOffset], p[picture.greenOffset], p[picture.blueOffset]);
+}
 
 bool GnomeSessionAvailable() {
   for (const char* program : {"/usr/bin/mutter", "/usr/bin/pipewire", "/usr/bin/wireplumber",
@@ -109,6 +109,10 @@ GnomeSession::GnomeSession(std::vector<std::string> monitors)
   }
   std::filesystem::create_directories(ConfigFolder());
   environment_["XDG_CONFIG_HOME"] = ConfigFolder().string();
+  // Recordings spool below the state folder; the tests may run as a user who cannot write to
+  // the HOME they inherited.
+  std::filesystem::create_directories(folder_ / "client-state");
+  environment_["XDG_STATE_HOME"] = (folder_ / "client-state").string();
   for (const auto& [name, value] : environment_) {
     const char* old = std::getenv(name.c_str());
     savedEnvironment_[name] = old ? old : std::string("\x01");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,5 +81,11 @@ class GnomeSession {
 
 // Whether the session's programs are installed; suites skip themselves when they are not.
 bool GnomeSessionAvailable();
+
+// Asks `done` every 20 ms until it holds (true) or `limit` has passed (false).
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// The colour of a pixel of a stream's picture, whatever the picture's byte order.
+Colour PixelOf(const StreamPicture& picture, int x, int y);
 
 }  // namespace tesselink

@@ -22,20 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-Colour PixelOf(const StreamPicture& picture, int x, int y) {
-  const std::uint8_t* p = picture.At(x, y);
-  return Opaque(p[picture.redOffset], p[picture.greenOffset], p[picture.blueOffset]);
-}
-
 using Answer = GnomeSession::DialogAnswer;
 
 // The frame's picture, decoded.
@@ -148,15 +134,13 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   EXPECT_EQ(frames[2].CurY, 300 - 32);
 
   // A still screen sends nothing, yet every tick gives a frame; each lasts from its grab to the
-  // next (an interval, or more when this build is slower than the timer).
+  // next. The ticks count from the last grab, as the tool's timer does, so no frame is shorter
+  // than the interval (a fixed schedule would make the frame after a late grab shorter).
   const std::size_t before = frames.Count();
   const auto start = std::chrono::steady_clock::now();
-  auto tick = start;
   for (int i = 0; i < 8; ++i) {
-    tick = std::max(tick, std::chrono::steady_clock::now());
-    std::this_thread::sleep_until(tick);
+    if (i > 0) std::this_thread::sleep_until(*grabber.LastGrabTime() + 100ms);
     EXPECT_TRUE(grabber.GrabFrame(frames, desktop, false, GrabTrigger::kCaptureTimer));
-    tick += 100ms;
   }
   const auto lastGrab = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
@@ -165,7 +149,7 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   ASSERT_EQ(frames.Count(), before + 8);
   std::int64_t total = 0;
   for (std::size_t i = before; i + 1 < frames.Count(); ++i) {
-    EXPECT_GE(frames[i].Dur, 99) << i;
+    EXPECT_GE(frames[i].Dur, 100) << i;
     EXPECT_EQ(frames[i].CurX, 360 - 32) << i;
     total += frames[i].Dur;
   }
@@ -212,6 +196,7 @@ TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsT
   const std::vector<std::pair<int, int>> leftPoints = {{5, 5}, {640, 360}, {1279, 719}};
   const std::vector<std::pair<int, int>> rightPoints = {{0, 0}, {320, 240}, {639, 479}};
   ScreenPicture both;
+  std::string mismatch;
   auto at = [&](int x, int y) {
     const std::uint8_t* p = both.rgb.data() + (static_cast<std::size_t>(y) * both.width + x) * 3;
     return Opaque(p[0], p[1], p[2]);
@@ -220,15 +205,18 @@ TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsT
     const PixelImage left = session_->MonitorImage(0);
     const PixelImage right = session_->MonitorImage(1);
     both = services.GrabScreen(desktop);
+    mismatch.clear();
     for (const auto& [x, y] : leftPoints) {
-      if (at(x, y) != left.Pixel(x, y)) return false;
+      if (at(x, y) != left.Pixel(x, y))
+        mismatch += " left " + std::to_string(x) + "," + std::to_string(y);
     }
     for (const auto& [x, y] : rightPoints) {
-      if (at(1280 + x, y) != right.Pixel(x, y)) return false;
+      if (at(1280 + x, y) != right.Pixel(x, y))
+        mismatch += " right " + std::to_string(x) + "," + std::to_string(y);
     }
-    return true;
+    return mismatch.empty();
   };
-  EXPECT_TRUE(WaitFor(placed, 30s));
+  EXPECT_TRUE(WaitFor(placed, 30s)) << "differs at" << mismatch;
   EXPECT_EQ(at(1600, 600), Opaque(0, 0, 0));  // below the smaller monitor: nothing
   services.EndCapture();
 

@@ -9,12 +9,16 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "capture/x11/x_input.hpp"
 #include "capture/x11/x_session.hpp"
@@ -33,7 +37,23 @@ class RecordCommandTest : public ::testing::Test {
     if (!session_) GTEST_SKIP() << "Xvfb is not installed";
   }
 
-  std::string Display() const { return "DISPLAY=" + session_->Name(); }
+  // The display, and a state folder of the test's own, where the spools go.
+  std::string Display() const {
+    return "DISPLAY=" + session_->Name() + " XDG_STATE_HOME=" + QuotePath(state_ / "state");
+  }
+  std::filesystem::path Spools() const { return state_ / "state" / "tesselink" / "recordings"; }
+  // The interrupted recordings that recover --list shows, by id.
+  std::vector<std::string> InterruptedIds() const {
+    const CommandResult list = RunCli("recover --list", Display());
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    std::vector<std::string> ids;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("No interrupted recording", 0) != 0)
+        ids.push_back(line.substr(0, line.find(' ')));
+    }
+    return ids;
+  }
 
   // Runs the command in the background, taps `keys` once it is recording, and waits for it.
   CommandResult RecordWhileTapping(const std::string& arguments,
@@ -80,11 +100,22 @@ class RecordCommandTest : public ::testing::Test {
     return refused;
   }
 
+  // The bytes of frame pictures in the spools: more than none once a recording takes frames.
+  std::uintmax_t SpooledPictureBytes() const {
+    std::error_code error;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Spools(), error)) {
+      if (entry.path().extension() == ".pictures") bytes += entry.file_size(error);
+    }
+    return bytes;
+  }
+
   static nlohmann::json Manifest(const TempDir& dir, const std::string& folder) {
     return nlohmann::json::parse(ReadFileText(dir / folder / "manifest.json"));
   }
 
   static std::unique_ptr<XSession> session_;
+  TempDir state_;
 };
 
 std::unique_ptr<XSession> RecordCommandTest::session_;
@@ -96,6 +127,9 @@ TEST_F(RecordCommandTest, TimedRecordingGivesAProjectThatGenerates) {
       RunCli("record --seconds 1 --interval 50 -o " + QuotePath(clip), Display());
   ASSERT_EQ(record.exitCode, 0) << record.err;
   EXPECT_NE(record.out.find("frames of 640 x 400"), std::string::npos) << record.out;
+  // The frames went through a spool, which goes once they are saved.
+  EXPECT_TRUE(std::filesystem::is_directory(Spools()));
+  EXPECT_TRUE(std::filesystem::is_empty(Spools()));
 
   const CommandResult info = RunCli("info " + QuotePath(clip));
   ASSERT_EQ(info.exitCode, 0) << info.err;
@@ -228,12 +262,11 @@ TEST_F(RecordCommandTest, OutputsAreCheckedBeforeTheFirstFrame) {
 }
 
 // When writing fails at the end all the same (the name was taken meanwhile, a full disk), the
-// frames are kept in a project file that the message names.
+// frames stay in the spool, and the message says how to write them out.
 TEST_F(RecordCommandTest, AFailedWriteKeepsTheFramesWhereTheMessageSays) {
   TempDir dir;
   auto run = std::async(std::launch::async, [&] {
-    return RunCli("record --hotkey F8 --interval 100 -o " + QuotePath(dir / "clip.tln"),
-                  Display() + " XDG_STATE_HOME=" + QuotePath(dir / "state"));
+    return RunCli("record --hotkey F8 --interval 100 -o " + QuotePath(dir / "clip.tln"), Display());
   });
   ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_F8); }, 20.0));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -242,14 +275,101 @@ TEST_F(RecordCommandTest, AFailedWriteKeepsTheFramesWhereTheMessageSays) {
   ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   const CommandResult record = run.get();
   EXPECT_EQ(record.exitCode, 1);
-  const std::string kept = (dir / "state" / "tesselink" / "recording-").string();
-  const std::size_t at = record.err.find(kept);
-  ASSERT_NE(at, std::string::npos) << record.err;
   EXPECT_NE(record.err.find("it is a folder"), std::string::npos) << record.err;
-  const std::string file = record.err.substr(at, record.err.find('\n', at) - at);
-  const CommandResult info = RunCli("info " + QuotePath(file));
+  const std::vector<std::string> ids = InterruptedIds();
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_NE(record.err.find("are kept: 'tesselink-cli recover " + ids[0] + " -o OUT'"),
+            std::string::npos)
+      << record.err;
+  const CommandResult recover =
+      RunCli("recover " + ids[0] + " -o " + QuotePath(dir / "kept.tln"), Display());
+  ASSERT_EQ(recover.exitCode, 0) << recover.err;
+  const CommandResult info = RunCli("info " + QuotePath(dir / "kept.tln"));
   ASSERT_EQ(info.exitCode, 0) << info.err;
   EXPECT_NE(info.out.find("Picture size: 640 x 400"), std::string::npos) << info.out;
+  EXPECT_TRUE(InterruptedIds().empty());
+}
+
+// SIGKILL cannot be caught: the spool is what keeps the frames. Killed early, midway and later,
+// the recording comes back with every frame whole, its duration and its cursor.
+TEST_F(RecordCommandTest, AKilledRecordingIsRecoveredFromItsSpool) {
+  MovePointer(session_->Display(), 210, 130);
+  for (const int moment : {300, 900, 1600}) {
+    TempDir dir;
+    auto run = StartInBackground(Display(), "record --interval 100 -o " + QuotePath(dir / "lost"),
+                                 dir / "pid");
+    ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_Escape); }, 20.0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(moment));
+    ASSERT_EQ(::kill(std::stoi(ReadFileText(dir / "pid")), SIGKILL), 0);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_NE(run.get().exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "lost"));
+
+    const std::vector<std::string> ids = InterruptedIds();
+    ASSERT_EQ(ids.size(), 1u) << moment;
+    const CommandResult recover =
+        RunCli("recover " + ids[0] + " -o " + QuotePath(dir / "back"), Display());
+    ASSERT_EQ(recover.exitCode, 0) << recover.err;
+    const auto frames = Manifest(dir, "back")["frames"];
+    ASSERT_GE(frames.size(), static_cast<std::size_t>(moment / 300)) << moment;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const auto& frame = frames[i];
+      EXPECT_EQ(frame["cursor"]["x"], 210);
+      EXPECT_EQ(frame["cursor"]["y"], 130);
+      EXPECT_TRUE(std::filesystem::exists(dir / "back" / frame["image"].get<std::string>()));
+      // Every frame but the last has the time until the next one; the last may have it too,
+      // when the kill came between its new duration and the next frame.
+      const int duration = frame["duration"].get<int>();
+      if (i + 1 < frames.size()) {
+        EXPECT_GE(duration, 90) << moment << " frame " << i;
+        EXPECT_LT(duration, 1000) << moment << " frame " << i;
+      }
+    }
+    EXPECT_TRUE(InterruptedIds().empty());
+  }
+}
+
+// A disk running short during a capture stops it before it fills up, with every frame kept; a
+// disk short already is refused before the first frame. The spools are on a small tmpfs of a
+// mount namespace of their own.
+TEST_F(RecordCommandTest, AShortDiskStopsTheCaptureWithTheFramesKept) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "state");
+  // The tmpfs takes 32 MiB, of which a capture leaves 16 MiB free: filling it up to 8 MiB
+  // free and a little more makes the next frame's check fail.
+  const std::string script = R"(
+    mount -t tmpfs -o size=32m tmpfs "$STATE" || exit 77
+    "$CLI" record --interval 50 --seconds 60 -o "$OUT/during" & pid=$!
+    sleep 1.5
+    free=$(df --output=avail -B1 "$STATE" | tail -n 1)
+    head -c $((free - 8 * 1024 * 1024 - 512 * 1024)) /dev/zero > "$STATE/filler"
+    wait $pid; echo "during=$?"
+    "$CLI" record --seconds 1 -o "$OUT/before"; echo "before=$?"
+    rm "$STATE/filler"
+    ls -A "$STATE/tesselink/recordings"
+  )";
+  const CommandResult result = RunCommand(
+      Display() + " STATE=" + QuotePath(dir / "state") + " OUT=" + QuotePath(dir.Path()) +
+      " CLI=" + ShellQuote(TESSELINK_CLI_PATH) + " XDG_STATE_HOME=" + QuotePath(dir / "state") +
+      " unshare --user --map-root-user --mount sh -c " + ShellQuote(script));
+  if (result.exitCode == 77 || result.err.find("unshare: ") != std::string::npos) {
+    GTEST_SKIP() << "no mount namespace for a tmpfs here: " << result.err;
+  }
+  EXPECT_NE(result.out.find("during=0"), std::string::npos) << result.out << result.err;
+  EXPECT_NE(result.err.find("recording ended: The disk that holds the recording"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find(" MiB free; a capture needs 16.0 MiB left"), std::string::npos)
+      << result.err;
+  const auto frames = Manifest(dir, "during")["frames"];
+  ASSERT_GE(frames.size(), 2u);
+  for (const auto& frame : frames) {
+    EXPECT_TRUE(std::filesystem::exists(dir / "during" / frame["image"].get<std::string>()));
+  }
+  EXPECT_NE(result.out.find("before=1"), std::string::npos) << result.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "before"));
+  // Both spools went: one saved, one never started.
+  EXPECT_EQ(result.out.substr(result.out.find("before=1") + 8), "\n") << result.out;
 }
 
 // A key that another program holds is never promised: the stop key's absence is told (Ctrl-C
@@ -260,15 +380,25 @@ TEST_F(RecordCommandTest, KeysHeldByAnotherProgramAreNotPromised) {
   XGrabKey(other, f8, 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
   XSync(other, False);
   TempDir dir;
-  const CommandResult stopKey = RunCommand(
-      Display() + " timeout -s INT --preserve-status 3 " + ShellQuote(TESSELINK_CLI_PATH) +
-      " record --hotkey F8 --interval 100 -o " + QuotePath(dir / "held"));
+  // One Ctrl-C once frames are being taken (the stop key cannot tell when that is: it is held
+  // here). timeout would send its signal twice, to the tool and to its process group, and a
+  // second Ctrl-C rightly ends the tool at once.
+  auto run = StartInBackground(
+      Display(), "record --hotkey F8 --interval 100 -o " + QuotePath(dir / "held"), dir / "pid");
+  const bool recording = WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0);
+  const pid_t pid = std::stoi(ReadFileText(dir / "pid"));
+  ::kill(pid, recording ? SIGINT : SIGKILL);
+  const bool ended = run.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!ended) ::kill(pid, SIGKILL);
+  const CommandResult stopKey = run.get();
   const CommandResult frameKey =
       RunCommand(Display() + " timeout 20 " + ShellQuote(TESSELINK_CLI_PATH) +
                  " record --frame-hotkey F8 -o " + QuotePath(dir / "k"));
   XUngrabKey(other, f8, 0, DefaultRootWindow(other));
   XSync(other, False);
 
+  ASSERT_TRUE(recording) << "no frame was spooled";
+  ASSERT_TRUE(ended) << "record did not stop on Ctrl-C";
   EXPECT_EQ(stopKey.exitCode, 0) << stopKey.err;
   EXPECT_NE(stopKey.err.find("F8 is held by another program, so it cannot stop the recording; "
                              "stop with Ctrl-C"),

@@ -26,16 +26,23 @@ export function launchBrowser() {
 // The clock stands still at START_TIME until the test moves it on with page.clock.runFor.
 export const START_TIME = 1_000_000;
 
-export async function openPage(browser, url, { userAgent, viewport, initScript } = {}) {
-  const context = await browser.newContext({ userAgent, viewport: viewport ?? { width: 800, height: 600 } });
+export async function openPage(browser, url, { userAgent, viewport, deviceScaleFactor, reducedMotion, initScript, waitUntil } = {}) {
+  const context = await browser.newContext({
+    userAgent,
+    viewport: viewport ?? { width: 800, height: 600 },
+    deviceScaleFactor,
+    reducedMotion: reducedMotion ?? 'no-preference',
+  });
   const page = await context.newPage();
   const errors = [];
   const requests = [];
   page.on('pageerror', (error) => errors.push(error));
+  // A file that fails to load (a 404 of an icon, say) shows only as a console error.
+  page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
   page.on('request', (request) => requests.push(request.url()));
   await page.clock.install({ time: START_TIME - 60_000 });
   await page.clock.pauseAt(START_TIME);
   if (initScript) await page.addInitScript(initScript);
-  await page.goto(url);
+  await page.goto(url, { waitUntil });
   return { page, context, errors, requests };
 }

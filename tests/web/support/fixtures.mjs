@@ -95,12 +95,44 @@ export function buildAnimation({ width, height, background, firstRects = [], fra
   return { width, height, pictures, coords, durations: frames.map((f) => f.duration), sheet };
 }
 
+// The same animation with its sheet cut into bands of `rows` rows, as a sheet too tall for one
+// picture is written: one picture per band, and every block that crosses a band's edge split
+// into one block per band, each naming its band as a seventh number (left out for the first).
+export function inPieces(animation, rows) {
+  const { sheet } = animation;
+  const pieces = [];
+  for (let top = 0; top < sheet.height; top += rows) {
+    const piece = new Picture(sheet.width, Math.min(rows, sheet.height - top));
+    piece.blit(sheet, 0, top, sheet.width, piece.height, 0, 0);
+    pieces.push(piece);
+  }
+  const coords = animation.coords.map((blocks) =>
+    blocks.flatMap(([sx, sy, w, h, dx, dy]) => {
+      const parts = [];
+      for (let y = sy; y < sy + h; y = (Math.floor(y / rows) + 1) * rows) {
+        const band = Math.floor(y / rows);
+        const height = Math.min(sy + h, (band + 1) * rows) - y;
+        const block = [sx, y - band * rows, w, height, dx, dy + (y - sy)];
+        parts.push(band > 0 ? [...block, band] : block);
+      }
+      return parts;
+    }),
+  );
+  return { ...animation, coords, pieces };
+}
+
 const BTN_STYLE =
   'float:none !important;font-family:Helvetica,Arial,sans-serif;white-space:nowrap;line-height:42px;border:1px solid #ffffff;display:inline;background-color:#ffffff;color:#363636;padding:4px 12px 4px 12px;font-size:1.0em;margin:auto;text-align:center;text-decoration:none;vertical-align:middle;cursor:pointer;-webkit-transition:all .3s ease;-moz-transition:all .3s ease;transition:all .3s ease;outline:none;';
 export const LAB_STYLE =
   'top:8px;left:240px;background:#000000;font-weight:normal;color:#ffffff;padding:6px 16px 6px 16px;';
 
 const table = (value) => JSON.stringify(value);
+
+// The sheet's address in the animation script: one name, or one per piece ("NAME-2.png" ...).
+export const pieceNames = (name, animation) =>
+  (animation.pieces ?? [animation.sheet]).map((_, k) => (k === 0 ? name : `${name}-${k + 1}`) + '.png');
+const sheetSource = (name, animation) =>
+  animation.pieces ? JSON.stringify(pieceNames(name, animation)) : `"${name}.png"`;
 
 // The 16 lines of an animation script. `labStyle` turns the last line into a live assignment.
 export function animationScriptLines({
@@ -120,7 +152,7 @@ export function animationScriptLines({
     '// This code has been generated with Tesselink',
     `// Download and more info: ${WEBSITE}`,
     `Tesselink_id = ${q};`,
-    `Tesselink_img_src[${q}] = "${sheetName}.png";`,
+    `Tesselink_img_src[${q}] = ${sheetSource(sheetName, animation)};`,
     `Tesselink_delay[${q}] = ${speed};`,
     `Tesselink_blocs_durations[${q}]=${table(animation.durations)};`,
     `Tesselink_blocs_coords[${q}]=${table(animation.coords)};`,
@@ -144,6 +176,7 @@ function pageHead(title) {
     '<head>',
     '  <meta charset="utf-8">',
     `  <title>${title}</title>`,
+    '  <link rel="icon" href="data:,">',
     '  <style rel="stylesheet" type="text/css">body {font-family:Helvetica,sans-serif;}</style>',
     '</head>',
     '<body>',
@@ -168,10 +201,13 @@ export function standalonePageLines(title, embeds, { between = [] } = {}) {
   return [...pageHead(title), ...body, ...pageTail];
 }
 
+// `sheetBase64`: the sheet, or an array of its pieces, each carried as a data URL of its own.
 export function selfContainedPageLines({ title, appTitle = 'tesselink', id, scriptName, playerLines, scriptLines, sheetBase64, extra = [] }) {
+  const url = (base64) => `"data:image/png;base64,${base64}"`;
+  const source = Array.isArray(sheetBase64) ? '[' + sheetBase64.map(url).join(',') + ']' : url(sheetBase64);
   const data =
     joinTrimmed(scriptLines.slice(4).filter((line) => !line.startsWith('//'))) +
-    `Tesselink_img_src["${id}"] = "data:image/png;base64,${sheetBase64}";`;
+    `Tesselink_img_src["${id}"] = ${source};`;
   return [
     ...pageHead(title),
     ...extra,
@@ -192,10 +228,11 @@ export function makeFolder(prefix = 'tesselink-player-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
 
-// Writes the sheet, the animation script and a copy of the player into `folder`.
+// Writes the sheet (or its pieces), the animation script and a copy of the player into `folder`.
 export function writeAnimationFiles(folder, { id, name, animation, ...scriptOptions }) {
   mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, name + '.png'), encodePng(animation.sheet));
+  const pictures = animation.pieces ?? [animation.sheet];
+  pieceNames(name, animation).forEach((file, k) => writeFileSync(join(folder, file), encodePng(pictures[k])));
   writeLines(join(folder, name + '.js'), animationScriptLines({ id, sheetName: name, animation, ...scriptOptions }));
   copyFileSync(PLAYER_PATH, join(folder, 'tesselink.js'));
   return { id, scriptName: name + '.js' };

@@ -82,3 +82,77 @@ export const advance = (page, ms) => page.clock.runFor(ms);
 
 export const call = (page, expression, ...args) =>
   page.evaluate(([source, values]) => window[source](...values), [expression, args]);
+
+// The frame the player shows (its position is the frame after it).
+export const shownFrame = (page, id) => page.evaluate((a) => Tesselink_progressvalue[a] - 1, id);
+
+// An init script that counts every timer and animation frame callback the page runs, so that a
+// test can tell that a player does no work at all.
+export function countCallbacks() {
+  window.callbacks = 0;
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame', 'requestIdleCallback']) {
+    const original = window[name];
+    if (!original) continue;
+    window[name] = function (callback, ...rest) {
+      const counted = typeof callback === 'function' ? (...args) => (window.callbacks++, callback(...args)) : callback;
+      return original.call(this, counted, ...rest);
+    };
+  }
+}
+export const callbacksSince = (page) =>
+  page.evaluate(() => {
+    const count = window.callbacks;
+    window.callbacks = 0;
+    return count;
+  });
+
+// Replays the animation's blocks from its sheet (or pieces) on a canvas of its own, frame after
+// frame, the slow and plain way, and has the player jump to each frame in turn, forward one
+// frame at a time, then back to some of them from the end. The pictures are compared at about
+// 25 frames going forward and 8 going back, spread over the animation. Returns null when the
+// player showed each of them exactly as the replay, else the first frame and pixel that differ.
+export const framesDifferFromReplay = (page, id) =>
+  page.evaluate(async (animation) => {
+    const source = Tesselink_img_src[animation];
+    const sheets = await Promise.all(
+      (Array.isArray(source) ? source : [source]).map(async (address) => {
+        const image = new Image();
+        image.src = address;
+        await image.decode();
+        return image;
+      }),
+    );
+    const width = Tesselink_width[animation];
+    const height = Tesselink_height[animation];
+    const replay = Object.assign(document.createElement('canvas'), { width, height }).getContext('2d', { willReadFrequently: true });
+    const shown = document.getElementById('TL_canva_' + animation).getContext('2d', { willReadFrequently: true });
+    const coords = Tesselink_blocs_coords[animation];
+    const pixels = (context) => new Uint32Array(context.getImageData(0, 0, width, height).data.buffer);
+    const differ = (expected, f, how) => {
+      const got = pixels(shown);
+      for (let i = 0; i < got.length; i++) {
+        if (got[i] !== expected[i]) return `frame ${f} (${how}): pixel (${i % width}, ${Math.floor(i / width)}) differs`;
+      }
+      return null;
+    };
+    const forwardStep = Math.ceil(coords.length / 25);
+    const backStep = Math.max(7, Math.ceil(coords.length / 8));
+    const kept = [];
+    for (let f = 0; f < coords.length; f++) {
+      for (const [sx, sy, w, h, dx, dy, piece] of coords[f]) replay.drawImage(sheets[piece ?? 0], sx, sy, w, h, dx, dy, w, h);
+      SetTessProgress(animation, f);
+      const last = f === coords.length - 1;
+      const back = (coords.length - 1 - f) % backStep === 0;
+      if (f % forwardStep !== 0 && !last && !back) continue;
+      const expected = pixels(replay);
+      if (back) kept.push([f, expected]);
+      const problem = differ(expected, f, 'forward');
+      if (problem) return problem;
+    }
+    for (const [f, expected] of kept.reverse()) {
+      SetTessProgress(animation, f);
+      const problem = differ(expected, f, 'back');
+      if (problem) return problem;
+    }
+    return null;
+  }, id);

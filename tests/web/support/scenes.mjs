@@ -3,11 +3,8 @@ import { join } from 'node:path';
 import { buildAnimation, colour, makeFolder, standalonePageLines, writeAnimationFiles, writeLines } from './fixtures.mjs';
 import { serveFolder } from './server.mjs';
 
-// 190 pixels wide, so that the progress track (the width less two 15-pixel margins) is 160
-// pixels: a quarter of it is exactly 40 pixels, or 10 of the 40 frames.
 export const WIDTH = 190;
 export const HEIGHT = 100;
-export const TRACK_WIDTH = WIDTH - 30;
 
 // 40 frames of 100 ms. Frames that are multiples of 7 change nothing, multiples of 5 put back a
 // piece of frame 0 through its tile, multiples of 3 change two places; every frame paints over

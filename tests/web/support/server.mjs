@@ -15,9 +15,12 @@ const TYPES = {
   '.webm': 'video/webm',
 };
 
+// hold(name) keeps the answers for that file back until the function it returns is called.
 export async function serveFolder(root) {
+  const held = new Map();
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    await held.get(path.slice(1))?.promise;
     const file = normalize(join(root, path));
     if (!file.startsWith(root + sep)) {
       response.writeHead(403).end();
@@ -37,6 +40,15 @@ export async function serveFolder(root) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: (name) => `http://127.0.0.1:${server.address().port}/${name}`,
+    hold: (name) => {
+      let release;
+      const promise = new Promise((resolve) => (release = resolve));
+      held.set(name, { promise });
+      return () => {
+        held.delete(name);
+        release();
+      };
+    },
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
