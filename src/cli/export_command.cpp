@@ -32,7 +32,9 @@ std::string FormatLines() {
 
 const std::string& Usage() {
   static const std::string usage =
-      "usage: tesselink-cli export INPUT -o OUT.gif|.mp4|.webm|.webp|.apng [OPTIONS]\n\n"
+      "usage: tesselink-cli export INPUT -o OUT.gif|.mp4|.webm|.webp|.apng [--speed S]\n"
+      "                            [--smoothing N] [--quality Q] [--scale 1/N] [--fps-cap N]\n"
+      "                            [--threads N] [--duration MS] [--quiet]\n\n"
       "Writes a recording as one GIF, MP4, WebM, animated WebP or APNG file, for the places\n"
       "that take an image or a video but no web page: the frames as the web animation shows\n"
       "them (cursor, clicks, smoothing, speed and pauses), each for its own time.\n\n"

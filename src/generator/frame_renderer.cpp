@@ -113,11 +113,35 @@ std::int64_t AtSpeed(std::int64_t recordingMs, int tenths) {
   return (recordingMs * 20 + tenths) / (2 * static_cast<std::int64_t>(tenths));
 }
 
-PixelImage Shrunk(const PixelImage& picture, int divisor) {
-  if (divisor <= 1) return picture;
+// The picture shrunk to 1 / divisor and reduced to 15-bit colour.
+PixelImage ShrunkAndReduced(const PixelImage& picture, int divisor) {
   PixelImage small(ScaledSide(picture.Width(), divisor), ScaledSide(picture.Height(), divisor));
   StretchDraw(small, Rect{0, 0, small.Width(), small.Height()}, picture);
+  ReduceToFifteenBits(small);
   return small;
+}
+
+// The pixels of `small` (ShrunkAndReduced of `picture`) whose blocks of `picture` meet the
+// cursor's box, shrunk and reduced again from `picture`: the rest of `small` is unchanged by
+// what is drawn in the box. Each shrunk pixel averages the block StretchDraw gives it, so a
+// pixel one block before and after the box's covers is enough.
+void ReshrinkCursorBox(const PixelImage& picture, PixelImage& small, const CursorPosition& cursor) {
+  const std::int64_t sw = picture.Width(), sh = picture.Height();
+  const std::int64_t tw = small.Width(), th = small.Height();
+  const std::int64_t left = std::max<std::int64_t>(cursor.x, 0);
+  const std::int64_t top = std::max<std::int64_t>(cursor.y, 0);
+  const std::int64_t right = std::min<std::int64_t>(cursor.x + std::int64_t{kCursorBoxSize}, sw);
+  const std::int64_t bottom = std::min<std::int64_t>(cursor.y + std::int64_t{kCursorBoxSize}, sh);
+  if (left >= right || top >= bottom) return;
+  const int x0 = static_cast<int>(std::max<std::int64_t>(0, left * tw / sw - 1));
+  const int y0 = static_cast<int>(std::max<std::int64_t>(0, top * th / sh - 1));
+  const int x1 = static_cast<int>(std::min<std::int64_t>(tw, right * tw / sw + 2));
+  const int y1 = static_cast<int>(std::min<std::int64_t>(th, bottom * th / sh + 2));
+  PixelImage part(x1 - x0, y1 - y0);
+  // The whole picture's mapping, shifted so that only the part's pixels land in it.
+  StretchDraw(part, Rect{-x0, -y0, static_cast<int>(tw) - x0, static_cast<int>(th) - y0}, picture);
+  ReduceToFifteenBits(part);
+  CopyPixels(part, small, 0, 0, x0, y0, part.Width(), part.Height());
 }
 
 // The cursor box, the only part of a reduced picture that drawing the cursor changed.
@@ -199,11 +223,15 @@ void RenderFrames(std::span<const TScreenshot> frames, const RenderSettings& set
     } catch (const std::exception& e) {
       throw GenerationError(name(index) + ": " + e.what());
     }
-    // Reduced once; for each cursor position only the cursor's box is drawn on the picture as
-    // decoded and reduced again, which gives the very pixels of reducing the whole picture.
+    // Reduced (and shrunk) once; for each cursor position only the cursor's box is drawn on
+    // the picture as decoded and only the pixels it reaches are made again, which gives the
+    // very pixels of drawing, shrinking and reducing the whole picture each time.
     const bool shrink = settings.scaleDivisor > 1;
     PixelImage reduced;
-    if (!shrink) {
+    PixelImage underCursor(kCursorBoxSize, kCursorBoxSize);
+    if (shrink) {
+      reduced = ShrunkAndReduced(decoded, settings.scaleDivisor);
+    } else {
       reduced = decoded;
       ReduceToFifteenBits(reduced);
     }
@@ -213,10 +241,12 @@ void RenderFrames(std::span<const TScreenshot> frames, const RenderSettings& set
       PixelImage picture = joiner.Spare();
       const CursorPosition cursor = SmoothedCursor(frame, next, j, n);
       if (shrink) {
-        picture = decoded;
-        DrawCursorOnPicture(picture, frame, cursor.x, cursor.y);
-        picture = Shrunk(picture, settings.scaleDivisor);
-        ReduceToFifteenBits(picture);
+        picture = reduced;
+        // The decoded picture is drawn on again at the next place: its box is put back after.
+        CopyPixels(decoded, underCursor, cursor.x, cursor.y, 0, 0, kCursorBoxSize, kCursorBoxSize);
+        DrawCursorOnPicture(decoded, frame, cursor.x, cursor.y);
+        ReshrinkCursorBox(decoded, picture, cursor);
+        CopyPixels(underCursor, decoded, 0, 0, cursor.x, cursor.y, kCursorBoxSize, kCursorBoxSize);
       } else {
         picture = reduced;
         CopyPixels(decoded, picture, cursor.x, cursor.y, cursor.x, cursor.y, kCursorBoxSize,

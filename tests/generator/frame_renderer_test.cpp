@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator/cursor_smoothing.hpp"
 #include "generator/generation_settings.hpp"
 #include "generator/sheet_encoder.hpp"
 #include "model/cursor_overlay.hpp"
+#include "model/drawing.hpp"
 #include "model/png_codec.hpp"
 #include "support/test_support.hpp"
 
@@ -138,11 +140,17 @@ TEST(RenderFrames, JoinsEqualPicturesAndGivesShortOnesTimeToTheNext) {
 }
 
 // The slow way, as the web animation's pipeline makes a frame: the picture as decoded, the
-// cursor drawn at its sub-step's place, then every pixel reduced to 15-bit colour.
-PixelImage Reference(const TScreenshot& frame, const TScreenshot* next, int j, int n) {
+// cursor drawn at its sub-step's place, the whole picture shrunk, then every pixel reduced to
+// 15-bit colour.
+PixelImage Reference(const TScreenshot& frame, const TScreenshot* next, int j, int n, int divisor) {
   PixelImage picture = DecodePng(frame.Im);
   const CursorPosition at = SmoothedCursor(frame, next, j, n);
   DrawCursorOnPicture(picture, frame, at.x, at.y);
+  if (divisor > 1) {
+    PixelImage small(picture.Width() / divisor, picture.Height() / divisor);
+    StretchDraw(small, Rect{0, 0, small.Width(), small.Height()}, picture);
+    picture = std::move(small);
+  }
   ReduceToFifteenBits(picture);
   return picture;
 }
@@ -170,18 +178,25 @@ TEST(RenderFrames, PicturesAreTheViewersWithTheCursorAtItsSmoothedPlaces) {
   frames[2].CurY = 40;
   frames[2].Down = true;
 
-  std::vector<PixelImage> expected;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const int n = SubStepCount(frames, i, kDefaultSmoothing);
-    for (int j = 0; j < std::max(n, 1); ++j)
-      expected.push_back(
-          Reference(frames[i], i + 1 < frames.size() ? &frames[i + 1] : nullptr, j, n));
+  // As recorded, and shrunk by a divisor that splits the picture evenly and by one that does
+  // not (blocks of 7 and 8 pixels), the cursor near the edge and inside.
+  for (const int divisor : {1, 2, 7}) {
+    std::vector<PixelImage> expected;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const int n = SubStepCount(frames, i, kDefaultSmoothing);
+      for (int j = 0; j < std::max(n, 1); ++j)
+        expected.push_back(
+            Reference(frames[i], i + 1 < frames.size() ? &frames[i + 1] : nullptr, j, n, divisor));
+    }
+    ASSERT_GT(expected.size(), 3u);  // the move has sub-steps
+    RenderSettings settings;
+    settings.scaleDivisor = divisor;
+    const std::vector<Given> given = Render(frames, settings);
+    // The last two captured frames look the same: one picture.
+    ASSERT_EQ(given.size(), expected.size() - 1) << divisor;
+    for (std::size_t k = 0; k < given.size(); ++k)
+      EXPECT_EQ(given[k].picture, expected[k]) << "1/" << divisor << " picture " << k;
   }
-  ASSERT_GT(expected.size(), 3u);  // the move has sub-steps
-  const std::vector<Given> given = Render(frames, RenderSettings{});
-  // The last two captured frames look the same: one picture.
-  ASSERT_EQ(given.size(), expected.size() - 1);
-  for (std::size_t k = 0; k < given.size(); ++k) EXPECT_EQ(given[k].picture, expected[k]) << k;
 }
 
 TEST(RenderFrames, AFrameThatCannotBeReadIsNamed) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "capture/x11/x_input.hpp"
@@ -170,6 +171,30 @@ std::future<CommandResult> StartInBackground(const std::string& environment,
   });
 }
 
+// Kills a tool started by StartInBackground that still runs when the test leaves (a check
+// failed on the way): the future's end waits for the tool, which would otherwise record on
+// and hang the test. Declare it after the future.
+class KillOnExit {
+ public:
+  KillOnExit(std::future<CommandResult>& run, std::filesystem::path pidFile)
+      : run_(run), pidFile_(std::move(pidFile)) {}
+  KillOnExit(const KillOnExit&) = delete;
+  KillOnExit& operator=(const KillOnExit&) = delete;
+  ~KillOnExit() {
+    if (!run_.valid() || run_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      return;
+    try {
+      ::kill(std::stoi(ReadFileText(pidFile_)), SIGKILL);
+    } catch (const std::exception&) {
+      // No process id written: the shell never started the tool.
+    }
+  }
+
+ private:
+  std::future<CommandResult>& run_;
+  std::filesystem::path pidFile_;
+};
+
 // Every way a recording ends but SIGKILL writes what was captured: Ctrl-C, a kill, a terminal
 // closing (SIGHUP); the message says why it ended when it was not the user's own stop.
 TEST_F(RecordCommandTest, StopSignalsEndTheRecordingAndKeepTheFrames) {
@@ -182,11 +207,13 @@ TEST_F(RecordCommandTest, StopSignalsEndTheRecordingAndKeepTheFrames) {
   for (const auto& c : cases) {
     TempDir dir;
     const std::filesystem::path pidFile = dir / "record.pid";
-    // The signal is sent once the tool holds its stop key (it records from then on), so a slow
-    // start cannot make it come before the recording began.
+    // The signal is sent once frames are spooled, so a slow start cannot make it come before
+    // the recording began. (Probing the stop key with a grab of our own could take the key
+    // from the tool while it grabs it.)
     auto run =
         StartInBackground(Display(), "record --interval 100 -o " + QuotePath(dir / "rec"), pidFile);
-    ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_Escape); }, 20.0));
+    const KillOnExit stopper(run, pidFile);
+    ASSERT_TRUE(WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_EQ(::kill(std::stoi(ReadFileText(pidFile)), c.signal), 0);
     ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -208,9 +235,11 @@ TEST_F(RecordCommandTest, StopSignalsEndTheRecordingAndKeepTheFrames) {
 TEST_F(RecordCommandTest, TheDisplayGoingAwayKeepsTheFrames) {
   XSession ending(XSession::Options{320, 200, false});
   TempDir dir;
-  auto run = StartInBackground("DISPLAY=" + ending.Name(),
-                               "record --interval 50 -o " + QuotePath(dir / "rec"), dir / "pid");
-  ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(ending.Display(), XK_Escape); }, 20.0));
+  auto run = StartInBackground(
+      "DISPLAY=" + ending.Name() + " XDG_STATE_HOME=" + QuotePath(state_ / "state"),
+      "record --interval 50 -o " + QuotePath(dir / "rec"), dir / "pid");
+  const KillOnExit stopper(run, dir / "pid");
+  ASSERT_TRUE(WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0));
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   ending.EndServer();
   ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -268,7 +297,8 @@ TEST_F(RecordCommandTest, AFailedWriteKeepsTheFramesWhereTheMessageSays) {
   auto run = std::async(std::launch::async, [&] {
     return RunCli("record --hotkey F8 --interval 100 -o " + QuotePath(dir / "clip.tln"), Display());
   });
-  ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_F8); }, 20.0));
+  // Frames are spooled once the tool holds its stop key.
+  ASSERT_TRUE(WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::filesystem::create_directory(dir / "clip.tln");
   TapKey(session_->Display(), XK_F8);
@@ -298,7 +328,8 @@ TEST_F(RecordCommandTest, AKilledRecordingIsRecoveredFromItsSpool) {
     TempDir dir;
     auto run = StartInBackground(Display(), "record --interval 100 -o " + QuotePath(dir / "lost"),
                                  dir / "pid");
-    ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_Escape); }, 20.0));
+    const KillOnExit stopper(run, dir / "pid");
+    ASSERT_TRUE(WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(moment));
     ASSERT_EQ(::kill(std::stoi(ReadFileText(dir / "pid")), SIGKILL), 0);
     ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
