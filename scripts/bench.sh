@@ -17,6 +17,9 @@
 # - real recordings: a terminal, a document in Chromium and a toolkit application recorded under
 #   Xvfb at 1280 x 800 (kept in build-bench/recordings and reused), tesselink-cli in both sheet
 #   kinds against img2webp -lossless, an ffmpeg GIF and optipng -o2, and the cost of length.
+# - exports: on the same real recordings, tesselink-cli export (GIF, animated WebP, MP4, WebM)
+#   against the FFmpeg command line encoding the same rendered frames (our lossless APNG):
+#   bytes, time, peak memory, frames shown exactly and SSIM against the rendered frames, length.
 # - viewer: the same recordings in headless Chromium, our pages beside an animated WebP <img> and
 #   a VP9 <video> (made by ffmpeg): bytes, first frame (local and over 20 Mbit/s, 40 ms),
 #   memory, processor time playing and paused, lateness after 20 s, seeks; and the longest
@@ -26,6 +29,7 @@
 #
 # usage: scripts/bench.sh [generation options: --frames N --keep DIR]
 #        scripts/bench.sh real [--record] [--recordings DIR] [--frames N] [--terminal-frames N]
+#        scripts/bench.sh exports [--frames N] [--terminal-frames N] [--formats gif,webp,mp4,webm]
 #        scripts/bench.sh viewer [--frames N] [--terminal-frames N] [--play-seconds S]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,7 +44,13 @@ real() {
   python3 bench/real/real_recordings.py --cli "$build/src/cli/tesselink-cli" \
     --verify "$build/bench/bench_verify_animation" --recordings "$build/recordings" "$@"
 }
-# The viewer's side needs the recordings that the real-recording benchmark records.
+# Both need the recordings that the real-recording benchmark records.
+# Debian's own Python, which has Pillow and numpy.
+exports() {
+  if [ ! -f "$build/recordings/widgets/manifest.json" ]; then real; fi
+  /usr/bin/python3 bench/real/exports.py --cli "$build/src/cli/tesselink-cli" \
+    --recordings "$build/recordings" "$@"
+}
 viewer() {
   if [ ! -f "$build/recordings/widgets/manifest.json" ]; then real; fi
   node bench/web/viewer_bench.mjs --cli "$build/src/cli/tesselink-cli" \
@@ -49,6 +59,11 @@ viewer() {
 if [ "${1:-}" = real ]; then
   shift
   real "$@"
+  exit
+fi
+if [ "${1:-}" = exports ]; then
+  shift
+  exports "$@"
   exit
 fi
 if [ "${1:-}" = viewer ]; then
@@ -72,5 +87,7 @@ echo
 "$build/bench/bench_scale_bench"
 echo
 real
+echo
+exports
 echo
 viewer

@@ -10,13 +10,17 @@ packages=(
   # core libraries
   zlib1g-dev liblzma-dev libspng-dev libpng-dev libdeflate-dev libzopfli-dev libwebp-dev
   nlohmann-json3-dev libfreetype-dev fonts-dejavu-core
+  # the exports: GIF (giflib, libimagequant), animated WebP (libwebpmux, in libwebp-dev),
+  # MP4 and WebM (FFmpeg's libraries)
+  libgif-dev libimagequant-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   # screen capture on X11, and the X server, window manager and cursor theme of its tests
   libx11-dev libxfixes-dev libxext-dev libxss-dev libxrandr-dev libxcursor-dev libxi-dev
   libxtst-dev xvfb openbox dmz-cursor-theme
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
-  # peers the tests and benchmarks compare against
-  xz-utils lzma zip unzip python3 optipng
+  # peers the tests and benchmarks compare against; the exports' independent readers (Pillow
+  # for the images, ffprobe and ffmpeg for the videos)
+  xz-utils lzma zip unzip python3 optipng python3-pil python3-numpy ffmpeg
   # browser tests of the player
   chromium nodejs
   # the desktop program: Qt 6 widgets and SVG pictures, the platform plugins (X11 and offscreen),
@@ -39,7 +43,7 @@ packages=(
 # Only the benchmarks (scripts/bench.sh passes --bench): the real-recording benchmark's recorder,
 # the applications it records and the tools it compares against.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(xvfb openbox xterm xdotool imagemagick gtk-3-examples chromium webp ffmpeg)
+  packages+=(xvfb openbox xterm xdotool imagemagick gtk-3-examples chromium webp)
 fi
 
 missing=()

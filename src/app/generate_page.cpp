@@ -20,21 +20,10 @@ namespace tesselink {
 namespace {
 
 constexpr int kRunningButtonWidth = 160;
-const char* const kGenerateCaption = "Generate HTML animation";
 const char* const kCancelCaption = "Cancel";
 const char* const kFramesCaption = "Detecting and saving DIFFs, please wait...";
 const char* const kEmbedCaption =
     "If you want to include this animation in your website, just copy the following HTML code:";
-
-FileChoice AnimationSaveChoice(const std::filesystem::path& folder, const std::string& title) {
-  FileChoice choice;
-  choice.title = "Save animation file as...";
-  choice.filter = "HTML web page|*.html;*.htm";
-  choice.defaultExtension = ".html";
-  choice.startFolder = folder;
-  choice.proposedName = ProposedFileName(title, ".html");
-  return choice;
-}
 
 QString DefaultTitle() {
   return QString::fromUtf8(kDefaultAnimationTitle.data(),
@@ -67,7 +56,8 @@ QSlider* TrackBar(QWidget* parent, int maximum, int position) {
 GenerateButtonPanel::GenerateButtonPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Panel1"));
   setFixedHeight(53);
-  BitBtn1 = MakeChild<QPushButton>(this, QString::fromLatin1(kGenerateCaption));
+  BitBtn1 = MakeChild<QPushButton>(
+      this, QString::fromStdString(GenerateButtonCaption(WebAnimationFormat())));
   BitBtn1->setFont(BoldFont(BitBtn1->font()));
   BitBtn1->setIconSize(kGlyphSize);
   ProgressBar1 = MakeChild<QProgressBar>(this);
@@ -149,6 +139,17 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
           [this] { ReportFailures(dialogs_, state_.Caption, [this] { TrackBar2Change(); }); });
   Label5 = MakeChild<QLabel>(Panel7, QStringLiteral("Mouse cursor smoothing:"));
   TrackBar1 = TrackBar(Panel7, 10, kDefaultSmoothing);
+  LabelOutputFormat = MakeChild<QLabel>(Panel7, QStringLiteral("Output format:"));
+  ComboBoxOutputFormat = MakeChild<QComboBox>(Panel7);
+  for (const OutputFormat& format : OutputFormats()) {
+    ComboBoxOutputFormat->addItem(
+        QString::fromUtf8(format.caption.data(), static_cast<int>(format.caption.size())));
+  }
+  ComboBoxOutputFormat->setToolTip(QStringLiteral(
+      "The web animation is the smallest and sharpest, and needs a web page to play in. The "
+      "others are one file that a README, a chat, a slide or a mail takes as it is."));
+  connect(ComboBoxOutputFormat, &QComboBox::currentIndexChanged, this,
+          [this] { ReportFailures(dialogs_, state_.Caption, [this] { OutputFormatChange(); }); });
   LabelSheetFormat = MakeChild<QLabel>(Panel7, QStringLiteral("Tile sheet:"));
   ComboBoxSheetFormat = MakeChild<QComboBox>(Panel7);
   for (const SheetCodec& codec : SheetCodecs()) {
@@ -184,8 +185,10 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
   form->addWidget(Label18, 1, 2);
   form->addWidget(Label5, 2, 0);
   form->addWidget(TrackBar1, 2, 1);
-  form->addWidget(LabelSheetFormat, 3, 0);
-  form->addWidget(ComboBoxSheetFormat, 3, 1);
+  form->addWidget(LabelOutputFormat, 3, 0);
+  form->addWidget(ComboBoxOutputFormat, 3, 1);
+  form->addWidget(LabelSheetFormat, 4, 0);
+  form->addWidget(ComboBoxSheetFormat, 4, 1);
   form->setColumnStretch(3, 1);
   settings->addSpacing(18);
   settings->addWidget(Label21);
@@ -220,6 +223,8 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
                                                     {TrackBar1, "TrackBar1"},
                                                     {LabelSheetFormat, "LabelSheetFormat"},
                                                     {ComboBoxSheetFormat, "ComboBoxSheetFormat"},
+                                                    {LabelOutputFormat, "LabelOutputFormat"},
+                                                    {ComboBoxOutputFormat, "ComboBoxOutputFormat"},
                                                     {Label21, "Label21"},
                                                     {Edit2, "Edit2"},
                                                     {CheckBox7, "CheckBox7"},
@@ -247,16 +252,29 @@ void GeneratePage::BitBtn1Click() {
       break;
   }
   if (Edit1->text().isEmpty()) Edit1->setText(DefaultTitle());
-  const std::optional<std::filesystem::path> chosen = dialogs_.ChooseFileToSave(AnimationSaveChoice(
+  const OutputFormat& format = ChosenFormat();
+  const std::optional<std::filesystem::path> chosen = dialogs_.ChooseFileToSave(OutputSaveChoice(
+      format,
       state_.Folders ? state_.Folders->StartFolder(FileKind::kAnimation) : std::filesystem::path(),
       Edit1->text().toStdString()));
   if (!chosen) return;
   if (state_.Folders) state_.Folders->Remember(FileKind::kAnimation, *chosen);
   Edit1->setText(QString::fromStdString(PageTitle(Edit1->text().toStdString(), *chosen)));
-  const GenerationSettings settings = ReadSettings(*chosen);
+  if (format.IsWebAnimation()) {
+    const GenerationSettings settings = ReadSettings(*chosen);
+    ShowRunningState();
+    try {
+      job_.Start(state_.Frames.Snapshot(), settings);
+    } catch (...) {
+      EndOfRun();
+      throw;
+    }
+    return;
+  }
+  const ExportSettings settings = ReadExportSettings(*chosen);
   ShowRunningState();
   try {
-    job_.Start(state_.Frames.Snapshot(), settings);
+    job_.StartExport(state_.Frames.Snapshot(), settings);
   } catch (...) {
     EndOfRun();
     throw;
@@ -291,6 +309,27 @@ void GeneratePage::ShowChoices(const GenerationSettings& choices) {
       ComboBoxSheetFormat->setCurrentIndex(static_cast<int>(i));
     }
   }
+}
+
+void GeneratePage::OutputFormatChange() {
+  // The tile sheet is the web animation's alone.
+  const bool page = ChosenFormat().IsWebAnimation();
+  LabelSheetFormat->setEnabled(page);
+  ComboBoxSheetFormat->setEnabled(page);
+  if (!job_.Running())
+    BitBtn1->setText(QString::fromStdString(GenerateButtonCaption(ChosenFormat())));
+}
+
+const OutputFormat& GeneratePage::ChosenFormat() const {
+  return OutputFormatAt(ComboBoxOutputFormat->currentIndex());
+}
+
+ExportSettings GeneratePage::ReadExportSettings(const std::filesystem::path& file) const {
+  ExportSettings settings;
+  settings.output = file;
+  settings.speedText = ComboBox4->itemText(TrackBar2->value()).toStdString();
+  settings.smoothing = TrackBar1->value();
+  return settings;
 }
 
 GenerationSettings GeneratePage::ReadSettings(const std::filesystem::path& page) const {
@@ -344,7 +383,12 @@ void GeneratePage::ShowView(const GenerationView& view) {
 
 void GeneratePage::FinishRun(const GenerationOutcome& outcome) {
   std::optional<std::string> error = outcome.error;
-  if (outcome.status == GenerationStatus::kDone && !error) {
+  if (outcome.status == GenerationStatus::kDone && !error && outcome.exported) {
+    // The exported file, shown by the desktop's program for it.
+    if (!dialogs_.OpenDocument(outcome.exported->output)) {
+      error = "Cannot open " + outcome.exported->output.string();
+    }
+  } else if (outcome.status == GenerationStatus::kDone && !error) {
     const GenerationResult& result = outcome.result;
     Edit2->setText(QString::fromStdString(result.embedTag));
     Label21->show();
@@ -359,7 +403,7 @@ void GeneratePage::FinishRun(const GenerationOutcome& outcome) {
 
 void GeneratePage::EndOfRun() {
   ProgressBar1->hide();
-  BitBtn1->setText(QString::fromLatin1(kGenerateCaption));
+  BitBtn1->setText(QString::fromStdString(GenerateButtonCaption(ChosenFormat())));
   Panel1->SetRunning(false);
   BitBtn1->setIcon(ImageList1[0]);
   MyShape1->hide();

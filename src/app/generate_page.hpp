@@ -43,8 +43,9 @@ class GenerateButtonPanel : public QWidget {
   bool running_ = false;
 };
 
-// The "Generate" page: the animation settings, and the button that generates the web animation
-// on a worker thread while the page shows the frames and blocks as they are found.
+// The "Generate" page: the animation settings and output format, and the button that generates
+// the web animation (or exports one file: GIF, MP4 ...) on a worker thread while the page shows
+// the frames and blocks as they are found.
 class GeneratePage : public QWidget {
  public:
   GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* parent);
@@ -70,7 +71,10 @@ class GeneratePage : public QWidget {
  private:
   void BitBtn1Click();
   void TrackBar2Change();
+  void OutputFormatChange();
+  const OutputFormat& ChosenFormat() const;
   GenerationSettings ReadSettings(const std::filesystem::path& page) const;
+  ExportSettings ReadExportSettings(const std::filesystem::path& file) const;
   void ShowRunningState();
   void ShowView(const GenerationView& view);
   void FinishRun(const GenerationOutcome& outcome);
@@ -92,7 +96,9 @@ class GeneratePage : public QWidget {
   QLabel* Label18;                  // the chosen speed, "1.0x"
   QLabel* Label5;                   // "Mouse cursor smoothing:"
   QSlider* TrackBar1;               // 0 to 10, 8
-  QLabel* LabelSheetFormat;         // "Tile sheet:"
+  QLabel* LabelOutputFormat;        // "Output format:"
+  QComboBox* ComboBoxOutputFormat;  // the web animation (the default), GIF, MP4 ...
+  QLabel* LabelSheetFormat;         // "Tile sheet:", for the web animation only
   QComboBox* ComboBoxSheetFormat;   // PNG (the default) or lossless WebP
   QLabel* Label21;                  // embed tag caption, hidden until a run wrote the pages
   QLineEdit* Edit2;                 // the embed tag

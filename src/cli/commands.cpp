@@ -26,8 +26,8 @@ void CheckOutputWritten(std::ostream& out) {
 
 const std::vector<CommandSpec>& AllCommands() {
   static const std::vector<CommandSpec> commands = {
-      SampleCommand(),   InfoCommand(),   PackCommand(),    UnpackCommand(),
-      GenerateCommand(), RecordCommand(), RecoverCommand(),
+      SampleCommand(),   InfoCommand(),   PackCommand(),   UnpackCommand(),
+      GenerateCommand(), ExportCommand(), RecordCommand(), RecoverCommand(),
   };
   return commands;
 }

@@ -53,6 +53,7 @@ CommandSpec PackCommand();
 CommandSpec UnpackCommand();
 CommandSpec SampleCommand();
 CommandSpec RecordCommand();
+CommandSpec ExportCommand();
 CommandSpec RecoverCommand();
 
 // The one positional INPUT of a command, or a UsageError.

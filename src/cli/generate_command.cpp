@@ -16,8 +16,7 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/recording_input.hpp"
-#include "cli/stop_signals.hpp"
-#include "cli/terminal_progress.hpp"
+#include "cli/run_hooks.hpp"
 #include "cli/terminal_text.hpp"
 #include "generator/generation_pipeline.hpp"
 #include "generator/sheet_codecs.hpp"
@@ -26,13 +25,6 @@ extern char** environ;
 
 namespace tesselink {
 namespace {
-
-// The speed list, one blank between entries.
-std::string SpeedList() {
-  std::string list;
-  for (const std::string& speed : SpeedTexts()) list += (list.empty() ? "" : " ") + speed;
-  return list;
-}
 
 // The sheet formats' command words as the synopsis lists them: "png|webp".
 std::string SheetChoices() {
@@ -112,16 +104,8 @@ GenerationSettings ReadSettings(const ParsedArguments& arguments, const CommandC
   settings.page = OutputPath(arguments);
   settings.applicationTitle = context.applicationTitle;
   if (const auto title = arguments.Value("--title")) settings.title = *title;
-  if (const auto speed = arguments.Value("--speed")) {
-    const auto& speeds = SpeedTexts();
-    if (std::find(speeds.begin(), speeds.end(), *speed) == speeds.end()) {
-      throw UsageError("--speed must be one of " + SpeedList() + ", not \"" + *speed + "\"");
-    }
-    settings.speedText = *speed;
-  }
-  if (const auto smoothing = arguments.Value("--smoothing")) {
-    settings.smoothing = IntegerOption("--smoothing", *smoothing, 0, kMaxSmoothing);
-  }
+  if (const auto speed = SpeedOption(arguments)) settings.speedText = *speed;
+  if (const auto smoothing = SmoothingOption(arguments)) settings.smoothing = *smoothing;
   if (const auto id = arguments.Value("--id")) settings.fixedId = NormalisedAnimationId(*id);
   settings.chapterButtons = !arguments.Has("--no-chapters");
   settings.sheetCompression =
@@ -175,29 +159,12 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
   };
   CreateFolderOf(settings.page);
 
-  // Ctrl-C (or SIGTERM, SIGHUP) asks the run to stop at its next check, which every stage
-  // makes, the sheet's encoding included; a stopped run writes no file. A second signal ends
-  // the tool at once: that too writes nothing, since the outputs have no names until all are
-  // complete.
-  const StopSignals interrupt;
-  GenerationHooks hooks;
-  hooks.cancelRequested = [&interrupt] { return interrupt.Requested(); };
-  std::optional<TerminalProgressBar> progress;
-  if (context.errIsTerminal && !quiet) {
-    // The run reports every frame and every step; a tenth of a second between redraws is
-    // enough to watch.
-    progress.emplace(context.err, "Generating", std::chrono::milliseconds(100));
-    hooks.stepStarted = [&progress](std::string_view step) {
-      progress->SetDetail(StepDescription(step));
-    };
-    hooks.progress = [&progress](int position, int maximum) {
-      progress->ReportProgress(static_cast<std::uint64_t>(std::max(position, 0)),
-                               static_cast<std::uint64_t>(std::max(maximum, 0)));
-    };
-  }
+  // Every stage checks for a stop, the sheet's encoding included; a stopped run writes no
+  // file, since the outputs have no names until all are complete.
+  TerminalRunHooks run(context, "Generating", quiet, &StepDescription);
   StepLog log;
-  const GenerationResult result = GenerateAnimation(loaded.recording, settings, log, hooks);
-  if (progress) progress->EndProgress();
+  const GenerationResult result = GenerateAnimation(loaded.recording, settings, log, run.Hooks());
+  run.EndProgress();
   if (result.status == GenerationStatus::kCancelled) {
     context.err << "tesselink-cli generate: interrupted; no file was written\n";
     return 130;
@@ -231,6 +198,28 @@ int RunGenerate(const ParsedArguments& arguments, CommandContext& context) {
 }
 
 }  // namespace
+
+std::string SpeedList() {
+  std::string list;
+  for (const std::string& speed : SpeedTexts()) list += (list.empty() ? "" : " ") + speed;
+  return list;
+}
+
+std::optional<std::string> SpeedOption(const ParsedArguments& arguments) {
+  const auto speed = arguments.Value("--speed");
+  if (!speed) return std::nullopt;
+  const auto& speeds = SpeedTexts();
+  if (std::find(speeds.begin(), speeds.end(), *speed) == speeds.end()) {
+    throw UsageError("--speed must be one of " + SpeedList() + ", not \"" + *speed + "\"");
+  }
+  return *speed;
+}
+
+std::optional<int> SmoothingOption(const ParsedArguments& arguments) {
+  const auto smoothing = arguments.Value("--smoothing");
+  if (!smoothing) return std::nullopt;
+  return IntegerOption("--smoothing", *smoothing, 0, kMaxSmoothing);
+}
 
 std::string NormalisedAnimationId(std::string_view text) {
   const bool hex = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "editor/file_folders.hpp"
 #include "generator/generation_settings.hpp"
 
 namespace tesselink {
@@ -39,6 +40,38 @@ std::string BrowserFailureText(const std::filesystem::path& page) {
   return "The animation is ready, but no web browser could be started to show it. Open its "
          "page yourself:\n" +
          page.string();
+}
+
+const OutputFormat& OutputFormatAt(int position) {
+  const auto formats = OutputFormats();
+  if (position < 0 || position >= static_cast<int>(formats.size())) {
+    throw std::out_of_range("No output format at list position " + std::to_string(position));
+  }
+  return formats[static_cast<std::size_t>(position)];
+}
+
+FileChoice OutputSaveChoice(const OutputFormat& format, const std::filesystem::path& folder,
+                            const std::string& title) {
+  FileChoice choice;
+  std::string patterns;
+  for (const std::string_view extension : format.extensions)
+    patterns += (patterns.empty() ? "*" : ";*") + std::string(extension);
+  if (format.IsWebAnimation()) {
+    choice.title = "Save animation file as...";
+    choice.filter = "HTML web page|" + patterns;
+  } else {
+    choice.title = "Export " + std::string(format.name) + " as...";
+    choice.filter = std::string(format.caption) + "|" + patterns;
+  }
+  choice.defaultExtension = std::string(format.extensions.front());
+  choice.startFolder = folder;
+  choice.proposedName = ProposedFileName(title, choice.defaultExtension);
+  return choice;
+}
+
+std::string GenerateButtonCaption(const OutputFormat& format) {
+  if (format.IsWebAnimation()) return "Generate HTML animation";
+  return "Export " + std::string(format.name);
 }
 
 }  // namespace tesselink

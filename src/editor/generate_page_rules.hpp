@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "editor/user_dialogs.hpp"
 #include "generator/generation_settings.hpp"
+#include "generator/output_formats.hpp"
 
 namespace tesselink {
 
@@ -26,5 +28,19 @@ const SheetCodec& SheetCodecAt(int position);
 // What the window says when no web browser could be started to show the finished animation:
 // the animation is there, and where to find its page.
 std::string BrowserFailureText(const std::filesystem::path& page);
+
+// The output format at a position of the page's "Output format" list (OutputFormats(), whose
+// captions it shows, the web animation first); a position outside the list raises
+// std::out_of_range.
+const OutputFormat& OutputFormatAt(int position);
+
+// The save dialog for a run of `format`: the web animation's page ("Save animation file
+// as...", *.html) or the file of an export ("Export GIF as...", *.gif), named after the title
+// in `folder`.
+FileChoice OutputSaveChoice(const OutputFormat& format, const std::filesystem::path& folder,
+                            const std::string& title);
+
+// The Generate button's caption for `format`: "Generate HTML animation", "Export GIF".
+std::string GenerateButtonCaption(const OutputFormat& format);
 
 }  // namespace tesselink

@@ -32,6 +32,18 @@ void GenerationJob::Start(RecordingSnapshot recording, GenerationSettings settin
   if (running_) throw std::logic_error("A generation is already running");
   recording_ = std::move(recording);
   settings_ = std::move(settings);
+  export_.reset();
+  Launch();
+}
+
+void GenerationJob::StartExport(RecordingSnapshot recording, ExportSettings settings) {
+  if (running_) throw std::logic_error("A generation is already running");
+  recording_ = std::move(recording);
+  export_ = std::move(settings);
+  Launch();
+}
+
+void GenerationJob::Launch() {
   {
     const std::lock_guard lock(shared_->mutex);
     shared_->view = GenerationView{};
@@ -90,8 +102,13 @@ void GenerationJob::Work(unsigned runNumber) {
 
   GenerationOutcome outcome;
   try {
-    outcome.result = GenerateAnimation(recording_, settings_, log_, hooks);
-    outcome.status = outcome.result.status;
+    if (export_) {
+      outcome.exported = ExportAnimation(recording_.Frames(), *export_, hooks);
+      outcome.status = outcome.exported->status;
+    } else {
+      outcome.result = GenerateAnimation(recording_, settings_, log_, hooks);
+      outcome.status = outcome.result.status;
+    }
   } catch (const std::exception& e) {
     outcome.error = e.what();
   } catch (...) {

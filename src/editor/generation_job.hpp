@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "generator/export_pipeline.hpp"
 #include "generator/generation_pipeline.hpp"
 #include "generator/step_log.hpp"
 #include "model/drawing.hpp"
@@ -39,8 +40,10 @@ struct GenerationOutcome {
   GenerationStatus status = GenerationStatus::kDone;
   // Set when the run ended with an error: the error's own text, for the error box.
   std::optional<std::string> error;
-  // For a completed run: the files, the embed tag and the title the pages show.
+  // For a completed web animation: the files, the embed tag and the title the pages show.
   GenerationResult result;
+  // For a completed export: the file and what it holds (set only for exports).
+  std::optional<ExportResult> exported;
 };
 
 // Runs one generation at a time on a worker thread, over the recording it was given, while the
@@ -72,6 +75,9 @@ class GenerationJob {
   // meanwhile). The cancel request of an earlier run is cleared. Starting while a run is under
   // way raises std::logic_error.
   void Start(RecordingSnapshot recording, GenerationSettings settings);
+  // The same for an export to one file of a common format (GIF, video ...): the view shows its
+  // progress and the pictures as they are rendered.
+  void StartExport(RecordingSnapshot recording, ExportSettings settings);
   // Asks the run to stop; it stops at its next check (the sheet's encoding checks as well) and
   // leaves the files of an earlier animation as they were.
   void RequestCancel();
@@ -85,6 +91,7 @@ class GenerationJob {
 
  private:
   struct Shared;
+  void Launch();
   void Work(unsigned runNumber);
   void QueueViewUpdate();
   void DeliverView();
@@ -102,6 +109,7 @@ class GenerationJob {
   // Read and written by the worker only while a run is under way.
   RecordingSnapshot recording_;
   GenerationSettings settings_;
+  std::optional<ExportSettings> export_;
   StepLog log_;
 
   std::thread worker_;

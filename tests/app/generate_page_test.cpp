@@ -130,6 +130,41 @@ TEST_F(GeneratePageTest, WebpChoiceWritesAWebpSheetThatThePagesName) {
             std::string::npos);
 }
 
+// A file format in the "Output format" list exports one file instead of the pages: its own save
+// dialog, no tile sheet to choose, the file opened once written.
+TEST_F(GeneratePageTest, GifChoiceExportsOneFileAndOpensIt) {
+  OpenProject(WriteProjectFile(MovingBandRecording(6), folder / "tour.tln"));
+  const std::filesystem::path out = folder / "out";
+  std::filesystem::create_directories(out);
+  dialogs.saveAnswers.push_back(out / "tour.gif");
+  auto* formats = Find<QComboBox>(&Page(), "ComboBoxOutputFormat");
+  EXPECT_EQ(formats->currentText(), "Web animation (HTML)");
+  EXPECT_TRUE(Find<QComboBox>(&Page(), "ComboBoxSheetFormat")->isEnabled());
+  formats->setCurrentIndex(formats->findText("GIF"));
+  EXPECT_FALSE(Find<QComboBox>(&Page(), "ComboBoxSheetFormat")->isEnabled());
+  auto* button = Find<QPushButton>(&Page(), "BitBtn1");
+  EXPECT_EQ(button->text(), "Export GIF");
+  Find<QLineEdit>(&Page(), "Edit1")->setText("Sample project");
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_EQ(dialogs.saveDialogs.size(), 1u);
+  const FileChoice& dialog = dialogs.saveDialogs[0];
+  EXPECT_EQ(dialog.title, "Export GIF as...");
+  EXPECT_EQ(dialog.filter, "GIF|*.gif");
+  EXPECT_EQ(dialog.defaultExtension, ".gif");
+  EXPECT_EQ(dialog.proposedName, "Sample project.gif");
+  ASSERT_TRUE(WaitUntil([&] { return button->text() == "Export GIF"; }));
+
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_EQ(tesselink::ReadFileText(out / "tour.gif").substr(0, 6), "GIF89a");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_EQ(dialogs.openedDocuments, std::vector<std::filesystem::path>{out / "tour.gif"});
+  formats->setCurrentIndex(0);
+  EXPECT_EQ(button->text(), "Generate HTML animation");
+}
+
 TEST_F(GeneratePageTest, CancelDuringTheFrameLoopWritesNoFile) {
   const std::filesystem::path out = Prepare(60);
   QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);

@@ -84,7 +84,7 @@ TEST(CliManual, BashCompletesCommandsOptionsAndListedValues) {
     const char* line;
     const char* expected;
   } cases[] = {
-      {"tesselink-cli ", "generate info pack record recover sample unpack --help --version"},
+      {"tesselink-cli ", "export generate info pack record recover sample unpack --help --version"},
       {"tesselink-cli ge", "generate"},
       {"tesselink-cli recover --l", "--list"},
       {"tesselink-cli generate x --sh", "--sheet"},

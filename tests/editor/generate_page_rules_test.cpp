@@ -31,5 +31,26 @@ TEST(GeneratePageRulesTest, SheetFormatListStartsWithThePngThatEveryBrowserPlays
   EXPECT_THROW(SheetCodecAt(-1), std::out_of_range);
 }
 
+// The web animation comes first; each file format's dialog offers its own extensions.
+TEST(GeneratePageRulesTest, OutputFormatListStartsWithTheWebAnimation) {
+  EXPECT_TRUE(OutputFormatAt(0).IsWebAnimation());
+  EXPECT_THROW(OutputFormatAt(static_cast<int>(OutputFormats().size())), std::out_of_range);
+  const struct {
+    int position;
+    const char* title;
+    const char* filter;
+    const char* name;
+  } cases[] = {{0, "Save animation file as...", "HTML web page|*.html;*.htm", "Clip.html"},
+               {1, "Export GIF as...", "GIF|*.gif", "Clip.gif"},
+               {5, "Export APNG as...", "APNG (animated PNG)|*.apng;*.png", "Clip.apng"}};
+  for (const auto& c : cases) {
+    const FileChoice choice = OutputSaveChoice(OutputFormatAt(c.position), "/videos", "Clip");
+    EXPECT_EQ(choice.title, c.title);
+    EXPECT_EQ(choice.filter, c.filter);
+    EXPECT_EQ(choice.proposedName, c.name);
+    EXPECT_EQ(choice.startFolder, "/videos");
+  }
+}
+
 }  // namespace
 }  // namespace tesselink

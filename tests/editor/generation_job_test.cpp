@@ -207,6 +207,37 @@ TEST(GenerationJobTest, CancelBeforeTheFrameLoopEndsWritesNoFile) {
   EXPECT_EQ(heard.outcomes[1].status, GenerationStatus::kDone);
 }
 
+TEST(GenerationJobTest, ExportWritesTheFileAndShowsTheRenderedPictures) {
+  TempDir dir;
+  UiQueue ui;
+  Heard heard;
+  GenerationJob job(ui.Poster(), heard.Listener());
+  ExportSettings settings;
+  settings.output = dir / "tour.gif";
+  job.StartExport(BandRecording(6).Snapshot(), settings);
+  ASSERT_TRUE(ui.RunUntil([&] { return !job.Running(); }));
+  ASSERT_EQ(heard.outcomes.size(), 1u);
+  const GenerationOutcome& outcome = heard.outcomes[0];
+  EXPECT_EQ(outcome.status, GenerationStatus::kDone);
+  EXPECT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.exported);
+  EXPECT_EQ(outcome.exported->output, dir / "tour.gif");
+  EXPECT_EQ(std::filesystem::file_size(dir / "tour.gif"), outcome.exported->bytes);
+  ASSERT_FALSE(heard.views.empty());
+  EXPECT_EQ(heard.views.back().maximum, 6);
+  bool sawPicture = false;
+  for (const GenerationView& view : heard.views)
+    sawPicture |= view.picture && view.picture->Width() == 160 && view.picture->Height() == 120;
+  EXPECT_TRUE(sawPicture);
+
+  // A web animation after an export is a web animation again.
+  job.Start(BandRecording(2).Snapshot(), SettingsFor(dir / "page.html"));
+  ASSERT_TRUE(ui.RunUntil([&] { return !job.Running(); }));
+  ASSERT_EQ(heard.outcomes.size(), 2u);
+  EXPECT_FALSE(heard.outcomes[1].exported);
+  EXPECT_TRUE(std::filesystem::exists(dir / "page.html"));
+}
+
 TEST(GenerationJobTest, FailureReportsTheErrorText) {
   TempDir dir;
   UiQueue ui;

@@ -22,7 +22,8 @@ deb="$package_dir/tesselink_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $deb (built by scripts/package.sh)"
 
 # Control fields: the version of the build, the libraries dpkg-shlibdeps found (the window's
-# toolkit, the capture module's X libraries), and what the programs open by name.
+# toolkit, the capture modules' libraries, the exports' encoders), and what the programs open
+# by name.
 dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Homepage >"$work/fields"
 grep -qx "Package: tesselink" "$work/fields" || fail "wrong package name: $(cat "$work/fields")"
 grep -qx "Version: $version" "$work/fields" || fail "the version is not $version"
@@ -30,7 +31,8 @@ grep -qx "Architecture: $arch" "$work/fields" || fail "the architecture is not $
 grep -q "^Maintainer: .* <.*@.*>$" "$work/fields" || fail "no maintainer address"
 depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in libc6 libstdc++6 libqt6widgets6 libqt6svg6 libx11-6 libxfixes3 libfreetype6 \
-  liblzma5 libwebp7 libpipewire-0.3-0 libsystemd0 fonts-dejavu-core; do
+  liblzma5 libwebp7 libpipewire-0.3-0 libsystemd0 libgif7 libimagequant0 libwebpmux3 \
+  libavcodec59 libavformat59 libavutil57 libswscale6 fonts-dejavu-core; do
   [[ ", $depends," == *", $dependency "* || ", $depends," == *", $dependency,"* ]] ||
     fail "Depends lacks $dependency: $depends"
 done

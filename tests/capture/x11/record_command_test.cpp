@@ -9,13 +9,16 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "capture/x11/x_input.hpp"
@@ -98,6 +101,16 @@ class RecordCommandTest : public ::testing::Test {
     return refused;
   }
 
+  // The bytes of frame pictures in the spools: more than none once a recording takes frames.
+  std::uintmax_t SpooledPictureBytes() const {
+    std::error_code error;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Spools(), error)) {
+      if (entry.path().extension() == ".pictures") bytes += entry.file_size(error);
+    }
+    return bytes;
+  }
+
   static nlohmann::json Manifest(const TempDir& dir, const std::string& folder) {
     return nlohmann::json::parse(ReadFileText(dir / folder / "manifest.json"));
   }
@@ -158,6 +171,30 @@ std::future<CommandResult> StartInBackground(const std::string& environment,
   });
 }
 
+// Kills a tool started by StartInBackground that still runs when the test leaves (a check
+// failed on the way): the future's end waits for the tool, which would otherwise record on
+// and hang the test. Declare it after the future.
+class KillOnExit {
+ public:
+  KillOnExit(std::future<CommandResult>& run, std::filesystem::path pidFile)
+      : run_(run), pidFile_(std::move(pidFile)) {}
+  KillOnExit(const KillOnExit&) = delete;
+  KillOnExit& operator=(const KillOnExit&) = delete;
+  ~KillOnExit() {
+    if (!run_.valid() || run_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      return;
+    try {
+      ::kill(std::stoi(ReadFileText(pidFile_)), SIGKILL);
+    } catch (const std::exception&) {
+      // No process id written: the shell never started the tool.
+    }
+  }
+
+ private:
+  std::future<CommandResult>& run_;
+  std::filesystem::path pidFile_;
+};
+
 // Every way a recording ends but SIGKILL writes what was captured: Ctrl-C, a kill, a terminal
 // closing (SIGHUP); the message says why it ended when it was not the user's own stop.
 TEST_F(RecordCommandTest, StopSignalsEndTheRecordingAndKeepTheFrames) {
@@ -170,11 +207,13 @@ TEST_F(RecordCommandTest, StopSignalsEndTheRecordingAndKeepTheFrames) {
   for (const auto& c : cases) {
     TempDir dir;
     const std::filesystem::path pidFile = dir / "record.pid";
-    // The signal is sent once the tool holds its stop key (it records from then on), so a slow
-    // start cannot make it come before the recording began.
+    // The signal is sent once frames are spooled, so a slow start cannot make it come before
+    // the recording began. (Probing the stop key with a grab of our own could take the key
+    // from the tool while it grabs it.)
     auto run =
         StartInBackground(Display(), "record --interval 100 -o " + QuotePath(dir / "rec"), pidFile);
-    ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_Escape); }, 20.0));
+    const KillOnExit stopper(run, pidFile);
+    ASSERT_TRUE(WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_EQ(::kill(std::stoi(ReadFileText(pidFile)), c.signal), 0);
     ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -196,9 +235,11 @@ TEST_F(RecordCommandTest, StopSignalsEndTheRecordingAndKeepTheFrames) {
 TEST_F(RecordCommandTest, TheDisplayGoingAwayKeepsTheFrames) {
   XSession ending(XSession::Options{320, 200, false});
   TempDir dir;
-  auto run = StartInBackground("DISPLAY=" + ending.Name(),
-                               "record --interval 50 -o " + QuotePath(dir / "rec"), dir / "pid");
-  ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(ending.Display(), XK_Escape); }, 20.0));
+  auto run = StartInBackground(
+      "DISPLAY=" + ending.Name() + " XDG_STATE_HOME=" + QuotePath(state_ / "state"),
+      "record --interval 50 -o " + QuotePath(dir / "rec"), dir / "pid");
+  const KillOnExit stopper(run, dir / "pid");
+  ASSERT_TRUE(WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0));
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   ending.EndServer();
   ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -256,7 +297,8 @@ TEST_F(RecordCommandTest, AFailedWriteKeepsTheFramesWhereTheMessageSays) {
   auto run = std::async(std::launch::async, [&] {
     return RunCli("record --hotkey F8 --interval 100 -o " + QuotePath(dir / "clip.tln"), Display());
   });
-  ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_F8); }, 20.0));
+  // Frames are spooled once the tool holds its stop key.
+  ASSERT_TRUE(WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::filesystem::create_directory(dir / "clip.tln");
   TapKey(session_->Display(), XK_F8);
@@ -286,7 +328,8 @@ TEST_F(RecordCommandTest, AKilledRecordingIsRecoveredFromItsSpool) {
     TempDir dir;
     auto run = StartInBackground(Display(), "record --interval 100 -o " + QuotePath(dir / "lost"),
                                  dir / "pid");
-    ASSERT_TRUE(WaitUntil([&] { return HeldByAnotherClient(XK_Escape); }, 20.0));
+    const KillOnExit stopper(run, dir / "pid");
+    ASSERT_TRUE(WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(moment));
     ASSERT_EQ(::kill(std::stoi(ReadFileText(dir / "pid")), SIGKILL), 0);
     ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -368,15 +411,25 @@ TEST_F(RecordCommandTest, KeysHeldByAnotherProgramAreNotPromised) {
   XGrabKey(other, f8, 0, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
   XSync(other, False);
   TempDir dir;
-  const CommandResult stopKey = RunCommand(
-      Display() + " timeout -s INT --preserve-status 3 " + ShellQuote(TESSELINK_CLI_PATH) +
-      " record --hotkey F8 --interval 100 -o " + QuotePath(dir / "held"));
+  // One Ctrl-C once frames are being taken (the stop key cannot tell when that is: it is held
+  // here). timeout would send its signal twice, to the tool and to its process group, and a
+  // second Ctrl-C rightly ends the tool at once.
+  auto run = StartInBackground(
+      Display(), "record --hotkey F8 --interval 100 -o " + QuotePath(dir / "held"), dir / "pid");
+  const bool recording = WaitUntil([&] { return SpooledPictureBytes() > 0; }, 20.0);
+  const pid_t pid = std::stoi(ReadFileText(dir / "pid"));
+  ::kill(pid, recording ? SIGINT : SIGKILL);
+  const bool ended = run.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!ended) ::kill(pid, SIGKILL);
+  const CommandResult stopKey = run.get();
   const CommandResult frameKey =
       RunCommand(Display() + " timeout 20 " + ShellQuote(TESSELINK_CLI_PATH) +
                  " record --frame-hotkey F8 -o " + QuotePath(dir / "k"));
   XUngrabKey(other, f8, 0, DefaultRootWindow(other));
   XSync(other, False);
 
+  ASSERT_TRUE(recording) << "no frame was spooled";
+  ASSERT_TRUE(ended) << "record did not stop on Ctrl-C";
   EXPECT_EQ(stopKey.exitCode, 0) << stopKey.err;
   EXPECT_NE(stopKey.err.find("F8 is held by another program, so it cannot stop the recording; "
                              "stop with Ctrl-C"),

@@ -8,7 +8,11 @@ const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.png': 'image/png',
+  '.gif': 'image/gif',
   '.webp': 'image/webp',
+  '.apng': 'image/apng',
+  '.mp4': 'video/mp4',
+  '.webm': 'video/webm',
 };
 
 // hold(name) keeps the answers for that file back until the function it returns is called.

@@ -1,0 +1,296 @@
+// GIF: each frame stores only the rectangle that changed since the frame before; the earlier
+// picture stays under it (no disposal), and pixels of the rectangle that stayed the same are
+// transparent or their own colour, whichever the coder's dictionary already holds (see
+// GifLzwPlanner). A frame whose changed pixels have few colours is exact: it draws with the
+// file's global colour table, which grows as frames bring colours, or with a table of its own
+// of just its colours, whichever makes the smaller frame (both are planned); screen content,
+// whose pictures here are already reduced to 15-bit colour, mostly fits. Frames of more than
+// 256 colours are quantised by libimagequant. A picture equal to the one before only
+// lengthens it; one closer to the picture before the last is drawn over that (the last frame
+// puts back what it covered).
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generator/animation_encoder.hpp"
+#include "generator/changed_area.hpp"
+#include "generator/gif_pictures.hpp"
+
+namespace tesselink {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The delay field holds hundredths of a second, at most 65535.
+constexpr std::int64_t kMaxDelay = 65535;
+// "GIF89a" and the logical screen descriptor come before the global colour table; the
+// descriptor's fifth byte says the table's size.
+constexpr std::size_t kGlobalTableOffset = 13;
+constexpr std::size_t kScreenFlagsOffset = 10;
+
+struct ColorMapDeleter {
+  void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
+};
+using ColorMap = std::unique_ptr<ColorMapObject, ColorMapDeleter>;
+
+int WriteToBytes(GifFileType* gif, const GifByteType* data, int length) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + length);
+  return length;
+}
+
+// A colour table has a power of two entries, at least two: the bits of its size.
+int TableBits(int colours) {
+  int bits = 1;
+  while ((1 << bits) < colours) ++bits;
+  return bits;
+}
+
+ColorMap MakeColorMap(const std::vector<Colour>& colours) {
+  std::vector<GifColorType> entries(std::size_t{1} << TableBits(static_cast<int>(colours.size())),
+                                    GifColorType{0, 0, 0});
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    entries[i] = GifColorType{colours[i].r, colours[i].g, colours[i].b};
+  ColorMap map(GifMakeMapObject(static_cast<int>(entries.size()), entries.data()));
+  if (!map) throw EncoderError("GIF: cannot make a colour table");
+  return map;
+}
+
+class GifEncoder final : public AnimationEncoder {
+ public:
+  explicit GifEncoder(const EncoderSettings& settings) : settings_(settings) {
+    int error = 0;
+    gif_ = EGifOpen(&out_, WriteToBytes, &error);
+    if (gif_ == nullptr) Fail("cannot start the file", error);
+    EGifSetGifVersion(gif_, true);
+    // The global table's room is kept at its largest; Finish writes its colours and cuts it to
+    // the size they need.
+    const ColorMap room = MakeColorMap(std::vector<Colour>(GifGlobalColours::kCapacity));
+    Check(EGifPutScreenDesc(gif_, settings.width, settings.height, 8, 0, room.get()), "screen");
+    // Loops for ever, as the web animation does.
+    static const std::uint8_t kLoop[] = {1, 0, 0};
+    Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE), "loop");
+    Check(EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0"), "loop");
+    Check(EGifPutExtensionBlock(gif_, 3, kLoop), "loop");
+    Check(EGifPutExtensionTrailer(gif_), "loop");
+  }
+  ~GifEncoder() override {
+    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+  }
+  GifEncoder(const GifEncoder&) = delete;
+  GifEncoder& operator=(const GifEncoder&) = delete;
+
+  void AddFrame(const PixelImage& picture, std::int64_t startMs, std::int64_t durationMs) override {
+    // The delay of each frame is the difference of the hundredths its start and end fall in,
+    // so what one frame's rounding loses the next one gets back and the total stays right.
+    const std::int64_t delay = (startMs + durationMs) / 10 - startMs / 10;
+    if (!previous_) {
+      WriteChanges(picture, nullptr, FullArea(picture), std::min(delay, kMaxDelay));
+    } else {
+      Rect changed = ChangedArea(picture, *previous_);
+      if (changed.Width() == 0) {
+        Lengthen(delay);
+        return;
+      }
+      // Screens often go back to what they showed before the last change (a menu closes, a
+      // tooltip goes, a cursor blinks): then the last frame is made to put back what was
+      // under it once its time is over, and this one is drawn over that.
+      bool overUnder = false;
+      if (underLast_) {
+        const Rect fromUnder = ChangedArea(picture, *underLast_);
+        if (Area(fromUnder) < Area(changed)) {
+          PutBackUnderLast();
+          changed = fromUnder;
+          overUnder = true;
+        }
+      }
+      const PixelImage& reference = overUnder ? *underLast_ : *previous_;
+      if (changed.Width() == 0) {
+        WriteStill(std::min(delay, kMaxDelay));
+      } else {
+        WriteChanges(picture, &reference, changed, std::min(delay, kMaxDelay));
+      }
+      if (!overUnder) underLast_ = std::move(previous_);
+    }
+    previous_ = picture;
+    if (delay > kMaxDelay) Lengthen(delay - kMaxDelay);
+  }
+
+  Bytes Finish() override {
+    int error = 0;
+    const int rc = EGifCloseFile(gif_, &error);
+    gif_ = nullptr;
+    if (rc != GIF_OK) Fail("cannot end the file", error);
+    WriteGlobalTable();
+    return std::move(out_);
+  }
+
+ private:
+  static Rect FullArea(const PixelImage& p) { return Rect{0, 0, p.Width(), p.Height()}; }
+  static std::int64_t Area(const Rect& r) { return std::int64_t{r.Width()} * r.Height(); }
+
+  [[noreturn]] static void Fail(const std::string& what, int error) {
+    const char* reason = GifErrorString(error);
+    throw EncoderError("GIF: " + what + ": " + (reason != nullptr ? reason : "giflib failed"));
+  }
+  void Check(int rc, const char* what) const {
+    if (rc != GIF_OK) Fail(std::string("cannot write the ") + what, gif_->Error);
+  }
+
+  void WriteChanges(const PixelImage& picture, const PixelImage* before, const Rect& area,
+                    std::int64_t delay) {
+    const ChangedColours colours =
+        CollectChangedColours(picture, before, area, GifGlobalColours::kCapacity);
+    const int count = static_cast<int>(colours.words.size());
+    const bool local = count <= (colours.anyKept ? 255 : 256);
+    const bool global = global_.Fits(colours.words);
+    if (!local && !global) {
+      WritePicture(QuantisedPicture(picture, before, area, settings_.quality), delay);
+      return;
+    }
+    if (!global) {
+      WritePicture(LocalPicture(picture, before, area, colours, planner_), delay);
+      return;
+    }
+    GifGlobalColours grown = global_;
+    grown.Add(colours.words);
+    GifPicture shared = GlobalPicture(picture, before, area, grown, colours, planner_);
+    if (local) {
+      GifPicture own = LocalPicture(picture, before, area, colours, planner_);
+      // The global table's growth is part of the shared frame's cost, the own table part of
+      // the other's.
+      const std::size_t growth = 3 * ((std::size_t{1} << TableBits(grown.Size())) -
+                                      (std::size_t{1} << TableBits(global_.Size())));
+      const std::size_t table =
+          3 * (std::size_t{1} << TableBits(static_cast<int>(own.localColours.size())));
+      if (own.codeBytes + table < shared.codeBytes + growth) {
+        WritePicture(own, delay);
+        return;
+      }
+    }
+    WritePicture(shared, delay);
+    global_ = std::move(grown);
+  }
+
+  // Adds to the last frame's time, or when its delay is full, frames that change nothing.
+  void Lengthen(std::int64_t delay) {
+    const std::int64_t room = kMaxDelay - lastDelay_;
+    const std::int64_t added = std::min(delay, room);
+    SetLastDelay(lastDelay_ + added);
+    delay -= added;
+    if (delay <= 0) return;
+    for (; delay > 0; delay -= kMaxDelay) WriteStill(std::min(delay, kMaxDelay));
+    underLast_ = previous_;
+  }
+
+  // A frame that changes nothing, for its time: one transparent pixel.
+  void WriteStill(std::int64_t delay) {
+    GifPicture still;
+    still.area = Rect{0, 0, 1, 1};
+    still.indices = {0};
+    still.transparent = 0;
+    WritePicture(still, delay);
+  }
+
+  // The last frame's disposal becomes "restore to previous".
+  void PutBackUnderLast() {
+    std::uint8_t& flags = out_[lastDelayOffset_ - 1];
+    flags = static_cast<std::uint8_t>((flags & ~0x1c) | (DISPOSE_PREVIOUS << 2));
+  }
+
+  void SetLastDelay(std::int64_t delay) {
+    out_[lastDelayOffset_] = static_cast<std::uint8_t>(delay & 0xff);
+    out_[lastDelayOffset_ + 1] = static_cast<std::uint8_t>(delay >> 8);
+    lastDelay_ = delay;
+  }
+
+  void WriteControl(std::int64_t delay, int transparent) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = static_cast<int>(delay);
+    control.TransparentColor = transparent < 0 ? NO_TRANSPARENT_COLOR : transparent;
+    GifByteType extension[4];
+    const std::size_t length = EGifGCBToExtension(&control, extension);
+    Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension),
+          "frame delay");
+    // The block ends with its flags, the delay's two bytes, the transparent index and a
+    // terminator.
+    lastDelayOffset_ = out_.size() - 4;
+    lastDelay_ = delay;
+  }
+
+  void WritePicture(const GifPicture& picture, std::int64_t delay) {
+    WriteControl(delay, picture.transparent);
+    const Rect& a = picture.area;
+    if (picture.localColours.empty()) {
+      // giflib starts a picture's codes at the bit depth of the colour table it uses. A
+      // picture drawn with the global table's first entries needs fewer bits, and narrower
+      // codes compress better, so the depth giflib reads is that of the indices used; the
+      // table in the file keeps its size.
+      // giflib keeps a copy of the last frame's own table, and drops it without freeing it when
+      // a frame without one follows.
+      if (gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+      }
+      gif_->SColorMap->BitsPerPixel = picture.indexBits;
+      const int rc = EGifPutImageDesc(gif_, a.left, a.top, a.Width(), a.Height(), false, nullptr);
+      gif_->SColorMap->BitsPerPixel = 8;
+      Check(rc, "frame");
+    } else {
+      const ColorMap map = MakeColorMap(picture.localColours);
+      Check(EGifPutImageDesc(gif_, a.left, a.top, a.Width(), a.Height(), false, map.get()),
+            "frame");
+    }
+    for (int y = 0; y < a.Height(); ++y) {
+      // giflib takes the line as writable bytes but only masks it to the code size, which
+      // the indices already fit.
+      auto* line = const_cast<GifPixelType*>(picture.indices.data()) +
+                   static_cast<std::size_t>(y) * a.Width();
+      Check(EGifPutLine(gif_, line, a.Width()), "frame");
+    }
+  }
+
+  // The global table room written at the start gets its colours and shrinks to their size.
+  void WriteGlobalTable() {
+    const int bits = TableBits(global_.Size());
+    const std::size_t entries = std::size_t{1} << bits;
+    const std::vector<Colour>& colours = global_.Colours();
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      std::uint8_t* entry = out_.data() + kGlobalTableOffset + 3 * i;
+      entry[0] = colours[i].r;
+      entry[1] = colours[i].g;
+      entry[2] = colours[i].b;
+    }
+    const auto tableEnd = static_cast<std::ptrdiff_t>(kGlobalTableOffset + 3 * entries);
+    const auto roomEnd =
+        static_cast<std::ptrdiff_t>(kGlobalTableOffset + 3 * GifGlobalColours::kCapacity);
+    out_.erase(out_.begin() + tableEnd, out_.begin() + roomEnd);
+    out_[kScreenFlagsOffset] =
+        static_cast<std::uint8_t>((out_[kScreenFlagsOffset] & ~0x07) | (bits - 1));
+  }
+
+  EncoderSettings settings_;
+  Bytes out_;
+  GifFileType* gif_ = nullptr;
+  // What the last frame shows, and what was under it.
+  std::optional<PixelImage> previous_;
+  std::optional<PixelImage> underLast_;
+  GifGlobalColours global_;
+  GifLzwPlanner planner_;
+  std::size_t lastDelayOffset_ = 0;
+  std::int64_t lastDelay_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AnimationEncoder> MakeGifEncoder(const EncoderSettings& settings) {
+  return std::make_unique<GifEncoder>(settings);
+}
+
+}  // namespace tesselink

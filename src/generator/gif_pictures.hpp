@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "generator/gif_lzw_planner.hpp"
+#include "model/drawing.hpp"
+#include "model/raster.hpp"
+
+namespace tesselink {
+
+// One GIF picture: the rectangle of the screen it covers, as indices into a colour table.
+struct GifPicture {
+  Rect area;
+  // Row by row, area.Width() x area.Height().
+  std::vector<std::uint8_t> indices;
+  // The picture's own colour table; empty when it uses the file's global one.
+  std::vector<Colour> localColours;
+  // The index that leaves the pixel below as it was, or -1 when none does.
+  int transparent = -1;
+  // Bits that hold the largest index used (2 to 8): where the picture's codes start.
+  int indexBits = 2;
+  // The bytes of the picture's codes in the file, when known before writing (0 otherwise).
+  std::size_t codeBytes = 0;
+};
+
+// The file's global colour table, grown as pictures take colours from it: index 0 is the
+// transparent one, each colour gets the next index the first time a picture uses it, and an
+// index never changes, so that the table can be written once at the end.
+class GifGlobalColours {
+ public:
+  static constexpr int kCapacity = 256;
+
+  GifGlobalColours();
+
+  int Size() const { return static_cast<int>(colours_.size()); }
+  const std::vector<Colour>& Colours() const { return colours_; }
+  // The colour's index, or -1.
+  int Find(std::uint32_t word) const;
+  // Whether `words` (distinct) fit: those not held yet fit in the free entries.
+  bool Fits(const std::vector<std::uint32_t>& words) const;
+  // Gives each of `words` not held yet the next index; they must fit.
+  void Add(const std::vector<std::uint32_t>& words);
+
+ private:
+  std::vector<Colour> colours_;
+  std::unordered_map<std::uint32_t, std::uint8_t> index_;
+};
+
+// What changed in `area` of `now` since `before` (none: every pixel is new): the distinct
+// colours of the changed pixels in the order they appear, at most `limit` + 1 of them (more
+// than `limit` is all that matters then), and whether some pixels stayed the same.
+struct ChangedColours {
+  std::vector<std::uint32_t> words;
+  bool anyKept = false;
+};
+ChangedColours CollectChangedColours(const PixelImage& now, const PixelImage* before,
+                                     const Rect& area, int limit);
+
+// The area drawn exactly with the global colours, which must hold every colour of `changed`
+// (what CollectChangedColours found in it). Pixels that stayed the same are transparent or
+// their own colour, as `planner` finds cheaper.
+GifPicture GlobalPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
+                         const GifGlobalColours& colours, const ChangedColours& changed,
+                         GifLzwPlanner& planner);
+
+// The area drawn exactly with a table of its own: `changed` must have at most 256 colours,
+// 255 when some pixels stayed the same (the transparent index takes the other).
+GifPicture LocalPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
+                        const ChangedColours& changed, GifLzwPlanner& planner);
+
+// The area drawn with at most 256 colours that libimagequant picks for it (`quality` 1 to 100,
+// its least acceptable quality), without dithering: dithered text looks grainy and its noise
+// compresses badly. Pixels that stayed the same are transparent. Throws EncoderError when the
+// library fails.
+GifPicture QuantisedPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
+                            int quality);
+
+}  // namespace tesselink
