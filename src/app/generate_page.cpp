@@ -324,6 +324,13 @@ const OutputFormat& GeneratePage::ChosenFormat() const {
   return OutputFormatAt(ComboBoxOutputFormat->currentIndex());
 }
 
+void GeneratePage::ShowFormat(const OutputFormat& format) {
+  const std::span<const OutputFormat> formats = OutputFormats();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (&formats[i] == &format) ComboBoxOutputFormat->setCurrentIndex(static_cast<int>(i));
+  }
+}
+
 ExportSettings GeneratePage::ReadExportSettings(const std::filesystem::path& file) const {
   ExportSettings settings;
   settings.output = file;

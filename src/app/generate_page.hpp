@@ -57,6 +57,9 @@ class GeneratePage : public QWidget {
   // tile sheet format), read from the controls and shown in them.
   GenerationSettings Choices() const;
   void ShowChoices(const GenerationSettings& choices);
+  // The output format list ("Output format:").
+  const OutputFormat& ChosenFormat() const;
+  void ShowFormat(const OutputFormat& format);
 
   // The animation title field ("Rendered animation title:").
   std::string AnimationTitle() const;
@@ -72,7 +75,6 @@ class GeneratePage : public QWidget {
   void BitBtn1Click();
   void TrackBar2Change();
   void OutputFormatChange();
-  const OutputFormat& ChosenFormat() const;
   GenerationSettings ReadSettings(const std::filesystem::path& page) const;
   ExportSettings ReadExportSettings(const std::filesystem::path& file) const;
   void ShowRunningState();

@@ -158,6 +158,7 @@ void TForm1::FormCreate(const StartOptions& options) {
   GenerationSettings choices;
   LoadGenerateChoices(*settings_, choices);
   TabGenerate->ShowChoices(choices);
+  TabGenerate->ShowFormat(LoadOutputFormatChoice(*settings_));
   QStringList cursorTypes;
   for (std::string_view name : kCursorTypeListNames) {
     cursorTypes.append(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
@@ -352,6 +353,7 @@ bool TForm1::FormCloseQuery() {
 void TForm1::FormClose() {
   SaveCaptureSettings(*settings_, TabCapture->Settings());
   SaveGenerateChoices(*settings_, TabGenerate->Choices());
+  SaveOutputFormatChoice(*settings_, TabGenerate->ChosenFormat());
   State.Frames = Recording();
 }
 

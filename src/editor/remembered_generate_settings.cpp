@@ -1,5 +1,7 @@
 #include "editor/remembered_generate_settings.hpp"
 
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,20 @@ void SaveGenerateChoices(SettingsStore& store, const GenerationSettings& setting
   WriteNumber(store, "generate/smoothing", settings.smoothing);
   WriteFlag(store, "generate/chapterButtons", settings.chapterButtons);
   store.Write("generate/sheet", settings.sheetCodec->commandWord);
+}
+
+const OutputFormat& LoadOutputFormatChoice(const SettingsStore& store) {
+  const std::span<const OutputFormat> formats = OutputFormats();
+  if (const std::optional<std::string> extension = store.Read("generate/format")) {
+    for (const OutputFormat& format : formats) {
+      if (format.extensions.front() == *extension) return format;
+    }
+  }
+  return formats.front();
+}
+
+void SaveOutputFormatChoice(SettingsStore& store, const OutputFormat& format) {
+  store.Write("generate/format", std::string(format.extensions.front()));
 }
 
 }  // namespace tesselink

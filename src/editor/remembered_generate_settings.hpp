@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/generation_settings.hpp"
+#include "generator/output_formats.hpp"
 #include "model/settings_store.hpp"
 
 namespace tesselink {
@@ -11,5 +12,10 @@ namespace tesselink {
 // belongs to the project and is not kept here.
 void LoadGenerateChoices(const SettingsStore& store, GenerationSettings& settings);
 void SaveGenerateChoices(SettingsStore& store, const GenerationSettings& settings);
+
+// The output format chosen last time (kept by its usual extension); the web animation when none
+// was kept or the kept one is not in the table any more.
+const OutputFormat& LoadOutputFormatChoice(const SettingsStore& store);
+void SaveOutputFormatChoice(SettingsStore& store, const OutputFormat& format);
 
 }  // namespace tesselink

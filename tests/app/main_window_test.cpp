@@ -294,6 +294,7 @@ TEST(MainWindowRestartTest, ChoicesAndTheProjectFolderSurviveARestart) {
     Find<QSpinBox>(f.TabCapture, "SpinEdit1")->setValue(500);
     Find<QSlider>(f.TabGenerate, "TrackBar1")->setValue(3);
     Find<QComboBox>(f.TabGenerate, "ComboBoxSheetFormat")->setCurrentIndex(1);
+    Find<QComboBox>(f.TabGenerate, "ComboBoxOutputFormat")->setCurrentIndex(2);
     first.OpenProject(project);
     EXPECT_TRUE(f.close());
   }
@@ -304,6 +305,7 @@ TEST(MainWindowRestartTest, ChoicesAndTheProjectFolderSurviveARestart) {
   EXPECT_EQ(Find<QSpinBox>(f.TabCapture, "SpinEdit1")->value(), 500);
   EXPECT_EQ(Find<QSlider>(f.TabGenerate, "TrackBar1")->value(), 3);
   EXPECT_EQ(Find<QComboBox>(f.TabGenerate, "ComboBoxSheetFormat")->currentIndex(), 1);
+  EXPECT_EQ(Find<QComboBox>(f.TabGenerate, "ComboBoxOutputFormat")->currentIndex(), 2);
   second.dialogs.openAnswers.push_back(std::nullopt);
   QTest::mouseClick(Find<QPushButton>(f.Panel2, "BitBtn13"), Qt::LeftButton);
   ASSERT_EQ(second.dialogs.openDialogs.size(), 1u);

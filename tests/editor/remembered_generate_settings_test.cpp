@@ -37,5 +37,19 @@ TEST(RememberedGenerateSettings, ChoicesComeBackAndUnusableValuesKeepTheDefaults
   EXPECT_EQ(defaults.sheetCodec, &DefaultSheetCodec());
 }
 
+TEST(RememberedGenerateSettings, TheOutputFormatComesBackAndAnUnknownOneIsTheWebAnimation) {
+  const std::span<const OutputFormat> formats = OutputFormats();
+  for (const OutputFormat& format : formats) {
+    MemorySettings store;
+    SaveOutputFormatChoice(store, format);
+    EXPECT_EQ(&LoadOutputFormatChoice(store), &format) << format.name;
+  }
+  MemorySettings none;
+  EXPECT_TRUE(LoadOutputFormatChoice(none).IsWebAnimation());
+  MemorySettings odd;
+  odd.Write("generate/format", ".avi");
+  EXPECT_TRUE(LoadOutputFormatChoice(odd).IsWebAnimation());
+}
+
 }  // namespace
 }  // namespace tesselink
