@@ -361,7 +361,7 @@ int RunRecord(const ParsedArguments& arguments, CommandContext& context) {
   RecordOptions options = ReadOptions(arguments);
   // The output is checked and opened before anything is recorded, so that frames are never
   // taken for an output that cannot be written.
-  RecordingOutput output(options.output);
+  RecordingOutput output(options.output, "record");
   // Every frame goes to a spool on disk as it is taken, so that a kill, a crash or a power cut
   // loses none ('tesselink-cli recover'), and a long recording takes disk rather than memory.
   CaptureSpool spool(SpoolFolder());

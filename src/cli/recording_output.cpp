@@ -47,15 +47,16 @@ std::string RescueName(int attempt) {
 
 }  // namespace
 
-RecordingOutput::RecordingOutput(std::filesystem::path path) : path_(std::move(path)) {
+RecordingOutput::RecordingOutput(std::filesystem::path path, std::string_view command)
+    : path_(std::move(path)) {
   if (HasProjectFileExtension(path_)) {
     CreateFolderOf(path_);
     file_.emplace(path_);
     return;
   }
   if (path_.has_extension() && !NamesAFolder(path_)) {
-    throw UsageError("-o " + path_.string() +
-                     ": record writes a project file (a name ending with .tln) or a folder "
+    throw UsageError("-o " + path_.string() + ": " + std::string(command) +
+                     " writes a project file (a name ending with .tln) or a folder "
                      "of PNG files and manifest.json (a name without extension), not " +
                      path_.extension().string() + " files");
   }

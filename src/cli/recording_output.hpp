@@ -4,23 +4,24 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "model/atomic_file.hpp"
 #include "model/recording.hpp"
 
 namespace tesselink {
 
-// Where `record` puts its frames: a project file (a name ending with .tln) or a manifest folder
-// (a name without extension, one ending with "/", or an existing folder). It is opened when
-// made, before the first frame, so that an output that cannot be written (a read-only file or
-// folder, a name that is a folder's or too long, a folder holding other files) fails before
+// Where `record` and `sample` put their frames: a project file (a name ending with .tln) or a
+// manifest folder (a name without extension, one ending with "/", or an existing folder). It is
+// opened when made, before the first frame, so that an output that cannot be written (a read-only
+// file or folder, a name that is a folder's or too long, a folder holding other files) fails before
 // anything is recorded; it takes its name only once complete, and never mixes with an
 // earlier recording there (PendingFile, PendingFolder).
 class RecordingOutput {
  public:
-  // Raises a UsageError for an extension that `record` does not write ("x.gif"), and a
-  // FileError that names the output and the reason when it cannot be written.
-  explicit RecordingOutput(std::filesystem::path path);
+  // Raises a UsageError, naming `command`, for an extension that it does not write ("x.gif"),
+  // and a FileError that names the output and the reason when it cannot be written.
+  RecordingOutput(std::filesystem::path path, std::string_view command);
 
   const std::filesystem::path& Path() const { return path_; }
 

@@ -2,7 +2,7 @@
 
 #include "cli/cli_errors.hpp"
 #include "cli/commands.hpp"
-#include "cli/manifest.hpp"
+#include "cli/recording_output.hpp"
 #include "cli/sample_scene.hpp"
 #include "cli/terminal_text.hpp"
 
@@ -10,20 +10,21 @@ namespace tesselink {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: tesselink-cli sample -o DIR\n\n"
-    "Writes a demo recording (PNG frames and manifest.json) into DIR: a contact form being\n"
-    "filled in and saved, with cursor moves, clicks and two chapters.\n\n"
-    "-o, --output DIR  the folder to write (created when missing)\n";
+    "usage: tesselink-cli sample -o OUTPUT\n\n"
+    "Writes a demo recording: a contact form being filled in and saved, with cursor moves,\n"
+    "clicks and two chapters.\n\n"
+    "-o, --output OUTPUT  a project file (a name ending with .tln) or a folder of PNG files\n"
+    "                     and manifest.json (a name without extension; created when missing)\n";
 
 int RunSample(const ParsedArguments& arguments, CommandContext& context) {
   if (!arguments.Positional().empty()) {
     throw UsageError("unexpected argument \"" + arguments.Positional()[0] + "\"");
   }
-  const std::string output = OutputPath(arguments);
+  RecordingOutput output(OutputPath(arguments), "sample");
   const Recording recording = MakeSampleRecording();
-  WriteManifestFolder(recording, output);
+  output.Write(recording, nullptr);
   context.out << "Wrote the sample recording (" << CountOf(recording.Count(), "frame") << ") to "
-              << output << "\n";
+              << output.Path().string() << "\n";
   return 0;
 }
 

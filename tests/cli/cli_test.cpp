@@ -51,6 +51,14 @@ TEST(CliManifest, ReadsFieldsDefaultsAndHotSpot) {
             R"({"frames":[{"Width":)");
 }
 
+TEST(CliRoundTrip, SampleWritesAProjectFileOrAFolder) {
+  TempDir dir;
+  ASSERT_EQ(RunCli("sample -o " + QuotePath(dir / "demo.tln")).exitCode, 0);
+  ASSERT_EQ(RunCli("sample -o " + QuotePath(dir / "demo")).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "demo.tln"));
+  EXPECT_TRUE(InfoJson(dir / "demo.tln") == InfoJson(dir / "demo"));
+}
+
 TEST(CliRoundTrip, PackOfUnpackGivesBackTheSameRecording) {
   TempDir dir;
   ASSERT_EQ(RunCli("sample -o " + QuotePath(dir / "sample")).exitCode, 0);
@@ -341,6 +349,7 @@ TEST(CliUsage, HelpAndUsageErrors) {
       {"pack --help", 0, "usage: tesselink-cli pack"},
       {"unpack --help", 0, "usage: tesselink-cli unpack"},
       {"sample --help", 0, "usage: tesselink-cli sample"},
+      {"sample -o clip.gif", 2, "sample writes a project file (a name ending with .tln)"},
       {"info", 2, "INPUT is missing"},
       {"info a b", 2, "unexpected argument"},
       {"info --bogus x", 2, "unknown option --bogus"},

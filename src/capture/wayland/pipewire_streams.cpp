@@ -22,6 +22,8 @@ constexpr int kCursorMetaMax = 1024;
 constexpr int kCursorMetaDefault = 384;
 // How long the other streams may take to send their first picture once one has sent its own.
 constexpr auto kOtherPicturesGrace = std::chrono::seconds(3);
+// How long a stream may stay without a picture before it is connected anew.
+constexpr auto kSilentStreamRetry = std::chrono::milliseconds(800);
 
 constexpr std::size_t CursorMetaSize(int width, int height) {
   return sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) +
@@ -329,6 +331,32 @@ void OnProcess(void* data) {
   state.shared->changed.notify_all();
 }
 
+// Connects a stream to its node, offering every 32-bit RGB layout that we read. Under the loop's
+// lock.
+bool Connect(StreamState& state) {
+  std::uint8_t buffer[1024];
+  spa_pod_builder builder{};
+  spa_pod_builder_init(&builder, buffer, sizeof(buffer));
+  spa_rectangle defaultSize{1280, 720};
+  spa_rectangle minSize{1, 1};
+  spa_rectangle maxSize{16384, 16384};
+  spa_fraction defaultRate{60, 1};
+  spa_fraction minRate{0, 1};
+  spa_fraction maxRate{1000, 1};
+  const spa_pod* format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
+      SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
+      SPA_FORMAT_VIDEO_format,
+      SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                             SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
+                             SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
+      SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &minSize, &maxSize),
+      SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &maxRate)));
+  const pw_stream_flags flags =
+      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
+  return pw_stream_connect(state.stream, PW_DIRECTION_INPUT, state.node, flags, &format, 1) >= 0;
+}
+
 const pw_stream_events kStreamEvents = [] {
   pw_stream_events events{};
   events.version = PW_VERSION_STREAM_EVENTS;
@@ -438,30 +466,7 @@ PipeWireStreams::PipeWireStreams(UniqueFd connection, const std::vector<std::uin
                                         "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     if (!state->stream) throw std::runtime_error("Cannot make a PipeWire stream");
     pw_stream_add_listener(state->stream, &state->listener, &kStreamEvents, state.get());
-
-    std::uint8_t buffer[1024];
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, buffer, sizeof(buffer));
-    spa_rectangle defaultSize{1280, 720};
-    spa_rectangle minSize{1, 1};
-    spa_rectangle maxSize{16384, 16384};
-    spa_fraction defaultRate{60, 1};
-    spa_fraction minRate{0, 1};
-    spa_fraction maxRate{1000, 1};
-    const spa_pod* format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
-        SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
-        SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-        SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx,
-                               SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA,
-                               SPA_VIDEO_FORMAT_xRGB, SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR,
-                               SPA_VIDEO_FORMAT_ABGR),
-        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &minSize, &maxSize),
-        SPA_FORMAT_VIDEO_framerate,
-        SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &maxRate)));
-    const pw_stream_flags flags =
-        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
-    if (pw_stream_connect(state->stream, PW_DIRECTION_INPUT, node, flags, &format, 1) < 0) {
+    if (!Connect(*state)) {
       throw std::runtime_error("Cannot connect to the screen-cast stream " + std::to_string(node));
     }
     impl_->streams.push_back(std::move(state));
@@ -477,6 +482,7 @@ std::size_t PipeWireStreams::Count() const {
 bool PipeWireStreams::WaitForPictures(std::chrono::milliseconds timeout,
                                       const std::function<bool()>& keepWaiting) {
   const auto end = std::chrono::steady_clock::now() + timeout;
+  auto nextRetry = std::chrono::steady_clock::now() + kSilentStreamRetry;
   std::optional<std::chrono::steady_clock::time_point> firstPicture;
   std::unique_lock lock(impl_->shared.mutex);
   for (;;) {
@@ -489,6 +495,12 @@ bool PipeWireStreams::WaitForPictures(std::chrono::milliseconds timeout,
     // A monitor where nothing changes may send nothing for a while: it is black until it does.
     if (firstPicture && now >= *firstPicture + kOtherPicturesGrace) return true;
     if (now >= end) return false;
+    if (now >= nextRetry) {
+      lock.unlock();
+      ReconnectSilentStreams();
+      lock.lock();
+      nextRetry = std::chrono::steady_clock::now() + kSilentStreamRetry;
+    }
     if (keepWaiting) {
       lock.unlock();
       const bool go = keepWaiting();
@@ -497,6 +509,28 @@ bool PipeWireStreams::WaitForPictures(std::chrono::milliseconds timeout,
     }
     impl_->shared.changed.wait_for(lock, std::chrono::milliseconds(50));
   }
+}
+
+// A compositor sends the current picture when a stream starts, and afterwards only what changes.
+// When that first picture is lost (painted before the stream had its buffers, which happens when
+// several streams start together), a still monitor would stay black; connecting its stream anew
+// makes the compositor send the picture again.
+void PipeWireStreams::ReconnectSilentStreams() {
+  std::vector<StreamState*> silent;
+  {
+    const std::lock_guard lock(impl_->shared.mutex);
+    for (const auto& stream : impl_->streams) {
+      if (!stream->picture) silent.push_back(stream.get());
+    }
+  }
+  pw_thread_loop_lock(impl_->loop);
+  for (StreamState* stream : silent) {
+    if (!stream->streaming) continue;  // still negotiating: its first picture may yet come
+    stream->streaming = false;         // so that leaving the node is not taken for its end
+    pw_stream_disconnect(stream->stream);
+    if (!Connect(*stream)) Fail(*stream, "Cannot connect to the screen-cast stream again");
+  }
+  pw_thread_loop_unlock(impl_->loop);
 }
 
 std::shared_ptr<const StreamPicture> PipeWireStreams::Picture(std::size_t stream) const {

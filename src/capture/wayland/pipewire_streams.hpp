@@ -58,7 +58,9 @@ class PipeWireStreams {
   std::size_t Count() const;
   // Waits until every stream has delivered a picture, or a stream failed, or `timeout` passed,
   // or `keepWaiting` returned false. True when every stream has a picture, or when one has had
-  // its own for three seconds (the others show black until their first picture).
+  // its own for three seconds (the others show black until their first picture). A stream that
+  // sends no picture for most of a second is connected anew, which makes the compositor send
+  // its current picture.
   bool WaitForPictures(std::chrono::milliseconds timeout, const std::function<bool()>& keepWaiting);
   // The stream's latest picture; none before its first.
   std::shared_ptr<const StreamPicture> Picture(std::size_t stream) const;
@@ -72,6 +74,8 @@ class PipeWireStreams {
   std::optional<std::string> Failure() const;
 
  private:
+  void ReconnectSilentStreams();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

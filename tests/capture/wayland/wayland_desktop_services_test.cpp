@@ -67,6 +67,12 @@ class WaylandCaptureTest : public ::testing::Test {
 
 std::unique_ptr<GnomeSession> WaylandCaptureTest::session_;
 
+// The steady clock, remembering each time it was read: the grabber reads it once per grab.
+struct ReadingsClock final : SteadyClock {
+  std::vector<TimePoint> readings;
+  TimePoint Now() override { return readings.emplace_back(std::chrono::steady_clock::now()); }
+};
+
 TEST_F(WaylandCaptureTest, TheFirstCaptureAsksTheNextDoesNotAndCancelRecordsNothing) {
   const RestoreTokens tokens;
   const std::filesystem::path token = tokens.Folder() / "screen-cast-monitor.token";
@@ -98,7 +104,7 @@ TEST_F(WaylandCaptureTest, TheFirstCaptureAsksTheNextDoesNotAndCancelRecordsNoth
 TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   WaylandDesktopServices services;
   PrepareShared(services);
-  SystemSteadyClock clock;
+  ReadingsClock clock;
   FrameGrabber grabber(services, clock);
   const SystemCursorSet shapes = services.LoadSystemCursors();
   grabber.SetSystemCursors(shapes);
@@ -135,30 +141,33 @@ TEST_F(WaylandCaptureTest, FramesHoldTheScreenAndTheCursorWhereAndAsItWas) {
   EXPECT_EQ(frames[2].CurY, 300 - 32);
 
   // A still screen sends nothing, yet every tick gives a frame, repeating the last picture
-  // without reading it again; each lasts from its grab to the next (an interval, a few
-  // milliseconds less when a tick woke late, or more when this build is slower than the timer).
+  // without reading it again; each lasts from its grab to the next. (A tick that wakes late
+  // shortens the frame after it: the durations follow the grabs, and together they keep the
+  // recording's length.)
   const std::size_t before = frames.Count();
   const std::size_t repeatedBefore = grabber.Statistics().repeatedPictures;
-  const auto start = std::chrono::steady_clock::now();
-  auto tick = start;
+  const std::size_t firstReading = clock.readings.size();
+  auto tick = std::chrono::steady_clock::now();
   for (int i = 0; i < 8; ++i) {
     tick = std::max(tick, std::chrono::steady_clock::now());
     std::this_thread::sleep_until(tick);
     EXPECT_TRUE(grabber.GrabFrame(frames, desktop, false, GrabTrigger::kCaptureTimer));
     tick += 100ms;
   }
-  const auto lastGrab = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
   grabber.WaitForPictures(frames);
   ASSERT_EQ(frames.Count(), before + 8);
+  ASSERT_EQ(clock.readings.size(), firstReading + 8);
   std::int64_t total = 0;
   for (std::size_t i = before; i + 1 < frames.Count(); ++i) {
-    EXPECT_GE(frames[i].Dur, 90) << i;
+    const auto grab = clock.readings[firstReading + (i - before)];
+    const auto next = clock.readings[firstReading + (i - before) + 1];
+    EXPECT_EQ(frames[i].Dur,
+              std::chrono::duration_cast<std::chrono::milliseconds>(next - grab).count())
+        << i;
     EXPECT_EQ(frames[i].CurX, 360 - 32) << i;
     total += frames[i].Dur;
   }
-  EXPECT_LE(total, lastGrab);
+  EXPECT_GE(total, 7 * 100 - 10);  // whole milliseconds, rounded down seven times
   EXPECT_GT(grabber.Statistics().repeatedPictures, repeatedBefore);
   EXPECT_TRUE(FramePicture(frames, frames.Count() - 1) == session_->MonitorImage());
 }
@@ -212,13 +221,17 @@ TEST_F(WaylandTwoMonitorTest, TwoMonitorsMakeOneDesktopAndACompositorCrashKeepsT
     const PixelImage right = session_->MonitorImage(1);
     both = services.GrabScreen(desktop);
     mismatch.clear();
-    for (const auto& [x, y] : leftPoints) {
-      if (at(x, y) != left.Pixel(x, y))
-        mismatch += " left " + std::to_string(x) + "," + std::to_string(y);
-    }
+    auto describe = [](Colour c) {
+      return std::to_string(c.r) + "/" + std::to_string(c.g) + "/" + std::to_string(c.b);
+    };
+    auto compare = [&](const char* name, int x, int y, Colour shared, Colour own) {
+      if (shared == own) return;
+      mismatch += std::string(" ") + name + " " + std::to_string(x) + "," + std::to_string(y) +
+                  " (" + describe(shared) + " instead of " + describe(own) + ")";
+    };
+    for (const auto& [x, y] : leftPoints) compare("left", x, y, at(x, y), left.Pixel(x, y));
     for (const auto& [x, y] : rightPoints) {
-      if (at(1280 + x, y) != right.Pixel(x, y))
-        mismatch += " right " + std::to_string(x) + "," + std::to_string(y);
+      compare("right", x, y, at(1280 + x, y), right.Pixel(x, y));
     }
     return mismatch.empty();
   };
