@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/file_folders.hpp"
+#include "editor/recording_spool.hpp"
 #include "model/recording.hpp"
 
 namespace tesselink {
@@ -13,6 +14,9 @@ namespace tesselink {
 struct RecordingState {
   // The recording; its Modified() flag says whether it holds changes not in a project file.
   Recording Frames;
+  // The spool that the frames of a capture or a recovery live in, until they are saved or
+  // discarded.
+  RecordingSpool Spool;
   // The executable's name without folder and extension: the window caption, the working
   // folder's name and the caption of most messages.
   std::string AppTitle;

@@ -6,6 +6,9 @@
 
 #include "capture/fake_desktop.hpp"
 #include "capture/virtual_keys.hpp"
+#include "model/file_io.hpp"
+#include "spool/spool_recovery.hpp"
+#include "support/test_support.hpp"
 
 namespace tesselink {
 namespace {
@@ -157,6 +160,49 @@ TEST_F(CaptureSessionTest, TimedCaptureFromStartToStop) {
   for (const TScreenshot& frame : recording.Frames()) EXPECT_FALSE(frame.Im.empty());
   EXPECT_EQ(desktop.grabbedAreas.back(), (Rect{100, 50, 700, 550}));
   EXPECT_TRUE(desktop.hotKeys.empty()) << "Escape goes back to the other programs";
+}
+
+// Each capture has a spool of its own from its first frame; the session hands it over at the
+// end with every frame in it, and a session stopped before any frame leaves none.
+TEST_F(CaptureSessionTest, EachCaptureSpoolsItsFramesAndHandsTheSpoolOver) {
+  const TempDir folder;
+  std::vector<SpoolLease> kept;
+  session.SpoolTo(folder.Path(), [&](SpoolLease lease) { kept.push_back(std::move(lease)); });
+  StartCapture();
+  ASSERT_EQ(session.State(), CaptureState::kCapturingTimed);
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(160);
+    session.CaptureTick();
+  }
+  session.ToggleCapture();
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_TRUE(kept[0].Held());
+  const RecoveredRecording spooled = ReadSpool(std::move(kept[0]));
+  ASSERT_EQ(spooled.recording.Count(), 3u);
+  EXPECT_EQ(spooled.recording.Frames(), recording.Frames());
+
+  // Stopped in its countdown: no frame, no spool.
+  session.ToggleCapture();
+  session.ToggleCapture();
+  EXPECT_EQ(kept.size(), 1u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2)
+      << "only the first capture's journal and pictures";
+  EXPECT_TRUE(window.reports.empty());
+}
+
+TEST_F(CaptureSessionTest, ASpoolThatCannotBeMadeEndsTheSessionBeforeAnyFrame) {
+  const TempDir folder;
+  WriteFileText(folder / "taken", "a file where the folder should be");
+  session.SpoolTo(folder / "taken", [](SpoolLease) { ADD_FAILURE() << "no spool to keep"; });
+  StartCapture();
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_FALSE(window.captureTimerOn);
+  EXPECT_TRUE(recording.Empty());
+  EXPECT_TRUE(desktop.grabbedAreas.empty());
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_NE(window.reports[0].find("taken"), std::string::npos) << window.reports[0];
+  EXPECT_NE(window.reports[0].find("Nothing was recorded."), std::string::npos);
+  EXPECT_EQ(window.log.back(), "restore");
 }
 
 TEST_F(CaptureSessionTest, StartStopHotKeyDuringTheCountdownEndsTheSessionBeforeAnyFrame) {
