@@ -5,9 +5,9 @@
   animation and copies the changed blocks of every frame from the tile sheet onto one surface.
 
   Timing: frame k is due when the animation's clock reaches the sum of the durations before it.
-  The clock is the page's monotonic time scaled by the speed; frames are drawn on animation
-  frames, a late frame is skipped to the one due, and nothing runs while the animation is paused,
-  hidden or scrolled out of view.
+  The clock is the page's monotonic time scaled by the speed; the player wakes once when the next
+  frame is due and draws it, a late frame is skipped to the one due, and nothing runs while the
+  animation is paused, hidden or scrolled out of view.
 
   Layout rule of this file: the self-contained page joins its lines, trimmed, without any
   separator. So there are no line comments, every statement ends with a semicolon, and no line
@@ -117,21 +117,6 @@ if (!Tesselink_already_run) {
         return window.performance.now();
       }
       return new Date().getTime();
-    }
-
-    function requestFrame(callback) {
-      if (window.requestAnimationFrame) {
-        return window.requestAnimationFrame(callback);
-      }
-      return setTimeout(callback, 16);
-    }
-
-    function cancelFrame(handle) {
-      if (window.cancelAnimationFrame) {
-        window.cancelAnimationFrame(handle);
-      } else {
-        clearTimeout(handle);
-      }
     }
 
     function prefersReducedMotion() {
@@ -403,13 +388,16 @@ if (!Tesselink_already_run) {
       var refit = function () {
         fitRendering(surface, width);
       };
-      if (window.ResizeObserver) {
-        new window.ResizeObserver(refit).observe(surface);
-      }
       if (window.addEventListener) {
         window.addEventListener('resize', refit, false);
       }
-      refit();
+      /* The observer reports the first size once the page is laid out anyway; asking for it
+         now would lay the page out an extra time before the first frame. */
+      if (window.ResizeObserver) {
+        new window.ResizeObserver(refit).observe(surface);
+      } else {
+        refit();
+      }
     }
 
     function buildTitleOverlay(id) {
@@ -448,6 +436,14 @@ if (!Tesselink_already_run) {
         setPointerCursor(element);
       }
     };
+
+    function setProgressScale(fill, fraction) {
+      var value = 'scaleX(' + fraction + ')';
+      fill.style.transformOrigin = '0 0';
+      fill.style.webkitTransformOrigin = '0 0';
+      fill.style.transform = value;
+      fill.style.webkitTransform = value;
+    }
 
     /* The track's line, centred in its 16 pixels of height (a target large enough to hit). */
     function setThickness(rail, fill, pixels) {
@@ -528,10 +524,13 @@ if (!Tesselink_already_run) {
       rail.style.backgroundColor = TRACK_COLOUR;
       rail.style.pointerEvents = 'none';
 
+      /* The fill spans the track and is scaled to the progress: a transform moves no other box,
+         so the progress costs no layout while the animation plays. */
       fill.id = 'TL_b2_' + id;
       fill.style.position = 'absolute';
       fill.style.left = '0';
-      fill.style.width = '0%';
+      fill.style.width = '100%';
+      setProgressScale(fill, 0);
       fill.style.backgroundColor = FILL_COLOUR;
       fill.style.pointerEvents = 'none';
       setThickness(rail, fill, 4);
@@ -724,13 +723,15 @@ if (!Tesselink_already_run) {
     };
 
     /* The pieces of the tile sheet: the first one is fetched at once (the page asks for it
-       first), the others as soon as it has arrived, all of them in parallel; each is decoded as
-       soon as it arrives, away from the drawing, and kept decoded. `onPiece` is called each time
-       the run of decoded pieces from the first one grows. */
+       first), the others, all of them in parallel, once the first frame is drawn from it, so
+       that they do not compete with it for the network and the decoder; each is decoded as soon
+       as it arrives, away from the drawing, and kept decoded. `onPiece` is called each time the
+       run of decoded pieces from the first one grows. */
     function loadSheet(addresses, onPiece) {
       var sheet = { addresses: addresses, pieces: [], ready: 0 };
       var decoded = [];
       function arrived(i, drawable) {
+        var k;
         sheet.pieces[i] = drawable;
         decoded[i] = true;
         if (i != sheet.ready) {
@@ -740,6 +741,11 @@ if (!Tesselink_already_run) {
           sheet.ready++;
         }
         onPiece();
+        if (i == 0) {
+          for (k = 1; k < addresses.length; k++) {
+            load(k);
+          }
+        }
       }
       function decode(i, image) {
         var done = function () {
@@ -757,19 +763,36 @@ if (!Tesselink_already_run) {
           done();
         }
       }
-      function load(i) {
+      function loadImage(i) {
         var image = new Image();
         image.onload = function () {
-          var k;
           image.onload = null;
-          if (i == 0) {
-            for (k = 1; k < addresses.length; k++) {
-              load(k);
-            }
-          }
           decode(i, image);
         };
         image.src = addresses[i];
+      }
+      /* A picture made from the file's bytes is decoded on one of the browser's own threads,
+         while one made from an image element is decoded on the page's: the pieces after the
+         first are fetched as bytes where the page may (not from a local file), so that decoding
+         them never holds up a frame. The first piece is taken from the image the page preloads. */
+      function load(i) {
+        var address = addresses[i];
+        if (i == 0 || Tesselink_modediv || !window.fetch || !window.createImageBitmap || !/^(https?|data):/i.test(address)) {
+          loadImage(i);
+          return;
+        }
+        window.fetch(address).then(function (response) {
+          if (!response.ok) {
+            throw new Error(address + ': ' + response.status);
+          }
+          return response.blob();
+        }).then(function (bytes) {
+          return window.createImageBitmap(bytes);
+        }).then(function (bitmap) {
+          arrived(i, bitmap);
+        }, function () {
+          loadImage(i);
+        });
       }
       load(0);
       return sheet;
@@ -982,13 +1005,13 @@ if (!Tesselink_already_run) {
       var readyFrames = -1;
       var shown = -1;
       var chapter = -1;
+      var shownFraction = -1;
       var anchorWall = clockNow();
       var anchorMedia = 0;
       var speed = Number(Tesselink_delay[id]) || 1;
       var running = false;
       var inView = true;
       var wake = null;
-      var frameRequest = null;
       var player;
 
       function drawBlock(block) {
@@ -1090,10 +1113,11 @@ if (!Tesselink_already_run) {
         var total = timeline.total;
         var fill = byId('TL_b2_' + id);
         var track = byId('TL_b1_' + id);
-        var width = (Math.floor(100000 * local / total) / 1000) + '%';
+        var fraction = Math.floor(100000 * local / total) / 100000;
         var elapsed = clockText(local);
-        if (fill.style.width != width) {
-          fill.style.width = width;
+        if (fraction !== shownFraction) {
+          shownFraction = fraction;
+          setProgressScale(fill, fraction);
         }
         setText(byId('TL_time_' + id), elapsed + ' / ' + clockText(Math.round(total / 1000) * 1000));
         if (track.getAttribute('aria-valuetext') !== elapsed) {
@@ -1107,34 +1131,22 @@ if (!Tesselink_already_run) {
           clearTimeout(wake);
           wake = null;
         }
-        if (frameRequest !== null) {
-          cancelFrame(frameRequest);
-          frameRequest = null;
-        }
       }
 
       function onWake() {
         wake = null;
-        frameRequest = requestFrame(onFrame);
-      }
-
-      function onFrame() {
-        frameRequest = null;
         refresh();
       }
 
-      /* Sleeps until the next frame is due, or the next whole second of the time display; the
-         last few milliseconds are left to the animation frame that draws it. */
+      /* Sleeps until the next frame is due, or the next whole second of the time display when
+         that comes first, and draws then: one wake for each change on screen, never earlier, so
+         that the browser renders only when the picture or the time changes. What is drawn in the
+         timer shows with the browser's next display frame. */
       function schedule(media) {
         var local = timeline.wrap(media);
         var frame = timeline.frameAt(local);
         var next = Math.min(timeline.starts[frame + 1], (Math.floor(local / 1000) + 1) * 1000);
-        var delay = (next - local) / speed;
-        if (delay > 24) {
-          wake = setTimeout(onWake, delay - 12);
-        } else {
-          frameRequest = requestFrame(onFrame);
-        }
+        wake = setTimeout(onWake, Math.max(1, Math.ceil((next - local) / speed)));
       }
 
       /* Brings everything up to date with the clock: what the clock shows, whether it runs,

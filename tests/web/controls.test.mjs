@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openPage } from './support/browser.mjs';
 import { LAB_STYLE, WEBSITE } from './support/fixtures.mjs';
-import { advance, assertCanvasShows, call, computedStyle, isShown, styleOf, text, waitForPlayer } from './support/page_helpers.mjs';
+import { advance, assertCanvasShows, call, computedStyle, isShown, progressShown, styleOf, text, waitForPlayer } from './support/page_helpers.mjs';
 import { fortyFrames, serveStandalone, timingFrames } from './support/scenes.mjs';
 
 const WITH_OVERLAY = 'AAA1';
@@ -240,7 +240,7 @@ describe('chapters', () => {
     assert.equal(await page.evaluate(() => location.hash), '', 'the link is not followed');
     await assertCanvasShows(page, id, forty.pictures[20], 'frame 20');
     assert.equal(await text(page, `TL_time_${id}`), '0:02 / 0:04');
-    assert.equal(await styleOf(page, `TL_b2_${id}`, 'width'), '50%');
+    assert.ok(Math.abs((await progressShown(page, id)) - 50) < 0.1, 'the progress shows half the animation');
     assert.deepEqual(await highlighted(page, id), expectedFor(20));
     await advance(page, 500);
     await assertCanvasShows(page, id, forty.pictures[20], 'stays while paused');

@@ -11,7 +11,7 @@ import {
   callbacksSince,
   countCallbacks,
   shownFrame,
-  styleOf,
+  progressShown,
   text,
   waitForPlayer,
 } from './support/page_helpers.mjs';
@@ -19,7 +19,8 @@ import { HEIGHT, WIDTH, fortyFrames, serveStandalone, timingFrames } from './sup
 
 const ID = '19540CB';
 const FRAMES = 40;
-// One frame of the display: the player draws on animation frames, which come every 16 ms.
+// One frame of the display: a frame drawn when due reaches the screen with the next display
+// frame, at most 16 ms later.
 const DISPLAY_FRAME = 16;
 
 let browser;
@@ -71,7 +72,7 @@ describe('playing on a canvas', () => {
       assert.equal(await shownFrame(page, ID), (frame - 1) % FRAMES, `frame ${frame - 1} until ${due} ms`);
       await at(due + DISPLAY_FRAME);
       await assertCanvasShows(page, ID, forty.pictures[frame % FRAMES], `frame ${frame % FRAMES} at ${due} ms`);
-      const fill = parseFloat(await styleOf(page, `TL_b2_${ID}`, 'width'));
+      const fill = await progressShown(page, ID);
       const expected = (100 * (due % 4000)) / 4000;
       assert.ok(fill >= expected && fill <= expected + 0.5, `progress ${fill}% at ${due} ms`);
     }
@@ -226,10 +227,12 @@ describe('the clock', () => {
 });
 
 describe('nothing runs while nobody watches', () => {
-  test('paused, hidden or scrolled out of view, the player runs no callback; then it goes on where it stood', async () => {
+  test('playing, the player wakes once for each frame due; paused, hidden or scrolled out of view, it runs no callback; then it goes on where it stood', async () => {
     const { page, context } = await openDemo({ initScript: countCallbacks });
+    await callbacksSince(page);
     await advance(page, 1000);
-    assert.ok((await callbacksSince(page)) > 0, 'playing runs callbacks');
+    const wakes = await callbacksSince(page);
+    assert.ok(wakes >= 10 && wakes <= 11, `playing wakes once for each of the 10 frames due in a second, not ${wakes} times`);
     const stillFor = async (why) => {
       const frame = await shownFrame(page, ID);
       await callbacksSince(page);

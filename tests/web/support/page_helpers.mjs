@@ -74,6 +74,14 @@ export const isShown = (page, elementId) =>
   }, elementId);
 export const styleOf = (page, elementId, property) =>
   page.evaluate(([e, p]) => document.getElementById(e).style[p], [elementId, property]);
+// How much of the seek track the progress fill covers, in percent, as drawn on the page (to a
+// ten-thousandth of a percent: the boxes' sizes carry rounding of their own).
+export const progressShown = (page, id) =>
+  page.evaluate((a) => {
+    const fill = document.getElementById(`TL_b2_${a}`).getBoundingClientRect();
+    const track = document.getElementById(`TL_b1_${a}`).getBoundingClientRect();
+    return Math.round((1e6 * fill.width) / track.width) / 1e4;
+  }, id);
 export const computedStyle = (page, elementId, property) =>
   page.evaluate(([e, p]) => getComputedStyle(document.getElementById(e))[p], [elementId, property]);
 
