@@ -65,7 +65,11 @@ void CountdownNotice::ShowNotice(const std::string& title, const std::string& te
   QString lines = QString::fromStdString(text);
   lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   Text->setText(lines.trimmed());
-  adjustSize();
+  // A wrapped line makes the text taller at the notice's fixed width; adjustSize() alone would
+  // keep the height of one line for it and cut the last words off.
+  layout()->activate();
+  resize(width(), layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                : sizeHint().height());
   if (!topLeft) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

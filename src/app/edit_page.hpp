@@ -69,6 +69,8 @@ class EditPage : public QWidget, public FrameCommands, private EditorView {
   // Starts the delayed strip build (800 ms), which selects the session's StripSelection().
   void RequestStrip() override;
   bool StripRequested() const { return Timer2->isActive(); }
+  // Builds a requested strip now instead of when the delay ends.
+  void BuildRequestedStripNow();
   // Builds the thumbnail strip and shows the frame `selection`. The thumbnails are made on
   // worker threads and appear as they come; an undecodable picture ends the strip at its frame
   // and is reported once the strip is shown.

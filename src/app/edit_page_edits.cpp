@@ -54,7 +54,7 @@ class WindowAsleep : public QObject {
 }  // namespace
 
 void EditPage::Handle(const std::function<void()>& handler) {
-  ReportFailures(dialogs_, state_.AppTitle, handler);
+  ReportFailures(dialogs_, state_.Caption, handler);
 }
 
 void EditPage::Push(const QString& text, std::function<void()> edit) {
@@ -168,9 +168,9 @@ void EditPage::EditPictureWithClick() {
                                         &WindowAsleep::KeepPainted);
   } catch (const ExternalEditError& e) {
     if (e.Unchanged()) {
-      dialogs_.Tell(Notice{e.what(), state_.AppTitle, Severity::kInformation});
+      dialogs_.Tell(Notice{e.what(), state_.Caption, Severity::kInformation});
     } else {
-      dialogs_.ShowError(state_.AppTitle, e.what());
+      dialogs_.ShowError(state_.Caption, e.what());
     }
     return;
   }

@@ -91,6 +91,10 @@ void EditPage::RequestStrip() {
   Timer2->start();
 }
 
+void EditPage::BuildRequestedStripNow() {
+  if (Timer2->isActive()) Timer2Timer();
+}
+
 void EditPage::Timer2Timer() {
   Timer2->stop();
   CreerVignettes(session_.StripSelection());
@@ -180,7 +184,7 @@ void EditPage::FinishStrip() {
   StripContent->Refresh();
   if (strip_.Failure() && !failureReported_) {
     failureReported_ = true;
-    dialogs_.ShowError(state_.AppTitle, strip_.Failure()->message);
+    dialogs_.ShowError(state_.Caption, strip_.Failure()->message);
   }
 }
 
@@ -210,6 +214,10 @@ void EditPage::FitWindowToFrames() {
   in.previousWidth = BtnLeft->width();
   in.nextWidth = BtnRight->width();
   in.heightAroundView = form->height() - ScrollBox2->viewport()->height();
+  if (FitFillsScreen(in) && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    form->showMaximized();
+    return;
+  }
   const QRect fit = QRectOf(FitWindow(in)).translated(desktop.topLeft());
   // The place is the window's with its frame, as the task bar allowance assumes; the size is
   // its inside.

@@ -117,7 +117,7 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
   ProgressBar1 = Panel1->ProgressBar1;
   BitBtn1->setIcon(ImageList1[0]);
   connect(BitBtn1, &QPushButton::clicked, this,
-          [this] { ReportFailures(dialogs_, state_.AppTitle, [this] { BitBtn1Click(); }); });
+          [this] { ReportFailures(dialogs_, state_.Caption, [this] { BitBtn1Click(); }); });
 
   // The picture area, with the settings over it while idle.
   auto* pictureArea = MakeChild<QWidget>(this);
@@ -146,7 +146,7 @@ GeneratePage::GeneratePage(RecordingState& state, Dialogs& dialogs, QWidget* par
   Label18 = MakeChild<QLabel>(Panel7, QString::fromStdString(SpeedLabelText(TrackBar2->value())));
   Label18->setMinimumWidth(40);
   connect(TrackBar2, &QSlider::valueChanged, this,
-          [this] { ReportFailures(dialogs_, state_.AppTitle, [this] { TrackBar2Change(); }); });
+          [this] { ReportFailures(dialogs_, state_.Caption, [this] { TrackBar2Change(); }); });
   Label5 = MakeChild<QLabel>(Panel7, QStringLiteral("Mouse cursor smoothing:"));
   TrackBar1 = TrackBar(Panel7, 10, kDefaultSmoothing);
   LabelSheetFormat = MakeChild<QLabel>(Panel7, QStringLiteral("Tile sheet:"));
@@ -354,7 +354,7 @@ void GeneratePage::FinishRun(const GenerationOutcome& outcome) {
     }
   }
   EndOfRun();
-  if (error) dialogs_.ShowError(state_.AppTitle, *error);
+  if (error) dialogs_.ShowError(state_.Caption, *error);
 }
 
 void GeneratePage::EndOfRun() {

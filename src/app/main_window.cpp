@@ -83,7 +83,7 @@ TForm1::TForm1(Dialogs& dialogs, const StartOptions& options) : dialogs_(dialogs
   });
   winId();
   windowHandle()->installEventFilter(keyPreview_);
-  ReportFailures(dialogs_, State.AppTitle, [&] { FormCreate(options); });
+  ReportFailures(dialogs_, State.Caption, [&] { FormCreate(options); });
 }
 
 TForm1::~TForm1() {
@@ -129,10 +129,10 @@ void TForm1::BuildWindow() {
 void TForm1::ConnectHandlers() {
   // A handler that fails is reported in the standard error box.
   const auto handle = [this](auto handler) {
-    return [this, handler] { ReportFailures(dialogs_, State.AppTitle, handler); };
+    return [this, handler] { ReportFailures(dialogs_, State.Caption, handler); };
   };
   Panel2->PageButtonClicked = [this](QPushButton* page) {
-    ReportFailures(dialogs_, State.AppTitle, [this, page] { BitBtn3Click(page); });
+    ReportFailures(dialogs_, State.Caption, [this, page] { BitBtn3Click(page); });
   };
   Panel2->ExitClicked = handle([this] { BitBtn8Click(); });
   Panel2->OpenProjectClicked = handle([this] { OpenProjectClick(); });
@@ -146,7 +146,7 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate(const StartOptions& options) {
   State.AppTitle = ApplicationTitle(options.executable.string());
-  setWindowTitle(QString::fromStdString(State.AppTitle));
+  setWindowTitle(QString::fromStdString(State.Caption));
   State.Frames.SetModified(false);
   PageControl1->setCurrentIndex(static_cast<int>(WindowPage::kCapture));
   State.ProgramFolder = options.executable.parent_path();
@@ -185,7 +185,7 @@ void TForm1::FormCreate(const StartOptions& options) {
     State.WorkFolder.clear();
   }
   projects_.emplace(State.Frames, dialogs_, *projectWindow_, *projectWindow_,
-                    ProjectCommandSettings{State.AppTitle, &*folders_, &State.Spool});
+                    ProjectCommandSettings{State.Caption, &*folders_, &State.Spool});
   TabOpenSave->SetHeading(QStringLiteral("Welcome to Tesselink"));
 }
 
@@ -212,7 +212,7 @@ EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
   const EditorShortcut shortcut =
       EditorShortcutFor(shown, TabEdit->EditorFieldHasFocus(), ShortcutKeyOf(qtKey, modifiers));
   // A frame command that fails is reported; the key still goes on to the focused control.
-  ReportFailures(dialogs_, State.AppTitle, [&] {
+  ReportFailures(dialogs_, State.Caption, [&] {
     switch (shortcut) {
       case EditorShortcut::kNextFrame:
         frameCommands_->BtnRightClick();
@@ -252,8 +252,8 @@ void TForm1::SaveProjectClick() {
 
 void TForm1::OfferInterruptedRecordings() {
   if (spoolFolder_.empty()) return;
-  ReportFailures(dialogs_, State.AppTitle, [this] {
-    if (!OfferRecoveryInWindow(spoolFolder_, dialogs_, State.AppTitle, State.Frames, State.Spool,
+  ReportFailures(dialogs_, State.Caption, [this] {
+    if (!OfferRecoveryInWindow(spoolFolder_, dialogs_, State.Caption, State.Frames, State.Spool,
                                RecordingResetHooks())) {
       return;
     }
@@ -269,13 +269,13 @@ void TForm1::BitBtn2Click() {
   }
   dialogs_.Tell(
       {captureUnavailable_.empty() ? "Screen capture is not available here." : captureUnavailable_,
-       State.AppTitle, Severity::kWarning, false});
+       State.Caption, Severity::kWarning, false});
 }
 
 bool TForm1::HotkeyWindowProc(int id) {
   if (!capture_) return false;
   bool served = false;
-  ReportFailures(dialogs_, State.AppTitle, [&] { served = capture_->Session().HotKeyPressed(id); });
+  ReportFailures(dialogs_, State.Caption, [&] { served = capture_->Session().HotKeyPressed(id); });
   return served;
 }
 
@@ -309,6 +309,10 @@ void TForm1::ShowPage(WindowPage page) {
   BitBtn3Click(Panel2->PageButton(static_cast<int>(page)));
 }
 
+void TForm1::BuildRequestedStripNow() {
+  TabEdit->BuildRequestedStripNow();
+}
+
 WindowPage TForm1::ShownPage() const {
   return static_cast<WindowPage>(PageControl1->currentIndex());
 }
@@ -332,12 +336,12 @@ void TForm1::HideProjectProgress() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   bool mayClose = false;
-  ReportFailures(dialogs_, State.AppTitle, [&] { mayClose = FormCloseQuery(); });
+  ReportFailures(dialogs_, State.Caption, [&] { mayClose = FormCloseQuery(); });
   if (!mayClose) {
     event->ignore();
     return;
   }
-  ReportFailures(dialogs_, State.AppTitle, [&] { FormClose(); });
+  ReportFailures(dialogs_, State.Caption, [&] { FormClose(); });
   event->accept();
 }
 
@@ -345,13 +349,13 @@ void TForm1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (!capture_) return;
   if (event->type() == QEvent::WindowStateChange) {
-    ReportFailures(dialogs_, State.AppTitle,
+    ReportFailures(dialogs_, State.Caption,
                    [this] { capture_->Session().WindowStateChanged(isMinimized()); });
   } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
     // A Wayland compositor tells a program neither that its window was minimised nor that it
     // came back: the window only becomes active again. (A minimised window is never active, so
     // on X11 this is the restore that the state change reports too.)
-    ReportFailures(dialogs_, State.AppTitle,
+    ReportFailures(dialogs_, State.Caption,
                    [this] { capture_->Session().WindowStateChanged(false); });
   }
 }

@@ -95,6 +95,7 @@ class TForm1 : public QWidget, public WindowCommands {
   void EnableRecordingCommands() override;
   void ShowPage(WindowPage page) override;
   WindowPage ShownPage() const override;
+  void BuildRequestedStripNow() override;
   // The progress panel during project compression and decompression.
   void ShowProjectProgress(std::uint64_t position, std::uint64_t maximum) override;
   void HideProjectProgress() override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/file_folders.hpp"
+#include "editor/project_commands.hpp"
 #include "editor/recording_spool.hpp"
 #include "model/recording.hpp"
 
@@ -17,9 +18,12 @@ struct RecordingState {
   // The spool that the frames of a capture or a recovery live in, until they are saved or
   // discarded.
   RecordingSpool Spool;
-  // The executable's name without folder and extension: the window caption, the working
-  // folder's name and the caption of most messages.
+  // The executable's name without folder and extension: the working folder's name and the
+  // application title written into generated animations.
   std::string AppTitle;
+  // The program's name as people read it: the caption of the window, of the countdown notice
+  // and of messages, whatever the executable is called.
+  std::string Caption = kProductCaption;
   // The folder of the executable.
   std::filesystem::path ProgramFolder;
   // Where each kind of file dialog starts; the main window's, set at start-up.

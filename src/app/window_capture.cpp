@@ -61,7 +61,7 @@ void WindowCapture::RunTick(Tick&& tick) {
     tick();
   } catch (const std::exception& e) {
     reportingTickFailure_ = true;
-    dialogs_.ShowError(window_.state.AppTitle, e.what());
+    dialogs_.ShowError(window_.state.Caption, e.what());
     reportingTickFailure_ = false;
   }
 }
@@ -89,7 +89,7 @@ bool WindowCapture::CapturePageShown() const {
 }
 
 std::string WindowCapture::AppTitle() const {
-  return window_.state.AppTitle;
+  return window_.state.Caption;
 }
 
 bool WindowCapture::MaybeSaveProject() {
@@ -129,6 +129,9 @@ void WindowCapture::ShowNotice(const std::string& title, const std::string& text
 
 void WindowCapture::HideNotice() {
   PopupNotifier1.hide();
+  // The desktop takes the notice away before the session reads its picture serial: a picture
+  // that comes after that no longer shows it.
+  QGuiApplication::sync();
 }
 
 void WindowCapture::StartCountdownTimer(int intervalMilliseconds) {
@@ -155,6 +158,7 @@ void WindowCapture::SetModified() {
 
 void WindowCapture::ShowEditPage() {
   window_.commands.ShowPage(WindowPage::kEdit);
+  window_.commands.BuildRequestedStripNow();
 }
 
 void WindowCapture::WaitForDesktop() {
@@ -164,7 +168,7 @@ void WindowCapture::WaitForDesktop() {
 }
 
 void WindowCapture::ReportToUser(const std::string& text) {
-  dialogs_.Tell(Notice{text, window_.state.AppTitle});
+  dialogs_.Tell(Notice{text, window_.state.Caption});
 }
 
 }  // namespace tesselink

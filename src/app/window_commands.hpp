@@ -23,6 +23,10 @@ class WindowCommands {
   virtual void ShowPage(WindowPage page) = 0;
   // The page on view.
   virtual WindowPage ShownPage() const = 0;
+  // Builds a thumbnail strip that showing the Edit page requested at once, rather than after
+  // the page's usual delay: a window coming back from a capture shows its frames when it
+  // appears, not an empty page that fills in a moment later.
+  virtual void BuildRequestedStripNow() = 0;
   // The progress panel that stands in for the top bar while a project file is compressed or
   // decompressed, and the top bar back.
   virtual void ShowProjectProgress(std::uint64_t position, std::uint64_t maximum) = 0;

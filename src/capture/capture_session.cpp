@@ -1,5 +1,6 @@
 #include "capture/capture_session.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "capture/desktop_limits.hpp"
@@ -10,6 +11,10 @@ namespace {
 
 constexpr int kCountdownSeconds = 5;
 constexpr int kCountdownTickMilliseconds = 1000;
+// How long the first frame waits for the desktop's first picture without the countdown notice.
+// The compositor sends one soon after the notice goes; a desktop that sends none in this time
+// shows the screen as it was before the notice.
+constexpr int kFreshPictureWaitMilliseconds = 1000;
 
 std::string AsSentence(std::string text) {
   if (!text.empty() && text.back() != '.') text += '.';
@@ -68,9 +73,13 @@ void CaptureSession::SituationChanged() {
   const HotKeySituation situation = Situation();
   keys_.Follow(situation);
   // Behind a dialog every key is let go; what the page says holds for when it closes.
+  // Where no key works whichever window is active, there is no key to speak of: the page's
+  // note on the desktop says how to stop instead.
   if (!situation.ownDialogOpen) {
     window_.ShowStartStopKeyHint(
-        StartStopKeyHint(window_.Settings().startStopKey, keys_.StartStopKeyRefused()));
+        desktop_.Capabilities().globalHotKeys
+            ? StartStopKeyHint(window_.Settings().startStopKey, keys_.StartStopKeyRefused())
+            : std::string());
   }
 }
 
@@ -121,6 +130,7 @@ void CaptureSession::WindowStateChanged(bool minimised) {
 
 void CaptureSession::CaptureTick() {
   if (state_ != CaptureState::kCapturingTimed || EndedByDesktop()) return;
+  if (WaitingForPictureWithoutNotice()) return;
   Grab(GrabTrigger::kCaptureTimer);
 }
 
@@ -134,6 +144,18 @@ void CaptureSession::Grab(GrabTrigger trigger) {
     StopSession();
     window_.ReportToUser(AsSentence(e.what()) + " The frames taken until then are kept.");
   }
+}
+
+bool CaptureSession::WaitingForPictureWithoutNotice() {
+  if (!serialWithNotice_) return false;
+  const int interval = std::max(1, window_.Settings().intervalMilliseconds);
+  const int ticksAllowed = std::max(1, kFreshPictureWaitMilliseconds / interval);
+  if (desktop_.PictureSerial() == serialWithNotice_ && ticksWaitedForFreshPicture_ < ticksAllowed) {
+    ++ticksWaitedForFreshPicture_;
+    return true;
+  }
+  serialWithNotice_.reset();
+  return false;
 }
 
 void CaptureSession::StartSession() {
@@ -209,6 +231,8 @@ void CaptureSession::CountdownTick() {
   }
   window_.StopTimers();
   window_.HideNotice();
+  serialWithNotice_ = desktop_.PictureSerial();
+  ticksWaitedForFreshPicture_ = 0;
   BeginCapturing();
 }
 

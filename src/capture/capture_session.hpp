@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -194,6 +195,8 @@ class CaptureSession {
   // The capture's spool goes to the keeper once its pictures are all written.
   void HandOverSpool();
   void SetState(CaptureState state);
+  // Whether this tick must wait for a picture that no longer shows the countdown notice.
+  bool WaitingForPictureWithoutNotice();
 
   CaptureWindow& window_;
   DesktopServices& desktop_;
@@ -208,6 +211,11 @@ class CaptureSession {
   std::filesystem::path spoolFolder_;
   SpoolKeeper keepSpool_;
   std::unique_ptr<CaptureSpool> spool_;
+  // On a desktop that sends pictures only when they change (PictureSerial): the serial when the
+  // countdown notice was hidden. Until a later picture comes, the latest one may still show the
+  // notice, so the timer's ticks take no frame, for at most kFreshPictureWaitMilliseconds.
+  std::optional<std::uint64_t> serialWithNotice_;
+  int ticksWaitedForFreshPicture_ = 0;
 };
 
 // The countdown notice's text for n seconds left; `howToStop` is its last line

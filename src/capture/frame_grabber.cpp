@@ -128,7 +128,7 @@ bool FrameGrabber::PictureUnchanged(const std::optional<std::uint64_t>& serial, 
 
 void FrameGrabber::RepeatPicture(Recording& frames, std::size_t frame, std::size_t source) {
   if (!frames[source].Im.empty()) {
-    frames.ReplacePicture(frame, frames[source].Im);
+    frames.SetCapturedPicture(frame, frames[source].Im);
   } else {
     pendingRepeats_.emplace_back(frame, source);
   }
@@ -167,7 +167,7 @@ void FrameGrabber::StorePictures(Recording& frames, std::vector<EncodedFrame> en
     if (std::find(failed.begin(), failed.end(), source) != failed.end()) return true;
     if (frame >= frames.Count() || source >= frames.Count()) return true;
     if (frames[source].Im.empty()) return false;
-    frames.ReplacePicture(frame, frames[source].Im);
+    frames.SetCapturedPicture(frame, frames[source].Im);
     return true;
   });
   if (firstError) std::rethrow_exception(firstError);

@@ -68,6 +68,11 @@ int ScrollToShow(std::size_t index, int position, int page) {
   return position;
 }
 
+bool FitFillsScreen(const WindowFitInput& in) {
+  const Rect fit = FitWindow(in);
+  return fit.Width() >= in.screenWidth || fit.Height() >= in.screenHeight - kTaskBarAllowance;
+}
+
 Rect FitWindow(const WindowFitInput& in) {
   const bool picture = in.pictureWidth > 0 && in.pictureHeight > 0;
   const int neededWidth =

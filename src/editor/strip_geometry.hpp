@@ -66,5 +66,9 @@ struct WindowFitInput {
   int heightAroundView = 0;
 };
 Rect FitWindow(const WindowFitInput& input);
+// Whether the frame needs all the screen FitWindow may give: a desktop that places windows
+// itself (Wayland) would leave so large a window where it was, reaching past the screen's
+// edges, so there it is maximised instead.
+bool FitFillsScreen(const WindowFitInput& input);
 
 }  // namespace tesselink

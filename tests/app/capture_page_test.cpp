@@ -130,9 +130,15 @@ TEST_F(CapturePageTest, TimedCaptureRunsMinimisedAndEndsOnTheEditPageByHotKey) {
   EXPECT_FALSE(capture().Timer1.isActive());
   EXPECT_FALSE(capture().Timer3.isActive());
   EXPECT_FALSE(form().isMinimized());
-  EXPECT_EQ(form().windowTitle(), "tesselink");
+  EXPECT_EQ(form().windowTitle(), "Tesselink");
   EXPECT_EQ(QApplication::windowIcon().cacheKey(), capture().SavedAppIcon().cacheKey());
   EXPECT_EQ(form().PageControl1->currentWidget(), form().TabEdit);
+  // The window comes back with the frames on view, not with an empty page that fills in later:
+  // the first frame is shown and the strip under way before any event is handled.
+  EXPECT_FALSE(form().TabEdit->StripRequested());
+  EXPECT_EQ(form().Session().SelectedFrame(), 0);
+  EXPECT_FALSE(Find<QLabel>(form().TabEdit, "Im1")->pixmap().isNull());
+  EXPECT_TRUE(Find<QFrame>(form().TabEdit, "PanGauche")->isVisibleTo(form().TabEdit));
   EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn4")->isEnabled());
   EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn5")->isEnabled());
   EXPECT_TRUE(Find<QPushButton>(form().Panel2, "BitBtn14")->isEnabled());
@@ -289,7 +295,7 @@ TEST_F(DemoCapturePageTest, CountdownNoticeSaysHowToStopAndSitsAtTheWindowsCorne
   duringCountdown = [&](int second) {
     CountdownNotice& notice = capture().PopupNotifier1;
     if (second != 3) return;
-    EXPECT_EQ(notice.Title->text(), "tesselink");
+    EXPECT_EQ(notice.Title->text(), "Tesselink");
     EXPECT_EQ(notice.Text->text(),
               "Starting capture in\n3 seconds...\n\nPress F4 to stop capture.");
     EXPECT_EQ(notice.pos(), form().pos());
@@ -302,6 +308,24 @@ TEST_F(DemoCapturePageTest, CountdownNoticeSaysHowToStopAndSitsAtTheWindowsCorne
   StartWithTheButton();
   EXPECT_EQ(countdownSeconds, 3);
   EXPECT_FALSE(capture().PopupNotifier1.isVisible());
+}
+
+// Where no key stops a capture, the way to stop is a long sentence: the notice grows to show
+// all of it, the last words included.
+TEST_F(CapturePageTest, TheCountdownNoticeShowsAWrappedWayToStopWhole) {
+  CountdownNotice& notice = capture().PopupNotifier1;
+  notice.ShowNotice("Tesselink", "\rStarting capture in\r5 seconds...\r\rPress F4 to stop capture.",
+                    QPoint(0, 0));
+  const int oneLine = notice.height();
+  notice.ShowNotice("Tesselink",
+                    "\rStarting capture in\r5 seconds...\r\rTo stop capture, bring this window "
+                    "back or stop the screen sharing from the desktop's own indicator.",
+                    QPoint(0, 0));
+  EXPECT_GT(notice.height(), oneLine);
+  EXPECT_GE(notice.Text->height(), notice.Text->heightForWidth(notice.Text->width()))
+      << "the text is cut off";
+  EXPECT_LE(notice.Text->geometry().bottom(), notice.rect().bottom());
+  notice.hide();
 }
 
 }  // namespace

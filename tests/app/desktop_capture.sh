@@ -62,8 +62,8 @@ wait_for 20 visible_window '^key-target$' || fail "the key-reading terminal did 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
-wait_for 30 visible_window '^tesselink$' || fail "the window did not appear"
-window=$(visible_window '^tesselink$')
+wait_for 30 visible_window "$program_title" || fail "the window did not appear"
+window=$(visible_window "$program_title")
 sleep 0.5
 shot capture-1-page
 
@@ -105,8 +105,8 @@ sleep 0.6
 
 # The start/stop hotkey ends it: the window is back on the Edit page.
 xdotool key Escape
-wait_for 20 visible_window '^tesselink$' || fail "the window did not come back"
-window=$(visible_window '^tesselink$')
+wait_for 20 visible_window "$program_title" || fail "the window did not come back"
+window=$(visible_window "$program_title")
 sleep 1.5
 shot capture-4-edit-page
 
@@ -133,9 +133,9 @@ xdotool key ctrl+a
 xdotool type --delay 2 "$work/captured.tln"
 xdotool key Return
 wait_for 60 test -s "$work/captured.tln" || fail "the project was not saved"
-wait_for 20 windows_named '^tesselink$' -ge 2 || fail "no message after saving"
+wait_for 20 windows_named "$program_title" -ge 2 || fail "no message after saving"
 xdotool key Return
-wait_for 20 windows_named '^tesselink$' -eq 1 || fail "the message did not close"
+wait_for 20 windows_named "$program_title" -eq 1 || fail "the message did not close"
 "$cli" unpack "$work/captured.tln" -o "$work/frames" >/dev/null
 
 python3 - "$work/frames" "$frame_x" "$frame_y" "$frame_w" "$frame_h" <<'PY' || fail "the frames are not the terminal's"
@@ -186,8 +186,8 @@ spools="$HOME/.local/state/tesselink/recordings"
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
-wait_for 30 visible_window '^tesselink$' || fail "the window did not appear again"
-window=$(visible_window '^tesselink$')
+wait_for 30 visible_window "$program_title" || fail "the window did not appear again"
+window=$(visible_window "$program_title")
 xdotool windowactivate --sync "$window"
 xdotool mousemove --window "$window" 340 492
 sleep 0.2
@@ -213,17 +213,17 @@ XDG_STATE_HOME="$work/copy" "$cli" recover "$id" -o "$work/expected" >/dev/null 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
-wait_for 30 windows_named '^tesselink$' -ge 2 || fail "no question about the interrupted recording"
+wait_for 30 windows_named "$program_title" -ge 2 || fail "no question about the interrupted recording"
 sleep 0.5
 shot capture-6-recovery-question
-# The question is the smaller of the two windows called tesselink; Return is its Recover.
-question=$(for w in $(xdotool search --onlyvisible --name '^tesselink$'); do
+# The question is the smaller of the two windows with the program's title; Return is its Recover.
+question=$(for w in $(xdotool search --onlyvisible --name "$program_title"); do
   echo "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') $w"
 done | sort -n | head -1 | cut -d' ' -f2)
 xdotool windowactivate --sync "$question"
 xdotool key Return
-wait_for 20 windows_named '^tesselink$' -eq 1 || fail "the question did not close"
-window=$(visible_window '^tesselink$')
+wait_for 20 windows_named "$program_title" -eq 1 || fail "the question did not close"
+window=$(visible_window "$program_title")
 sleep 1
 shot capture-7-recovered-edit-page
 [ -f "${journals[0]}" ] || fail "the recovered recording's spool went before it was saved"
@@ -233,9 +233,9 @@ xdotool mousemove --window "$window" 86 39
 sleep 0.2
 xdotool click 1
 answer_file_dialog 'Save project file as...' "$work/recovered.tln"
-wait_for 20 windows_named '^tesselink$' -ge 2 || fail "no message after saving the recovered recording"
+wait_for 20 windows_named "$program_title" -ge 2 || fail "no message after saving the recovered recording"
 xdotool key Return
-wait_for 20 windows_named '^tesselink$' -eq 1 || fail "the message did not close"
+wait_for 20 windows_named "$program_title" -eq 1 || fail "the message did not close"
 [ -z "$(ls -A "$spools")" ] || fail "the saved recording kept its spool: $(ls "$spools")"
 "$cli" unpack "$work/recovered.tln" -o "$work/recovered" >/dev/null
 python3 - "$work/expected" "$work/recovered" <<'PY' || fail "the recovered recording is not the spool's"

@@ -106,8 +106,8 @@ mkdir -p "$work/out"
 # -demo keeps the window at its size, so that the controls stay where this script clicks.
 "$app" -demo >"$work/app.log" 2>&1 &
 pids+=($!)
-wait_for 30 visible_window '^tesselink$' || fail "the window did not appear"
-window=$(visible_window '^tesselink$')
+wait_for 30 visible_window "$program_title" || fail "the window did not appear"
+window=$(visible_window "$program_title")
 sleep 0.5
 # Where the frame picture's top-left corner is in the window, and the strip's thumbnails.
 view_x=237
@@ -205,11 +205,11 @@ wait_for 20 no_visible_window '^Batch tiles editor$' || fail "Escape did not clo
 click 86 39
 answer_file_dialog "Save project file as..." "$work/edited.tln"
 wait_for 60 test -s "$work/edited.tln" || fail "the project was not saved"
-wait_for 20 test "$(xdotool search --onlyvisible --name '^tesselink$' | wc -l)" -ge 2 ||
+wait_for 20 test "$(xdotool search --onlyvisible --name "$program_title" | wc -l)" -ge 2 ||
   fail "no message after saving"
 sleep 0.3
 xdotool key Return
-wait_for 20 test "$(xdotool search --onlyvisible --name '^tesselink$' | wc -l)" -eq 1 ||
+wait_for 20 test "$(xdotool search --onlyvisible --name "$program_title" | wc -l)" -eq 1 ||
   fail "the message did not close"
 
 # Generate the animation from the Generate page; the page opens in the browser.

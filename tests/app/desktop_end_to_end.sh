@@ -58,8 +58,8 @@ mkdir -p "$work/out"
 "$app" -demo >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
-wait_for 30 visible_window '^tesselink$' || fail "the window did not appear"
-window=$(visible_window '^tesselink$')
+wait_for 30 visible_window "$program_title" || fail "the window did not appear"
+window=$(visible_window "$program_title")
 sleep 0.5
 shot 1-capture-page
 
@@ -92,11 +92,11 @@ shot 5-edit-page
 click 86 39
 answer_file_dialog "Save project file as..." "$work/renamed.tln"
 wait_for 60 test -s "$work/renamed.tln" || fail "the project was not saved"
-wait_for 20 windows_named '^tesselink$' -ge 2 || fail "no message after saving"
+wait_for 20 windows_named "$program_title" -ge 2 || fail "no message after saving"
 sleep 0.3
 shot 6-saved-message
 xdotool key Return
-wait_for 20 windows_named '^tesselink$' -eq 1 || fail "the message did not close"
+wait_for 20 windows_named "$program_title" -eq 1 || fail "the message did not close"
 "$cli" info "$work/renamed.tln" | grep -q 'Frames: 16' || fail "the saved project is not whole"
 
 # Quit with "Exit": nothing is unsaved, so no question; the working folder goes.

@@ -31,6 +31,8 @@ wait_for() {
   done
 }
 
+# The caption of the program's window and of its messages: its name, however it is written.
+program_title='^[Tt]esselink$'
 visible_window() { xdotool search --onlyvisible --name "$1" | head -1 | grep .; }
 no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 # windows_named NAME TEST N: the number of visible windows called NAME passes `test ... TEST N`.

@@ -184,6 +184,31 @@ TEST_F(EditPageTest, StripShowsEveryFrameAndTheFirstFrameWithItsCursorAndSetting
       << "numbered from 1, at the time it appears";
 }
 
+// What a person sees, painted offscreen as on a screen: every thumbnail shows its frame, and the
+// frame view shows the selected frame's picture, another one after another selection.
+TEST_F(EditPageTest, ThePagePaintsTheThumbnailsAndTheSelectedFrame) {
+  const QColor colours[] = {QColor(200, 30, 30), QColor(30, 160, 40), QColor(40, 60, 210)};
+  Recording recording;
+  for (const QColor& c : colours) {
+    recording.Append(
+        PlainFrame(Opaque(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                          static_cast<std::uint8_t>(c.blue()))));
+  }
+  OpenAndEdit(recording);
+  const EditControls p = controls();
+  for (int frame : {2, 0, 1}) {
+    session().Select(frame);
+    const QImage painted = page().grab().toImage();
+    // The middle of the picture, away from the cursor at its top left.
+    const QPoint middle = p.Im1->mapTo(&page(), p.Im1->rect().center());
+    EXPECT_EQ(painted.pixelColor(middle), colours[frame]) << "frame view, frame " << frame;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(painted.pixelColor(p.StripContent->mapTo(&page(), Thumbnail(i))), colours[i])
+          << "thumbnail " << i << " with frame " << frame << " selected";
+    }
+  }
+}
+
 TEST_F(EditPageTest, ArrowsMoveBetweenFramesAndStopAtTheEnds) {
   OpenAndEdit(MovingBandRecording(3));
   form().activateWindow();

@@ -174,7 +174,7 @@ TEST_F(GeneratePageTest, FailureGoesToTheErrorBox) {
   QTest::mouseClick(Find<QPushButton>(&Page(), "BitBtn1"), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Idle(); }));
   ASSERT_EQ(dialogs.errors.size(), 1u);
-  EXPECT_EQ(dialogs.errors[0].first, "tesselink");
+  EXPECT_EQ(dialogs.errors[0].first, "Tesselink");
   EXPECT_NE(dialogs.errors[0].second.find("missing folder"), std::string::npos)
       << dialogs.errors[0].second;
   EXPECT_TRUE(dialogs.openedDocuments.empty());

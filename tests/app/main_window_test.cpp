@@ -32,7 +32,7 @@ std::string RecordingCommands(TForm1& form) {
 
 TEST_F(MainWindowTest, StartsOnTheCapturePageWithTheDefaults) {
   TForm1& f = form();
-  EXPECT_EQ(f.windowTitle(), "tesselink");
+  EXPECT_EQ(f.windowTitle(), "Tesselink");
   EXPECT_EQ(f.State.AppTitle, "tesselink");
   EXPECT_EQ(f.State.ProgramFolder, ProgramFolder());
   EXPECT_EQ(f.size(), QSize(680, 536));
@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, ArrowsAndDeleteActOnFramesOnlyOnTheEditPageOutsideItsFiel
                                                          "delete", "undo", "redo"}));
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0],
-            (std::pair<std::string, std::string>{"tesselink", "deleting failed"}));
+            (std::pair<std::string, std::string>{"Tesselink", "deleting failed"}));
 
   // With one of the four fields focused the keys are the field's own.
   QFrame* panel = Find<QFrame>(f.TabEdit, "PanGauche");
@@ -373,7 +373,7 @@ TEST_F(MainWindowTest, StartCaptureWithoutADesktopSaysWhyAndAsksNothing) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_NE(dialogs.messages[0].text.find("\"offscreen\" platform"), std::string::npos)
       << dialogs.messages[0].text;
-  EXPECT_EQ(dialogs.messages[0].caption, "tesselink");
+  EXPECT_EQ(dialogs.messages[0].caption, "Tesselink");
   EXPECT_TRUE(dialogs.questions.empty());
   EXPECT_EQ(f.State.Frames.Count(), 1u);
   EXPECT_FALSE(f.HotkeyWindowProc(36));

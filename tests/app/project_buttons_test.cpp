@@ -69,7 +69,7 @@ TEST_F(ProjectButtonsTest, SaveWritesTheProjectAndSaysSo) {
 
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "\"renamed.tln\" has been successfully saved!");
-  EXPECT_EQ(dialogs.messages[0].caption, "tesselink");
+  EXPECT_EQ(dialogs.messages[0].caption, "Tesselink");
   EXPECT_EQ(dialogs.messages[0].severity, Severity::kInformation);
   EXPECT_FALSE(f.State.Frames.Modified());
   EXPECT_EQ(OpenProjectFile(target).Count(), 3u);
@@ -108,7 +108,7 @@ TEST_F(ProjectButtonsTest, DamagedOrUnreadableFilesAreReportedAndChangeNothing) 
   EXPECT_EQ(dialogs.messages[0].text.rfind("Sorry, an error occurred during project import:\r", 0),
             0u)
       << dialogs.messages[0].text;
-  EXPECT_EQ(dialogs.messages[0].caption, "tesselink");
+  EXPECT_EQ(dialogs.messages[0].caption, "Tesselink");
   EXPECT_EQ(f.State.Frames.Count(), 2u);
   EXPECT_EQ(Find<QLineEdit>(f.TabGenerate, "Edit1")->text(), "good");
   EXPECT_FALSE(f.Panel3->isVisible());

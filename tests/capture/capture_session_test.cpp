@@ -472,6 +472,8 @@ TEST_F(CaptureSessionTest, TheStartStopButtonGivesUpWaitingForTheDesktop) {
 TEST_F(CaptureSessionTest, ADesktopWithoutKeysIsStoppedByItsOwnControlAndTheFramesStay) {
   desktop.capabilities.globalHotKeys = false;
   desktop.capabilities.desktopEndsCapture = true;
+  session.SituationChanged();
+  EXPECT_EQ(window.hint, "") << "no key promised where none works";
   window.settings.hotKeyMode = true;  // impossible here: frames come from the timer
   StartCapture();
   EXPECT_EQ(session.State(), CaptureState::kCapturingTimed);
@@ -509,6 +511,42 @@ TEST_F(CaptureSessionTest, ADesktopWithoutKeysIsStoppedByItsOwnControlAndTheFram
   EXPECT_FALSE(window.captureTimerOn);
   EXPECT_EQ(desktop.grabbedAreas.size(), grabs);
   EXPECT_EQ(window.reports.size(), 1u);
+}
+
+// On a desktop that sends a picture only when the screen changed, the latest picture when the
+// countdown ends may still show the notice: the first frame waits for one that came after the
+// notice went, and a desktop that sends none is not waited for longer than a second.
+TEST_F(CaptureSessionTest, TheFirstFrameWaitsForAPictureTakenAfterTheNoticeWent) {
+  window.settings.intervalMilliseconds = 100;
+  auto framesAfterTick = [&] {
+    clock.Advance(100);
+    session.CaptureTick();
+    return recording.Count();
+  };
+  desktop.pictureSerial = 7;  // the latest picture, taken while the notice showed
+  StartCapture();
+  EXPECT_EQ(framesAfterTick(), 0u);
+  EXPECT_EQ(framesAfterTick(), 0u);
+  desktop.pictureSerial = 8;
+  EXPECT_EQ(framesAfterTick(), 1u);
+  EXPECT_EQ(framesAfterTick(), 2u) << "then a frame at every tick, new picture or not";
+  session.ToggleCapture();
+
+  const std::size_t before = recording.Count();
+  StartCapture();
+  int ticks = 0;
+  while (recording.Count() == before && ticks < 100) {
+    framesAfterTick();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 11) << "ten ticks of 100 ms waited, the eleventh took the frame";
+  session.ToggleCapture();
+
+  // Without serials nothing tells an old picture from a new one: no tick waits.
+  desktop.pictureSerial.reset();
+  const std::size_t withoutSerials = recording.Count();
+  StartCapture();
+  EXPECT_EQ(framesAfterTick(), withoutSerials + 1);
 }
 
 }  // namespace

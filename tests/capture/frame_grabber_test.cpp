@@ -181,6 +181,8 @@ TEST_F(FrameGrabberTest, TicksBeforeTheDesktopSendsANewPictureRepeatTheLastOneWi
 
   ASSERT_EQ(frames.Count(), 6u);
   EXPECT_EQ(grabber.Statistics().repeatedPictures, 3u);
+  // Taking pictures is no edit: stopping asks nothing of the user until the frames are changed.
+  EXPECT_FALSE(frames.Modified());
   EXPECT_TRUE(frames[1].Im.SharesBufferWith(frames[0].Im));
   EXPECT_TRUE(frames[2].Im.SharesBufferWith(frames[0].Im));
   EXPECT_TRUE(frames[4].Im.SharesBufferWith(frames[3].Im));

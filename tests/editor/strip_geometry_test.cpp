@@ -66,10 +66,15 @@ TEST(StripGeometry, TheWindowGrowsAndShrinksWithTheFrameWithinTheScreen) {
   in.heightAroundView = 300;
   // 800 + 160 + 72 + 86 = 1118 wide; 600 + 300 + 16 = 916 high; centred above the task bar.
   EXPECT_EQ(FitWindow(in), (Rect{401, 42, 401 + 1118, 42 + 916}));
+  EXPECT_FALSE(FitFillsScreen(in));
 
   in.pictureWidth = 3840;  // wider and taller than the screen: the screen less the task bar
   in.pictureHeight = 2160;
   EXPECT_EQ(FitWindow(in), (Rect{0, 0, 1920, 1000}));
+  EXPECT_TRUE(FitFillsScreen(in));
+  in.pictureHeight = 200;  // as wide as the screen is enough
+  EXPECT_TRUE(FitFillsScreen(in));
+  in.pictureHeight = 2160;
 
   in.pictureWidth = 100;  // a smaller recording: back to the smallest window
   in.pictureHeight = 50;
