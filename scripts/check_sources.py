@@ -32,7 +32,7 @@ ALLOWED = {
     "capture/x11": ["model", "capture"],
     "capture/wayland": ["model", "capture"],
     "editor": ["model", "spool", "project", "generator", "manual"],
-    "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor", "manual"],
+    "app": ["model", "project", "web", "generator", "capture", "capture/x11", "editor", "spool", "manual"],
     # "record" uses the capture logic; the X11 services are a module it loads at run time.
     "cli": ["model", "spool", "project", "web", "generator", "capture", "manual"],
 }

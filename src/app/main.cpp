@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 #include <iostream>
 
 #include "app/look.hpp"
@@ -8,6 +9,7 @@
 #include "app/x11_window_desktop.hpp"
 #include "editor/window_command_line.hpp"
 #include "editor/window_pages.hpp"
+#include "spool/spool_lease.hpp"
 
 int main(int argc, char** argv) {
   using namespace tesselink;
@@ -25,9 +27,11 @@ int main(int argc, char** argv) {
   const WindowDesktop desktop;
   QtSettingsStore settings;
   TForm1 form(dialogs, {QCoreApplication::applicationFilePath().toStdString(), demo,
-                        desktop.Capture(), &settings});
+                        desktop.Capture(), &settings, SpoolFolder()});
   const HotkeyEventFilter hotkeys(desktop, [&form](int id) { return form.HotkeyWindowProc(id); });
   dialogs.SetParentWindow(&form);
   form.show();
+  // The question about a recording that an earlier run left comes over the shown window.
+  QTimer::singleShot(0, &form, [&form] { form.OfferInterruptedRecordings(); });
   return QApplication::exec();
 }

@@ -17,6 +17,7 @@
 #include "app/widget_factory.hpp"
 #include "capture/remembered_capture_settings.hpp"
 #include "editor/generate_page_rules.hpp"
+#include "editor/recovery_offer.hpp"
 #include "editor/remembered_generate_settings.hpp"
 #include "model/cursor_types.hpp"
 #include "project/work_folder.hpp"
@@ -151,6 +152,7 @@ void TForm1::FormCreate(const StartOptions& options) {
   State.ProgramFolder = options.executable.parent_path();
   State.Frames = Recording();
   State.DemoMode = options.demo;
+  spoolFolder_ = options.spoolFolder;
   settings_ = options.settings ? options.settings : &runSettings_;
   folders_.emplace(*settings_, UserFoldersFromEnvironment(State.ProgramFolder));
   State.Folders = &*folders_;
@@ -169,6 +171,10 @@ void TForm1::FormCreate(const StartOptions& options) {
         std::make_unique<WindowCapture>(WindowCapture::Window{*this, *TabCapture, *this, State},
                                         dialogs_, *options.desktop.services);
     capture_->Start();
+    if (!options.spoolFolder.empty()) {
+      capture_->Session().SpoolTo(options.spoolFolder,
+                                  [this](SpoolLease lease) { State.Spool.Keep(std::move(lease)); });
+    }
   } else {
     captureUnavailable_ = options.desktop.unavailableReason;
   }
@@ -180,7 +186,7 @@ void TForm1::FormCreate(const StartOptions& options) {
     State.WorkFolder.clear();
   }
   projects_.emplace(State.Frames, dialogs_, *projectWindow_, *projectWindow_,
-                    ProjectCommandSettings{State.Caption, &*folders_});
+                    ProjectCommandSettings{State.Caption, &*folders_, &State.Spool});
   TabOpenSave->SetHeading(QStringLiteral("Welcome to Tesselink"));
 }
 
@@ -245,6 +251,18 @@ void TForm1::SaveProjectClick() {
   Projects().ExportProject();
 }
 
+void TForm1::OfferInterruptedRecordings() {
+  if (spoolFolder_.empty()) return;
+  ReportFailures(dialogs_, State.Caption, [this] {
+    if (!OfferRecoveryInWindow(spoolFolder_, dialogs_, State.Caption, State.Frames, State.Spool,
+                               RecordingResetHooks())) {
+      return;
+    }
+    EnableRecordingCommands();
+    ShowPage(WindowPage::kEdit);
+  });
+}
+
 void TForm1::BitBtn2Click() {
   if (capture_) {
     capture_->Session().ToggleCapture();
@@ -280,6 +298,7 @@ ResetHooks TForm1::RecordingResetHooks() {
   ResetHooks hooks;
   hooks.clearEditorViews = [this] { session_.Clear(); };
   hooks.disableRecordingCommands = [this] { Panel2->SetRecordingCommandsEnabled(false); };
+  hooks.spool = &State.Spool;
   return hooks;
 }
 
@@ -355,6 +374,8 @@ void TForm1::FormClose() {
   SaveGenerateChoices(*settings_, TabGenerate->Choices());
   SaveOutputFormatChoice(*settings_, TabGenerate->ChosenFormat());
   State.Frames = Recording();
+  // The user saved the recording or agreed to lose it.
+  State.Spool.Remove();
 }
 
 void TForm1::FormDestroy() {

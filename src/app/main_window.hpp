@@ -38,6 +38,9 @@ struct StartOptions {
   // Where the user's choices are kept from one run to the next (the configuration folder);
   // none keeps them for this run only. It must outlive the window.
   SettingsStore* settings = nullptr;
+  // Where captures spool their frames, and where recordings that a run left unsaved are found
+  // at start; empty: frames stay in memory and nothing is offered.
+  std::filesystem::path spoolFolder;
 };
 
 // The main window: the top bar, the progress panel that replaces it during project file work,
@@ -70,6 +73,10 @@ class TForm1 : public QWidget, public WindowCommands {
   // Open and save project (the top bar's icon buttons and the OpenSave page's buttons).
   void OpenProjectClick();
   void SaveProjectClick();
+
+  // Once the window is shown: offers each recording that an earlier run left unsaved (killed,
+  // crashed, the power gone), newest first; the one the user recovers opens on the Edit page.
+  void OfferInterruptedRecordings();
 
   // The start/stop button: starts a capture when idle, stops it otherwise. Says why when the
   // desktop cannot be captured.
@@ -125,6 +132,7 @@ class TForm1 : public QWidget, public WindowCommands {
   std::string projectsUnavailable_;
   KeyPreview* keyPreview_ = nullptr;
   std::unique_ptr<WindowCapture> capture_;
+  std::filesystem::path spoolFolder_;
   // Why "Start capture" cannot record, when there is no capture.
   std::string captureUnavailable_;
 };

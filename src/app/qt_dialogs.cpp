@@ -1,5 +1,6 @@
 #include "app/qt_dialogs.hpp"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -65,10 +66,21 @@ void QtDialogs::Tell(const Notice& notice) {
 }
 
 Answer QtDialogs::Ask(const Question& question) {
+  return AskWithCaptions(question, {});
+}
+
+Answer QtDialogs::AskWithCaptions(const Question& question, const AnswerCaptions& captions) {
   QMessageBox box(parent_);
   Prepare(box, QMessageBox::Question, question.caption, question.text, question.stayOnTop);
-  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setStandardButtons((captions.yesOffered ? QMessageBox::Yes : QMessageBox::NoButton) |
+                         QMessageBox::No | QMessageBox::Cancel);
+  const auto caption = [&box](QMessageBox::StandardButton which, const std::string& text) {
+    if (!text.empty() && box.button(which)) box.button(which)->setText(Text(text));
+  };
+  caption(QMessageBox::Yes, captions.yes);
+  caption(QMessageBox::No, captions.no);
+  caption(QMessageBox::Cancel, captions.cancel);
+  box.setDefaultButton(captions.yesOffered ? QMessageBox::Yes : QMessageBox::Cancel);
   box.setEscapeButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Yes:

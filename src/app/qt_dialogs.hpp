@@ -16,6 +16,7 @@ class QtDialogs : public Dialogs {
 
   void Tell(const Notice& notice) override;
   Answer Ask(const Question& question) override;
+  Answer AskWithCaptions(const Question& question, const AnswerCaptions& captions) override;
   std::optional<std::filesystem::path> ChooseFileToOpen(const FileChoice& choice) override;
   std::optional<std::filesystem::path> ChooseFileToSave(const FileChoice& choice) override;
   void ShowError(const std::string& caption, const std::string& text) override;

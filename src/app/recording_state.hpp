@@ -5,6 +5,7 @@
 
 #include "editor/file_folders.hpp"
 #include "editor/project_commands.hpp"
+#include "editor/recording_spool.hpp"
 #include "model/recording.hpp"
 
 namespace tesselink {
@@ -14,6 +15,9 @@ namespace tesselink {
 struct RecordingState {
   // The recording; its Modified() flag says whether it holds changes not in a project file.
   Recording Frames;
+  // The spool that the frames of a capture or a recovery live in, until they are saved or
+  // discarded.
+  RecordingSpool Spool;
   // The executable's name without folder and extension: the working folder's name and the
   // application title written into generated animations.
   std::string AppTitle;

@@ -16,6 +16,11 @@ constexpr int kCountdownTickMilliseconds = 1000;
 // shows the screen as it was before the notice.
 constexpr int kFreshPictureWaitMilliseconds = 1000;
 
+std::string AsSentence(std::string text) {
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
 }  // namespace
 
 std::string_view StartStopCaption(CaptureState state) {
@@ -34,6 +39,16 @@ CaptureSession::CaptureSession(CaptureWindow& window, DesktopServices& desktop,
       grabber_(grabber),
       recording_(recording),
       keys_(desktop) {}
+
+// A session that ends with the window (never stopped) keeps its frames in its spool.
+CaptureSession::~CaptureSession() {
+  grabber_.SetSpooler(nullptr);
+}
+
+void CaptureSession::SpoolTo(std::filesystem::path folder, SpoolKeeper keep) {
+  spoolFolder_ = std::move(folder);
+  keepSpool_ = std::move(keep);
+}
 
 void CaptureSession::SetState(CaptureState state) {
   state_ = state;
@@ -99,8 +114,7 @@ bool CaptureSession::HotKeyPressed(int id) {
     return true;
   }
   if (id == kFrameHotKeyId && state_ == CaptureState::kCapturingByHotkey) {
-    grabber_.GrabFrame(recording_, captureRect_, window_.Settings().skipIdle,
-                       GrabTrigger::kFrameHotKey);
+    Grab(GrabTrigger::kFrameHotKey);
     return true;
   }
   return false;
@@ -117,8 +131,19 @@ void CaptureSession::WindowStateChanged(bool minimised) {
 void CaptureSession::CaptureTick() {
   if (state_ != CaptureState::kCapturingTimed || EndedByDesktop()) return;
   if (WaitingForPictureWithoutNotice()) return;
-  grabber_.GrabFrame(recording_, captureRect_, window_.Settings().skipIdle,
-                     GrabTrigger::kCaptureTimer);
+  Grab(GrabTrigger::kCaptureTimer);
+}
+
+void CaptureSession::Grab(GrabTrigger trigger) {
+  try {
+    grabber_.GrabFrame(recording_, captureRect_, window_.Settings().skipIdle, trigger);
+  } catch (const std::exception& e) {
+    // Only a spool that stopped ends the capture; the frame's own failure is the window's to
+    // report, and the capture goes on.
+    if (!spool_ || spool_->Writing()) throw;
+    StopSession();
+    window_.ReportToUser(AsSentence(e.what()) + " The frames taken until then are kept.");
+  }
 }
 
 bool CaptureSession::WaitingForPictureWithoutNotice() {
@@ -211,7 +236,29 @@ void CaptureSession::CountdownTick() {
   BeginCapturing();
 }
 
+bool CaptureSession::StartSpool() {
+  if (spoolFolder_.empty()) return true;
+  try {
+    spool_ = std::make_unique<CaptureSpool>(spoolFolder_);
+  } catch (const std::exception& e) {
+    StopSession();
+    window_.ReportToUser(AsSentence(e.what()) + " Nothing was recorded.");
+    return false;
+  }
+  grabber_.SetSpooler(&spool_->Spooler());
+  return true;
+}
+
+void CaptureSession::HandOverSpool() {
+  if (!spool_) return;
+  grabber_.SetSpooler(nullptr);
+  SpoolLease lease = spool_->TakeLease();
+  spool_.reset();
+  if (lease.Held() && keepSpool_) keepSpool_(std::move(lease));
+}
+
 void CaptureSession::BeginCapturing() {
+  if (!StartSpool()) return;
   CaptureSettings settings = window_.Settings();
   captureRect_ = ChooseCaptureRect(settings);
   const bool globalKeys = desktop_.Capabilities().globalHotKeys;
@@ -260,8 +307,10 @@ void CaptureSession::StopSession() {
   try {
     grabber_.WaitForPictures(recording_);
   } catch (...) {
-    failure = std::current_exception();
+    // A spool that stopped meanwhile kept the later pictures in memory: nothing is missing.
+    if (!spool_ || spool_->Writing()) failure = std::current_exception();
   }
+  HandOverSpool();
   // The desktop's sharing ends with the session (its "you are sharing" indicator goes).
   desktop_.EndCapture();
   window_.EnableRecordingCommands();

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "capture/capture_spool.hpp"
 #include "capture/desktop_services.hpp"
 #include "capture/frame_grabber.hpp"
 #include "capture/key_grab_policy.hpp"
@@ -111,6 +115,18 @@ class CaptureSession {
  public:
   CaptureSession(CaptureWindow& window, DesktopServices& desktop, FrameGrabber& grabber,
                  Recording& recording);
+  ~CaptureSession();
+  CaptureSession(const CaptureSession&) = delete;
+  CaptureSession& operator=(const CaptureSession&) = delete;
+
+  // Takes the lease of a finished capture's spool; the recording keeps it until it is saved or
+  // discarded.
+  using SpoolKeeper = std::function<void(SpoolLease lease)>;
+  // From now on each capture puts its frames into a new spool in `folder` as they are taken,
+  // and hands the spool to `keep` when it ends. A disk too short to begin ends the session
+  // before the first frame; one that runs short ends the capture with its frames kept; both
+  // are told to the user. Without a folder (the default) frames stay in memory only.
+  void SpoolTo(std::filesystem::path folder, SpoolKeeper keep);
 
   CaptureState State() const { return state_; }
   bool Running() const { return state_ != CaptureState::kIdle; }
@@ -171,6 +187,13 @@ class CaptureSession {
   // went away), keeping the frames taken so far, and tells the user; true when it did.
   bool EndedByDesktop();
   Rect ChooseCaptureRect(const CaptureSettings& settings);
+  // A new spool for the capture that begins; false, with the session ended and the user told,
+  // when none can be made.
+  bool StartSpool();
+  // One frame; a spool that stopped (a short disk) ends the session, frames kept.
+  void Grab(GrabTrigger trigger);
+  // The capture's spool goes to the keeper once its pictures are all written.
+  void HandOverSpool();
   void SetState(CaptureState state);
   // Whether this tick must wait for a picture that no longer shows the countdown notice.
   bool WaitingForPictureWithoutNotice();
@@ -185,6 +208,9 @@ class CaptureSession {
   int secondsLeft_ = 0;
   std::string noticeTitle_;
   Rect captureRect_;
+  std::filesystem::path spoolFolder_;
+  SpoolKeeper keepSpool_;
+  std::unique_ptr<CaptureSpool> spool_;
   // On a desktop that sends pictures only when they change (PictureSerial): the serial when the
   // countdown notice was hidden. Until a later picture comes, the latest one may still show the
   // notice, so the timer's ticks take no frame, for at most kFreshPictureWaitMilliseconds.

@@ -49,6 +49,13 @@ void CaptureSpool::FinishWriting() {
   writer_.reset();
 }
 
+SpoolLease CaptureSpool::TakeLease() {
+  FinishWriting();
+  if (framesWritten_ == 0) lease_.Remove();
+  // The lease left behind is not held: the destructor's removal then does nothing.
+  return std::move(lease_);
+}
+
 void CaptureSpool::Remove() noexcept {
   spooler_.reset();
   writer_.reset();

@@ -47,6 +47,10 @@ class CaptureSpool {
   void FinishWriting();
   // The recording was saved or discarded: the spool goes.
   void Remove() noexcept;
+  // The capture is over and its recording goes on without this object (the window keeps it
+  // until it is saved or discarded): finishes writing and hands over the lease. A spool that
+  // holds no frame is removed instead, and the lease returned is not held.
+  SpoolLease TakeLease();
 
  private:
   SpoolLease lease_;

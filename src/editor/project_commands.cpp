@@ -73,6 +73,8 @@ void ProjectCommands::ExportProject() {
   }
   recording_.StoreCursorsAsArrow(report.cursorsStoredAsArrow);
   recording_.SetModified(false);
+  // The project file holds the recording now; its pictures stay mapped until they go.
+  if (settings_.spool) settings_.spool->Remove();
   const std::string text = "\"" + chosen->filename().string() + "\" has been successfully saved!";
   dialogs_.Tell({text, settings_.appTitle, Severity::kInformation, false});
 }

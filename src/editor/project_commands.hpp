@@ -5,6 +5,7 @@
 
 #include "editor/file_folders.hpp"
 #include "editor/recording_reset.hpp"
+#include "editor/recording_spool.hpp"
 #include "editor/user_dialogs.hpp"
 #include "model/recording.hpp"
 #include "project/progress_display.hpp"
@@ -34,6 +35,8 @@ struct ProjectCommandSettings {
   // Where the file choices start, and what keeps the folder of each chosen project; it must
   // outlive the commands.
   FolderMemory* folders = nullptr;
+  // The spool behind the recording, removed once the recording is saved; none when it has none.
+  RecordingSpool* spool = nullptr;
 };
 
 // The texts and names the project commands use.

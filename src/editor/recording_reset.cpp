@@ -8,6 +8,7 @@ void ResetRecording(Recording& recording, const ResetHooks& hooks) {
     for (std::size_t i = 0; i < recording.Count(); ++i) hooks.disposeThumbnail(i);
   }
   recording.ResetRecording();
+  if (hooks.spool) hooks.spool->Remove();
   if (hooks.disableRecordingCommands) hooks.disableRecordingCommands();
 }
 

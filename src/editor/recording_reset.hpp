@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "editor/recording_spool.hpp"
 #include "model/recording.hpp"
 
 namespace tesselink {
@@ -15,11 +16,13 @@ struct ResetHooks {
   std::function<void(std::size_t)> disposeThumbnail;
   // Disables the "Edit" and "Generate" page buttons and the save-project button.
   std::function<void()> disableRecordingCommands;
+  // The spool behind the recording, which goes with its frames.
+  RecordingSpool* spool = nullptr;
 };
 
 // Empties the recording, which then counts as unchanged, with the window's part around it: the
 // views are cleared and each thumbnail disposed of before the frames go, the commands that need
-// a recording are disabled after.
+// a recording are disabled after. The spool behind the recording is removed.
 void ResetRecording(Recording& recording, const ResetHooks& hooks);
 
 }  // namespace tesselink

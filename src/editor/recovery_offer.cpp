@@ -37,4 +37,34 @@ std::optional<RecoveredRecording> OfferInterruptedRecordings(
   return std::nullopt;
 }
 
+RecoveryChoice AskAboutRecovery(UserDialogs& dialogs, const std::string& caption,
+                                const RecoveryOffer& offer) {
+  const Question question{offer.question, caption, false};
+  const AnswerCaptions captions{kRecoverButton, kDiscardButton, kLaterButton, offer.recoverable};
+  switch (dialogs.AskWithCaptions(question, captions)) {
+    case Answer::kYes:
+      return offer.recoverable ? RecoveryChoice::kRecover : RecoveryChoice::kLater;
+    case Answer::kNo:
+      return RecoveryChoice::kDiscard;
+    case Answer::kCancel:
+      break;
+  }
+  return RecoveryChoice::kLater;
+}
+
+bool OfferRecoveryInWindow(const std::filesystem::path& folder, UserDialogs& dialogs,
+                           const std::string& caption, Recording& recording, RecordingSpool& spool,
+                           const ResetHooks& hooks) {
+  std::optional<RecoveredRecording> recovered = OfferInterruptedRecordings(
+      folder,
+      [&](const RecoveryOffer& offer) { return AskAboutRecovery(dialogs, caption, offer); });
+  if (!recovered) return false;
+  ResetRecording(recording, hooks);
+  recording.TakeFramesOf(std::move(recovered->recording));
+  // The frames are in no project file: closing asks to save them.
+  recording.SetModified(true);
+  spool.Keep(std::move(recovered->lease));
+  return true;
+}
+
 }  // namespace tesselink

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "editor/recording_reset.hpp"
+#include "editor/recording_spool.hpp"
+#include "editor/user_dialogs.hpp"
 #include "spool/spool_recovery.hpp"
 
 namespace tesselink {
@@ -39,5 +42,19 @@ RecoveryOffer OfferFor(const InterruptedRecording& recording);
 std::optional<RecoveredRecording> OfferInterruptedRecordings(
     const std::filesystem::path& folder,
     const std::function<RecoveryChoice(const RecoveryOffer& offer)>& ask);
+
+// The offer as a question of the window: Recover (Yes), Discard (No), Later (Cancel, also
+// when the question is closed); a damaged recording has no Recover.
+RecoveryChoice AskAboutRecovery(UserDialogs& dialogs, const std::string& caption,
+                                const RecoveryOffer& offer);
+
+// At the window's start: offers the interrupted recordings of `folder` through `dialogs`. The
+// one recovered replaces `recording` (emptied with `hooks` first), marked modified, and `spool`
+// keeps its lease until the recording is saved or discarded. True when one was opened. Raises
+// the FileError of a recording that could not be read after all; the recording is then as it
+// was.
+bool OfferRecoveryInWindow(const std::filesystem::path& folder, UserDialogs& dialogs,
+                           const std::string& caption, Recording& recording, RecordingSpool& spool,
+                           const ResetHooks& hooks);
 
 }  // namespace tesselink

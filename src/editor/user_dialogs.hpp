@@ -27,6 +27,16 @@ struct Question {
 };
 enum class Answer { kYes, kNo, kCancel };
 
+// Captions that say what each answer of a question does, instead of Yes, No and Cancel; an
+// empty one keeps the usual caption. Closing the question is still Cancel.
+struct AnswerCaptions {
+  std::string yes;
+  std::string no;
+  std::string cancel;
+  // False: there is no Yes answer to give.
+  bool yesOffered = true;
+};
+
 // A file the user is asked for: what the choice is for, which files are offered
 // ("Description|*.ext"), the extension added to a name typed without one, the folder it starts
 // in and, for a file to save, the name proposed. The choice is not added to the system's list
@@ -50,6 +60,12 @@ class UserDialogs {
   virtual void Tell(const Notice& notice) = 0;
   // Closing the question without an answer counts as Cancel.
   virtual Answer Ask(const Question& question) = 0;
+  // The same with answers captioned for what they do; by default the question is asked as it
+  // is (a scripted answer does not read captions).
+  virtual Answer AskWithCaptions(const Question& question, const AnswerCaptions& captions) {
+    static_cast<void>(captions);
+    return Ask(question);
+  }
   // An existing file, or nothing when the user cancels.
   virtual std::optional<std::filesystem::path> ChooseFileToOpen(const FileChoice& choice) = 0;
   // A file to write, the user having agreed to replace it if it exists; nothing when cancelled.

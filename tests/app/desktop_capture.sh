@@ -4,7 +4,8 @@
 # a terminal forward during the countdown, move the mouse and click in it, stop with the hotkey
 # (Escape, now taken because a capture runs), save the project. The saved frames must be the terminal's
 # window (frame included) with the cursor where it was, in the shape it had, and the click.
-# Screenshots of each step are left in the artifact folder.
+# Then a capture killed with SIGKILL is offered back at the next start, recovered and saved: it
+# holds every frame of its spool. Screenshots of each step are left in the artifact folder.
 # Usage: desktop_capture.sh TESSELINK TESSELINK_CLI ARTIFACT_DIR
 set -euo pipefail
 app=$1
@@ -176,4 +177,87 @@ kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
 status=0
 wait "$app_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
+
+# The saved recording left no spool behind.
+spools="$HOME/.local/state/tesselink/recordings"
+[ -z "$(ls -A "$spools" 2>/dev/null)" ] || fail "the saved recording left a spool: $(ls "$spools")"
+
+# A capture killed with SIGKILL in the middle: the next start offers the recording back.
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 30 visible_window "$program_title" || fail "the window did not appear again"
+window=$(visible_window "$program_title")
+xdotool windowactivate --sync "$window"
+xdotool mousemove --window "$window" 340 492
+sleep 0.2
+xdotool click 1
+wait_for 10 no_visible_window '^Start capture in' || fail "the window was not minimised"
+xdotool windowactivate --sync "$terminal"
+wait_for 15 xdotool search --name '^Hit Escape to stop$' || fail "the second capture did not start"
+for point in "700 300" "740 320" "780 340" "820 360"; do
+  xdotool mousemove $point
+  sleep 0.6
+done
+kill -KILL "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+journals=("$spools"/*.journal)
+[ ${#journals[@]} -eq 1 ] && [ -s "${journals[0]}" ] || fail "no spool after the kill: $(ls -A "$spools")"
+id=$(basename "${journals[0]}" .journal)
+# What the spool holds, written out by the command-line tool from a copy of it.
+mkdir -p "$work/copy/tesselink"
+cp -r "$spools" "$work/copy/tesselink/"
+XDG_STATE_HOME="$work/copy" "$cli" recover "$id" -o "$work/expected" >/dev/null ||
+  fail "the command-line tool could not recover the copy of the spool"
+
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 30 windows_named "$program_title" -ge 2 || fail "no question about the interrupted recording"
+sleep 0.5
+shot capture-6-recovery-question
+# The question is the smaller of the two windows with the program's title; Return is its Recover.
+question=$(for w in $(xdotool search --onlyvisible --name "$program_title"); do
+  echo "$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p') $w"
+done | sort -n | head -1 | cut -d' ' -f2)
+xdotool windowactivate --sync "$question"
+xdotool key Return
+wait_for 20 windows_named "$program_title" -eq 1 || fail "the question did not close"
+window=$(visible_window "$program_title")
+sleep 1
+shot capture-7-recovered-edit-page
+[ -f "${journals[0]}" ] || fail "the recovered recording's spool went before it was saved"
+
+# Saved from the Edit page, the recording is the spool's: every frame, duration and cursor.
+xdotool mousemove --window "$window" 86 39
+sleep 0.2
+xdotool click 1
+answer_file_dialog 'Save project file as...' "$work/recovered.tln"
+wait_for 20 windows_named "$program_title" -ge 2 || fail "no message after saving the recovered recording"
+xdotool key Return
+wait_for 20 windows_named "$program_title" -eq 1 || fail "the message did not close"
+[ -z "$(ls -A "$spools")" ] || fail "the saved recording kept its spool: $(ls "$spools")"
+"$cli" unpack "$work/recovered.tln" -o "$work/recovered" >/dev/null
+python3 - "$work/expected" "$work/recovered" <<'PY' || fail "the recovered recording is not the spool's"
+import json, sys
+from pathlib import Path
+expected, recovered = (Path(p) for p in sys.argv[1:])
+a = json.load(open(expected / "manifest.json"))["frames"]
+b = json.load(open(recovered / "manifest.json"))["frames"]
+# The capture ran about 2.4 s at 160 ms before the kill.
+assert len(a) >= 8, f"only {len(a)} frames in the spool"
+assert len(b) == len(a), f"{len(b)} frames recovered of {len(a)}"
+for i, (x, y) in enumerate(zip(a, b)):
+    assert x["duration"] == y["duration"] and x["cursor"] == y["cursor"], f"frame {i}: {x} {y}"
+    assert (expected / x["image"]).read_bytes() == (recovered / y["image"]).read_bytes(), f"frame {i}"
+spots = {(f["cursor"]["x"], f["cursor"]["y"]) for f in b}
+assert len(spots) >= 3, f"the pointer's moves are missing: {spots}"
+print(f"capture test: {len(b)} frames recovered after the kill")
+PY
+
+xdotool mousemove --window "$window" 617 39
+sleep 0.2
+xdotool click 1
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after the recovery"
 echo "capture test: passed; screenshots in $artifacts"

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "model/png_codec.hpp"
+#include "spool/spool_writer.hpp"
 #include "window_test_support.hpp"
 
 namespace tesselink {
@@ -279,6 +281,41 @@ TEST(MainWindowCloseTest, SaveQuestionDecidesWhetherTheWindowCloses) {
     }
     EXPECT_EQ(std::filesystem::exists(saved), answer == Answer::kYes);
   }
+}
+
+// A recording that a killed run left at start: Recover opens it on the Edit page, modified;
+// its spool stays while the window may still lose it and goes when the user lets it close.
+TEST(MainWindowRecoveryTest, ARecoveredRecordingOpensForEditingAndItsSpoolGoesWithTheWindow) {
+  WindowFixture fixture;
+  TForm1& f = fixture.form();
+  std::filesystem::path journal;
+  {
+    SpoolLease lease = SpoolLease::Create(fixture.SpoolFolder(), 1700000000000);
+    journal = lease.JournalPath();
+    SpoolWriter writer(lease);
+    const Recording band = MovingBandRecording(3);
+    for (const TScreenshot& frame : band.Frames()) {
+      writer.AppendFrame(frame, std::vector<std::uint8_t>(frame.Im.begin(), frame.Im.end()));
+    }
+  }  // the run is gone: nobody holds the spool
+
+  fixture.dialogs.questionAnswers.push_back(Answer::kYes);
+  f.OfferInterruptedRecordings();
+  ASSERT_EQ(fixture.dialogs.questions.size(), 1u);
+  EXPECT_EQ(fixture.dialogs.questions[0].text.substr(0, 24), "A recording of 3 frames ");
+  EXPECT_EQ(f.ShownPage(), WindowPage::kEdit);
+  EXPECT_EQ(RecordingCommands(f), "EGS");
+  ASSERT_EQ(f.State.Frames.Count(), 3u);
+  EXPECT_EQ(f.State.Frames.Frames(), MovingBandRecording(3).Frames());
+  EXPECT_TRUE(f.State.Frames.Modified());
+
+  fixture.dialogs.questionAnswers.push_back(Answer::kCancel);
+  EXPECT_FALSE(f.close());
+  EXPECT_TRUE(std::filesystem::exists(journal)) << "the window stays, and so does the spool";
+  fixture.dialogs.questionAnswers.push_back(Answer::kNo);
+  EXPECT_TRUE(f.close());
+  EXPECT_FALSE(std::filesystem::exists(journal)) << "the user let the recording go";
+  EXPECT_TRUE(fixture.dialogs.errors.empty());
 }
 
 TEST(MainWindowRestartTest, ChoicesAndTheProjectFolderSurviveARestart) {

@@ -64,8 +64,9 @@ WindowFixture::WindowFixture(std::optional<CaptureDesktop> desktop, bool demo,
                              SettingsStore* settings) {
   std::filesystem::create_directories(ProgramFolder());
   if (!desktop) desktop = platformDesktop_.emplace().Capture();
-  form_ = std::make_unique<TForm1>(
-      dialogs, StartOptions{ProgramFolder() / "tesselink", demo, std::move(*desktop), settings});
+  form_ =
+      std::make_unique<TForm1>(dialogs, StartOptions{ProgramFolder() / "tesselink", demo,
+                                                     std::move(*desktop), settings, SpoolFolder()});
   form_->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
 }

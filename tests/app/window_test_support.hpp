@@ -62,6 +62,8 @@ class WindowFixture {
   TForm1& form() { return *form_; }
   // Where the dialogs start.
   std::filesystem::path ProgramFolder() const { return folder.Path() / "bin"; }
+  // Where captures spool and interrupted recordings are found.
+  std::filesystem::path SpoolFolder() const { return folder.Path() / "spool"; }
 
   // Opens the project file through the top bar's open button.
   void OpenProject(const std::filesystem::path& file);

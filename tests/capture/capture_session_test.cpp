@@ -1,11 +1,17 @@
 #include "capture/capture_session.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <functional>
 
 #include "capture/fake_desktop.hpp"
 #include "capture/virtual_keys.hpp"
+#include "model/file_io.hpp"
+#include "spool/spool_recovery.hpp"
+#include "support/test_support.hpp"
 
 namespace tesselink {
 namespace {
@@ -157,6 +163,90 @@ TEST_F(CaptureSessionTest, TimedCaptureFromStartToStop) {
   for (const TScreenshot& frame : recording.Frames()) EXPECT_FALSE(frame.Im.empty());
   EXPECT_EQ(desktop.grabbedAreas.back(), (Rect{100, 50, 700, 550}));
   EXPECT_TRUE(desktop.hotKeys.empty()) << "Escape goes back to the other programs";
+}
+
+// Each capture has a spool of its own from its first frame; the session hands it over at the
+// end with every frame in it, and a session stopped before any frame leaves none.
+TEST_F(CaptureSessionTest, EachCaptureSpoolsItsFramesAndHandsTheSpoolOver) {
+  const TempDir folder;
+  std::vector<SpoolLease> kept;
+  session.SpoolTo(folder.Path(), [&](SpoolLease lease) { kept.push_back(std::move(lease)); });
+  StartCapture();
+  ASSERT_EQ(session.State(), CaptureState::kCapturingTimed);
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(160);
+    session.CaptureTick();
+  }
+  session.ToggleCapture();
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_TRUE(kept[0].Held());
+  const RecoveredRecording spooled = ReadSpool(std::move(kept[0]));
+  ASSERT_EQ(spooled.recording.Count(), 3u);
+  EXPECT_EQ(spooled.recording.Frames(), recording.Frames());
+
+  // Stopped in its countdown: no frame, no spool.
+  session.ToggleCapture();
+  session.ToggleCapture();
+  EXPECT_EQ(kept.size(), 1u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2)
+      << "only the first capture's journal and pictures";
+  EXPECT_TRUE(window.reports.empty());
+}
+
+// A spool that cannot go on ends the capture at once, with every frame taken kept (those that
+// did not reach the spool in memory) and the reason told. Its writes fail here because of a file
+// size limit, as they would on a full disk.
+TEST_F(CaptureSessionTest, ASpoolThatStopsEndsTheCaptureWithEveryFrameKept) {
+  const TempDir folder;
+  std::vector<SpoolLease> kept;
+  session.SpoolTo(folder.Path(), [&](SpoolLease lease) { kept.push_back(std::move(lease)); });
+  StartCapture();
+  for (int i = 0; i < 2; ++i) {
+    clock.Advance(160);
+    session.CaptureTick();
+  }
+  grabber.WaitForPictures(recording);  // the two frames are in the spool
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = 1;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  int ticks = 0;
+  for (; ticks < 20 && session.State() == CaptureState::kCapturingTimed; ++ticks) {
+    clock.Advance(160);
+    session.CaptureTick();
+  }
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(session.State(), CaptureState::kIdle) << "still capturing after " << ticks << " ticks";
+  EXPECT_FALSE(window.captureTimerOn);
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_NE(window.reports[0].find("The frames taken until then are kept."), std::string::npos)
+      << window.reports[0];
+  // The first tick's write (the last frame's duration) fails, before its own frame is taken.
+  EXPECT_EQ(ticks, 1);
+  ASSERT_EQ(recording.Count(), 2u);
+  for (const TScreenshot& frame : recording.Frames()) EXPECT_FALSE(frame.Im.empty());
+  // The spool keeps what it holds for a recovery, should the window go before a save.
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadSpool(std::move(kept[0])).recording.Count(), 2u);
+}
+
+TEST_F(CaptureSessionTest, ASpoolThatCannotBeMadeEndsTheSessionBeforeAnyFrame) {
+  const TempDir folder;
+  WriteFileText(folder / "taken", "a file where the folder should be");
+  session.SpoolTo(folder / "taken", [](SpoolLease) { ADD_FAILURE() << "no spool to keep"; });
+  StartCapture();
+  EXPECT_EQ(session.State(), CaptureState::kIdle);
+  EXPECT_FALSE(window.captureTimerOn);
+  EXPECT_TRUE(recording.Empty());
+  EXPECT_TRUE(desktop.grabbedAreas.empty());
+  ASSERT_EQ(window.reports.size(), 1u);
+  EXPECT_NE(window.reports[0].find("taken"), std::string::npos) << window.reports[0];
+  EXPECT_NE(window.reports[0].find("Nothing was recorded."), std::string::npos);
+  EXPECT_EQ(window.log.back(), "restore");
 }
 
 TEST_F(CaptureSessionTest, StartStopHotKeyDuringTheCountdownEndsTheSessionBeforeAnyFrame) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "editor/project_commands.hpp"
 #include "project/project_file.hpp"
 #include "project/project_test_data.hpp"
+#include "spool/spool_lease.hpp"
 
 namespace tesselink {
 namespace {
@@ -31,6 +33,7 @@ class FakeWindow : public UserDialogs, public ProgressSink, public ProjectWindow
     ResetHooks hooks;
     hooks.clearEditorViews = [this] { events.push_back("clear views"); };
     hooks.disableRecordingCommands = [this] { events.push_back("disable"); };
+    hooks.spool = spool;
     return hooks;
   }
   void EnableRecordingCommands() override { events.push_back("enable"); }
@@ -47,6 +50,7 @@ class FakeWindow : public UserDialogs, public ProgressSink, public ProjectWindow
   std::deque<std::optional<std::filesystem::path>> openAnswers;
   Answer questionAnswer = Answer::kCancel;
   std::string title = "Sample project";
+  RecordingSpool* spool = nullptr;
 
   std::vector<FileChoice> saveDialogs;
   std::vector<FileChoice> openDialogs;
@@ -166,6 +170,69 @@ TEST_F(ProjectCommandsTest, FailedExportReportsAndKeepsModified) {
   EXPECT_EQ(window_.messages[0].caption, "tesselink");
   EXPECT_TRUE(recording_.Modified());
   EXPECT_EQ(ReadFileText(files_ / "keep.tln"), "older project");
+}
+
+// The spool that the recording lives in goes once the recording is saved, emptied or replaced,
+// and stays whenever the recording is still the only copy.
+TEST_F(ProjectCommandsTest, TheSpoolGoesOnlyOnceTheRecordingIsSavedEmptiedOrReplaced) {
+  const TempDir spoolFolder;
+  RecordingSpool spool;
+  window_.spool = &spool;
+  ProjectCommands commands(recording_, window_, window_, window_, {"tesselink", &folders_, &spool});
+  const std::filesystem::path lesson = SavedProject("lesson.tln");
+  WriteFileText(files_ / "cut.tln", "not a project");
+  WriteFileText(files_ / "locked.tln", "older project");
+  std::filesystem::permissions(files_ / "locked.tln", std::filesystem::perms::owner_read);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool removed;
+  } cases[] = {
+      {"save cancelled", [&] { commands.ExportProject(); }, false},
+      {"save failed",
+       [&] {
+         window_.saveAnswers.push_back(files_ / "locked.tln");
+         commands.ExportProject();
+       },
+       false},
+      {"open cancelled", [&] { commands.ImportProject(); }, false},
+      {"open of a damaged file",
+       [&] {
+         window_.openAnswers.push_back(files_ / "cut.tln");
+         commands.ImportProject();
+       },
+       false},
+      {"saved",
+       [&] {
+         window_.saveAnswers.push_back(files_ / "saved.tln");
+         commands.ExportProject();
+       },
+       true},
+      {"replaced by an opened project",
+       [&] {
+         window_.openAnswers.push_back(lesson);
+         commands.ImportProject();
+       },
+       true},
+      {"emptied", [&] { ResetRecording(recording_, window_.RecordingResetHooks()); }, true},
+  };
+  std::filesystem::path before;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpoolLease lease = SpoolLease::Create(spoolFolder.Path(), 1);
+    const std::filesystem::path journal = lease.JournalPath();
+    const std::filesystem::path pictures = lease.PicturesPath();
+    spool.Keep(std::move(lease));
+    // A recording replaced by another capture or recovery takes its spool along.
+    if (!before.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(before));
+    }
+    c.act();
+    EXPECT_EQ(std::filesystem::exists(journal), !c.removed);
+    EXPECT_EQ(std::filesystem::exists(pictures), !c.removed);
+    EXPECT_EQ(spool.Held(), !c.removed);
+    before = journal;
+  }
 }
 
 TEST_F(ProjectCommandsTest, ImportReplacesTheRecordingAndShowsGenerate) {

@@ -82,5 +82,96 @@ TEST(RecoveryOffer, ADamagedRecordingCannotBeRecovered) {
   EXPECT_TRUE(std::filesystem::exists(folder / (id + ".journal")));
 }
 
+// Answers the window's questions with one answer and notes them.
+class AnsweringDialogs : public UserDialogs {
+ public:
+  explicit AnsweringDialogs(Answer answer) : answer_(answer) {}
+  std::vector<Question> questions;
+  std::vector<AnswerCaptions> captions;
+  void Tell(const Notice&) override { ADD_FAILURE() << "no message expected"; }
+  Answer Ask(const Question& question) override {
+    questions.push_back(question);
+    captions.emplace_back();
+    return answer_;
+  }
+  Answer AskWithCaptions(const Question& question, const AnswerCaptions& shown) override {
+    Ask(question);
+    captions.back() = shown;
+    return answer_;
+  }
+  std::optional<std::filesystem::path> ChooseFileToOpen(const FileChoice&) override { return {}; }
+  std::optional<std::filesystem::path> ChooseFileToSave(const FileChoice&) override { return {}; }
+
+ private:
+  Answer answer_;
+};
+
+TEST(RecoveryOffer, TheWindowsQuestionRecoversDiscardsOrKeepsForLater) {
+  const struct {
+    Answer answer;  // the button: Recover, Discard, Later (or the question closed)
+    bool opened;
+    bool kept;
+  } cases[] = {
+      {Answer::kYes, true, true}, {Answer::kNo, false, false}, {Answer::kCancel, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    const TempDir folder;
+    const std::string id = LeftBehind(folder.Path(), 0, 2);
+    Recording recording;
+    recording.Append(TScreenshot{});
+    RecordingSpool spool;
+    int resets = 0;
+    ResetHooks hooks;
+    hooks.clearEditorViews = [&] { ++resets; };
+    hooks.spool = &spool;
+    AnsweringDialogs dialogs(c.answer);
+
+    EXPECT_EQ(OfferRecoveryInWindow(folder.Path(), dialogs, "tesselink", recording, spool, hooks),
+              c.opened);
+
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    const Question& question = dialogs.questions[0];
+    EXPECT_EQ(question.text, "A recording of 2 frames (0:03) from " + StartTimeText(kFirstStart) +
+                                 " was not saved. Recover it?");
+    EXPECT_EQ(question.caption, "tesselink");
+    EXPECT_EQ(dialogs.captions[0].yes, "Recover");
+    EXPECT_EQ(dialogs.captions[0].no, "Discard");
+    EXPECT_EQ(dialogs.captions[0].cancel, "Later");
+    EXPECT_TRUE(dialogs.captions[0].yesOffered);
+    EXPECT_EQ(std::filesystem::exists(folder / (id + ".journal")), c.kept);
+    EXPECT_EQ(std::filesystem::exists(folder / (id + ".pictures")), c.kept);
+    EXPECT_EQ(spool.Held(), c.opened);
+    EXPECT_EQ(resets, c.opened ? 1 : 0);
+    if (c.opened) {
+      EXPECT_EQ(spool.Id(), id);
+      ASSERT_EQ(recording.Count(), 2u);
+      EXPECT_TRUE(recording.Modified());
+      EXPECT_EQ(recording[1].Dur, 1500);
+      EXPECT_EQ(recording[1].CurType, "Arrow");
+      EXPECT_EQ(DecodePng(recording[1].Im.Span()).Width(), 8);
+      // Saved or discarded later, the recording takes its spool along.
+      ResetRecording(recording, hooks);
+      EXPECT_FALSE(std::filesystem::exists(folder / (id + ".journal")));
+    } else {
+      EXPECT_EQ(recording.Count(), 1u) << "the recording is as it was";
+    }
+  }
+}
+
+TEST(RecoveryOffer, TheWindowOffersNoRecoverForADamagedRecording) {
+  const TempDir folder;
+  const std::string id = LeftBehind(folder.Path(), 0, 1);
+  WriteFileText(folder / (id + ".journal"), "scribbled over by something that keeps no journal");
+  Recording recording;
+  RecordingSpool spool;
+  // Yes cannot be pressed; a dialog that returned it anyway changes nothing.
+  AnsweringDialogs dialogs(Answer::kYes);
+  EXPECT_FALSE(OfferRecoveryInWindow(folder.Path(), dialogs, "tesselink", recording, spool, {}));
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_FALSE(dialogs.captions[0].yesOffered);
+  EXPECT_TRUE(std::filesystem::exists(folder / (id + ".journal")));
+  EXPECT_TRUE(recording.Empty());
+}
+
 }  // namespace
 }  // namespace tesselink
