@@ -113,8 +113,9 @@ bool ProjectCommands::MaybeSaveProject() {
   if (!recording_.Modified()) return true;
   switch (dialogs_.Ask({kSaveQuestionText, kProductCaption, true})) {
     case Answer::kYes:
+      // A save that was cancelled or failed keeps the recording, and what asked does not go on.
       ExportProject();
-      return true;
+      return !recording_.Modified();
     case Answer::kNo:
       return true;
     case Answer::kCancel:

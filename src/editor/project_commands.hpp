@@ -59,8 +59,9 @@ class ProjectCommands {
   // "Import project": asks to save unsaved changes, asks for a file and reads it. A failed
   // import leaves the recording as it was.
   void ImportProject();
-  // True when the caller may go on: nothing unsaved, or the user answered Yes (whatever the
-  // export gives) or No. False on Cancel.
+  // True when the caller may go on: nothing unsaved, the user answered Yes and the recording
+  // was saved, or the user answered No. False on Cancel, and on Yes when the save was cancelled
+  // or failed (the recording stays as it is).
   bool MaybeSaveProject();
 
  private:

@@ -332,18 +332,27 @@ TEST_F(ProjectCommandsTest, SaveQuestionBeforeImport) {
   EXPECT_EQ(recording_.Count(), SampleRecording().Count() - 1);
 }
 
-TEST_F(ProjectCommandsTest, YesExportsAndGoesOnWhateverTheOutcome) {
+// Yes goes on only once the recording is saved: a cancelled or failed save keeps it, and the
+// step that asked (a new capture, an import, closing) does not happen.
+TEST_F(ProjectCommandsTest, YesGoesOnOnlyOnceTheRecordingIsSaved) {
   recording_.SetModified(true);
   window_.questionAnswer = Answer::kYes;
-  EXPECT_TRUE(commands_.MaybeSaveProject()) << "the export dialog was cancelled";
+  EXPECT_FALSE(commands_.MaybeSaveProject()) << "the export dialog was cancelled";
   EXPECT_EQ(window_.saveDialogs.size(), 1u);
+  EXPECT_TRUE(recording_.Modified());
+
+  std::filesystem::create_directory(files_ / "a folder.tln");
+  window_.saveAnswers.push_back(files_ / "a folder.tln");
+  EXPECT_FALSE(commands_.MaybeSaveProject()) << "the export failed";
+  EXPECT_TRUE(recording_.Modified());
+  EXPECT_EQ(recording_.Count(), SampleRecording().Count());
 
   window_.saveAnswers.push_back(files_ / "saved.tln");
   EXPECT_TRUE(commands_.MaybeSaveProject());
   EXPECT_TRUE(std::filesystem::exists(files_ / "saved.tln"));
   EXPECT_FALSE(recording_.Modified());
   EXPECT_TRUE(commands_.MaybeSaveProject());
-  EXPECT_EQ(window_.questions.size(), 2u) << "no question once saved";
+  EXPECT_EQ(window_.questions.size(), 3u) << "no question once saved";
 }
 
 }  // namespace
