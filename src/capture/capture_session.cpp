@@ -11,9 +11,11 @@ namespace {
 
 constexpr int kCountdownSeconds = 5;
 constexpr int kCountdownTickMilliseconds = 1000;
-// How long the first frame waits for the desktop's first picture without the countdown notice.
-// The compositor sends one soon after the notice goes; a desktop that sends none in this time
-// shows the screen as it was before the notice.
+// How long a compositor may go on showing the countdown notice once it is hidden: it may animate
+// a window's going (fading and shrinking it), and its pictures show the animation meanwhile.
+constexpr int kNoticeLeavingMilliseconds = 500;
+// How long the first frame then waits for the picture of the screen without the notice that it
+// asked for; a desktop that sends none in this time gives its latest picture.
 constexpr int kFreshPictureWaitMilliseconds = 1000;
 
 std::string AsSentence(std::string text) {
@@ -147,14 +149,23 @@ void CaptureSession::Grab(GrabTrigger trigger) {
 }
 
 bool CaptureSession::WaitingForPictureWithoutNotice() {
-  if (!serialWithNotice_) return false;
+  if (!ticksSinceNoticeHidden_) return false;
   const int interval = std::max(1, window_.Settings().intervalMilliseconds);
-  const int ticksAllowed = std::max(1, kFreshPictureWaitMilliseconds / interval);
-  if (desktop_.PictureSerial() == serialWithNotice_ && ticksWaitedForFreshPicture_ < ticksAllowed) {
-    ++ticksWaitedForFreshPicture_;
+  const int sinceHidden = ++*ticksSinceNoticeHidden_ * interval;
+  if (sinceHidden < kNoticeLeavingMilliseconds) return true;
+  // The compositor need not send the screen without the notice at all: when the notice's last
+  // picture and the screen before it differ only by the notice, or when it drops a picture that
+  // came too soon after the one before (the end of an animation). Ask for the screen as it is.
+  if (!serialAtFreshPictureRequest_) {
+    serialAtFreshPictureRequest_ = desktop_.PictureSerial();
+    desktop_.RequestFreshPicture();
+  }
+  if (desktop_.PictureSerial() == serialAtFreshPictureRequest_ &&
+      sinceHidden < kNoticeLeavingMilliseconds + kFreshPictureWaitMilliseconds) {
     return true;
   }
-  serialWithNotice_.reset();
+  ticksSinceNoticeHidden_.reset();
+  serialAtFreshPictureRequest_.reset();
   return false;
 }
 
@@ -231,8 +242,10 @@ void CaptureSession::CountdownTick() {
   }
   window_.StopTimers();
   window_.HideNotice();
-  serialWithNotice_ = desktop_.PictureSerial();
-  ticksWaitedForFreshPicture_ = 0;
+  // Where pictures come only when the screen changed, the latest one may still show the notice.
+  ticksSinceNoticeHidden_.reset();
+  serialAtFreshPictureRequest_.reset();
+  if (desktop_.PictureSerial()) ticksSinceNoticeHidden_ = 0;
   BeginCapturing();
 }
 

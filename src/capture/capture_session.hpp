@@ -211,11 +211,14 @@ class CaptureSession {
   std::filesystem::path spoolFolder_;
   SpoolKeeper keepSpool_;
   std::unique_ptr<CaptureSpool> spool_;
-  // On a desktop that sends pictures only when they change (PictureSerial): the serial when the
-  // countdown notice was hidden. Until a later picture comes, the latest one may still show the
-  // notice, so the timer's ticks take no frame, for at most kFreshPictureWaitMilliseconds.
-  std::optional<std::uint64_t> serialWithNotice_;
-  int ticksWaitedForFreshPicture_ = 0;
+  // On a desktop that sends pictures only when they change (PictureSerial), the latest picture
+  // may still show the countdown notice after it was hidden: the timer's ticks take no frame
+  // while the compositor may still be taking the notice away (kNoticeLeavingMilliseconds), then
+  // ask the desktop for a fresh picture (RequestFreshPicture) and wait for it, for at most
+  // kFreshPictureWaitMilliseconds. The ticks since the notice was hidden, while waiting; the
+  // serial when the fresh picture was asked for, once it was.
+  std::optional<int> ticksSinceNoticeHidden_;
+  std::optional<std::uint64_t> serialAtFreshPictureRequest_;
 };
 
 // The countdown notice's text for n seconds left; `howToStop` is its last line

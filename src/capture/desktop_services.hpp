@@ -141,6 +141,13 @@ class DesktopServices {
   // without reading or encoding it. Never the same number for two different pictures, also
   // across captures. Nothing when the desktop cannot tell; every grab then reads the screen.
   virtual std::optional<std::uint64_t> PictureSerial() { return std::nullopt; }
+  // Asks a desktop that sends pictures only when something changed (PictureSerial) for a
+  // picture of the screen as it is now. Such a desktop need not send the screen once a window
+  // went away (the countdown notice): it may count nothing as changed, or drop the last picture
+  // of an animation as too soon after the one before, and its latest picture then still shows
+  // the window. Returns at once: the picture comes later, with a new PictureSerial. Nothing to
+  // do where every grab reads the screen.
+  virtual void RequestFreshPicture() {}
   // Milliseconds since the last keyboard or mouse input; may be negative when the clocks differ.
   virtual std::int64_t IdleMilliseconds() = 0;
   // Switches desktop composition; a desktop without such a switch does nothing.

@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <functional>
 
 #include "capture/fake_desktop.hpp"
@@ -514,39 +515,57 @@ TEST_F(CaptureSessionTest, ADesktopWithoutKeysIsStoppedByItsOwnControlAndTheFram
 }
 
 // On a desktop that sends a picture only when the screen changed, the latest picture when the
-// countdown ends may still show the notice: the first frame waits for one that came after the
-// notice went, and a desktop that sends none is not waited for longer than a second.
-TEST_F(CaptureSessionTest, TheFirstFrameWaitsForAPictureTakenAfterTheNoticeWent) {
+// countdown ends may still show the notice, or the compositor's animation of its going, and the
+// screen without it may never be sent by itself: the first frame waits until the notice may be
+// gone, asks the desktop for a picture of the screen as it is then, and takes that picture; a
+// desktop that sends none is not waited for longer than a second.
+TEST_F(CaptureSessionTest, TheFirstFrameIsAFreshPictureAskedForOnceTheNoticeHasGone) {
   window.settings.intervalMilliseconds = 100;
-  auto framesAfterTick = [&] {
+  auto tick = [&] {
     clock.Advance(100);
     session.CaptureTick();
-    return recording.Count();
+  };
+  auto ticksToFirstFrame = [&] {
+    const std::size_t before = recording.Count();
+    int ticks = 0;
+    while (recording.Count() == before && ticks < 100) {
+      tick();
+      ++ticks;
+    }
+    return ticks;
   };
   desktop.pictureSerial = 7;  // the latest picture, taken while the notice showed
+  desktop.whenFreshPictureRequested = [&] {
+    window.log.push_back("fresh picture");
+    EXPECT_TRUE(desktop.grabbedAreas.empty()) << "asked for after a frame was taken";
+    desktop.pictureSerial = 9;
+  };
   StartCapture();
-  EXPECT_EQ(framesAfterTick(), 0u);
-  EXPECT_EQ(framesAfterTick(), 0u);
-  desktop.pictureSerial = 8;
-  EXPECT_EQ(framesAfterTick(), 1u);
-  EXPECT_EQ(framesAfterTick(), 2u) << "then a frame at every tick, new picture or not";
+  tick();
+  desktop.pictureSerial = 8;  // the notice fading away
+  EXPECT_EQ(ticksToFirstFrame(), 4) << "500 ms for the notice to go, then the fresh picture";
+  EXPECT_EQ(desktop.freshPictureRequests, 1);
+  const auto at = [&](const std::string& entry) {
+    return std::find(window.log.begin(), window.log.end(), entry) - window.log.begin();
+  };
+  EXPECT_LT(at("hide notice"), at("fresh picture"));
+  tick();
+  tick();
+  EXPECT_EQ(recording.Count(), 3u) << "then a frame at every tick, new picture or not";
+  EXPECT_EQ(desktop.freshPictureRequests, 1) << "asked for once a session";
   session.ToggleCapture();
 
-  const std::size_t before = recording.Count();
+  desktop.whenFreshPictureRequested = [] {};  // a desktop that sends nothing
   StartCapture();
-  int ticks = 0;
-  while (recording.Count() == before && ticks < 100) {
-    framesAfterTick();
-    ++ticks;
-  }
-  EXPECT_EQ(ticks, 11) << "ten ticks of 100 ms waited, the eleventh took the frame";
+  EXPECT_EQ(ticksToFirstFrame(), 15) << "five ticks for the notice, ten for the fresh picture";
+  EXPECT_EQ(desktop.freshPictureRequests, 2);
   session.ToggleCapture();
 
-  // Without serials nothing tells an old picture from a new one: no tick waits.
+  // Without serials every grab reads the screen: no tick waits, nothing is asked for.
   desktop.pictureSerial.reset();
-  const std::size_t withoutSerials = recording.Count();
   StartCapture();
-  EXPECT_EQ(framesAfterTick(), withoutSerials + 1);
+  EXPECT_EQ(ticksToFirstFrame(), 1);
+  EXPECT_EQ(desktop.freshPictureRequests, 2);
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ class FakeDesktop final : public DesktopServices {
   std::vector<bool> compositionCalls;
   std::vector<CaptureSource> prepared;
   int endCaptures = 0;
+  int freshPictureRequests = 0;
+  // What the desktop does when asked for a fresh picture (send one: change pictureSerial).
+  std::function<void()> whenFreshPictureRequested;
 
   bool RegisterHotKey(int id, int virtualKey) override {
     hotKeys.erase(id);
@@ -82,6 +85,10 @@ class FakeDesktop final : public DesktopServices {
     return picture;
   }
   std::optional<std::uint64_t> PictureSerial() override { return pictureSerial; }
+  void RequestFreshPicture() override {
+    ++freshPictureRequests;
+    if (whenFreshPictureRequested) whenFreshPictureRequested();
+  }
   std::int64_t IdleMilliseconds() override { return idle; }
   void SetDesktopComposition(bool on) override { compositionCalls.push_back(on); }
   PrepareResult PrepareCapture(CaptureSource source,

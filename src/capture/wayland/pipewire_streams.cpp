@@ -497,7 +497,7 @@ bool PipeWireStreams::WaitForPictures(std::chrono::milliseconds timeout,
     if (now >= end) return false;
     if (now >= nextRetry) {
       lock.unlock();
-      ReconnectSilentStreams();
+      Reconnect(/*onlySilent=*/true);
       lock.lock();
       nextRetry = std::chrono::steady_clock::now() + kSilentStreamRetry;
     }
@@ -512,25 +512,30 @@ bool PipeWireStreams::WaitForPictures(std::chrono::milliseconds timeout,
 }
 
 // A compositor sends the current picture when a stream starts, and afterwards only what changes.
-// When that first picture is lost (painted before the stream had its buffers, which happens when
-// several streams start together), a still monitor would stay black; connecting its stream anew
-// makes the compositor send the picture again.
-void PipeWireStreams::ReconnectSilentStreams() {
-  std::vector<StreamState*> silent;
+// Connecting a stream anew makes it send the picture again: for a still monitor whose first
+// picture was lost (painted before the stream had its buffers, which happens when several streams
+// start together) and would stay black, and for any stream whose reader needs the screen as it is
+// now when the compositor may have seen no change to send.
+void PipeWireStreams::Reconnect(bool onlySilent) {
+  std::vector<StreamState*> chosen;
   {
     const std::lock_guard lock(impl_->shared.mutex);
     for (const auto& stream : impl_->streams) {
-      if (!stream->picture) silent.push_back(stream.get());
+      if (!onlySilent || !stream->picture) chosen.push_back(stream.get());
     }
   }
   pw_thread_loop_lock(impl_->loop);
-  for (StreamState* stream : silent) {
+  for (StreamState* stream : chosen) {
     if (!stream->streaming) continue;  // still negotiating: its first picture may yet come
     stream->streaming = false;         // so that leaving the node is not taken for its end
     pw_stream_disconnect(stream->stream);
     if (!Connect(*stream)) Fail(*stream, "Cannot connect to the screen-cast stream again");
   }
   pw_thread_loop_unlock(impl_->loop);
+}
+
+void PipeWireStreams::RequestCurrentPictures() {
+  Reconnect(/*onlySilent=*/false);
 }
 
 std::shared_ptr<const StreamPicture> PipeWireStreams::Picture(std::size_t stream) const {

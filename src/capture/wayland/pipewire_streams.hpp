@@ -62,6 +62,11 @@ class PipeWireStreams {
   // sends no picture for most of a second is connected anew, which makes the compositor send
   // its current picture.
   bool WaitForPictures(std::chrono::milliseconds timeout, const std::function<bool()>& keepWaiting);
+  // Connects every stream anew, which makes the compositor send its current picture even when it
+  // sees nothing to send (a window that went away may leave no damage behind, and the last
+  // picture of an animation may be dropped as too soon after the one before). Returns at once:
+  // the pictures come on PipeWire's thread, and the latest ones stay until then.
+  void RequestCurrentPictures();
   // The stream's latest picture; none before its first.
   std::shared_ptr<const StreamPicture> Picture(std::size_t stream) const;
   StreamCursor Cursor(std::size_t stream) const;
@@ -74,7 +79,8 @@ class PipeWireStreams {
   std::optional<std::string> Failure() const;
 
  private:
-  void ReconnectSilentStreams();
+  // Connects anew the streams that have no picture yet, or every stream.
+  void Reconnect(bool onlySilent);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

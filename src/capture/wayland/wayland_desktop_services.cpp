@@ -365,6 +365,10 @@ std::optional<std::uint64_t> WaylandDesktopServices::PictureSerial() {
   return state_->serialBase + state_->streams->PicturesReceived();
 }
 
+void WaylandDesktopServices::RequestFreshPicture() {
+  if (state_->streams) state_->streams->RequestCurrentPictures();
+}
+
 std::int64_t WaylandDesktopServices::IdleMilliseconds() {
   if (state_->idleMonitor) {
     if (const auto idle = GnomeIdleTime(state_->bus.get())) return *idle;

@@ -41,6 +41,7 @@ class WaylandDesktopServices final : public DesktopServices {
 
   ScreenPicture GrabScreen(const Rect& area) override;
   std::optional<std::uint64_t> PictureSerial() override;
+  void RequestFreshPicture() override;
   std::int64_t IdleMilliseconds() override;
   void SetDesktopComposition(bool on) override;
 

@@ -1,8 +1,8 @@
 // The window in a GNOME Wayland session, as a new user meets it: "Start capture" brings up the
 // desktop's "share your screen" dialog before the countdown, the countdown notice shows while
-// the window is minimised, the capture follows the pointer, and bringing the window back ends it
-// on the Edit page with the frames in its strip. Screenshots of each step stay in the artifact
-// folder.
+// the window is minimised, the capture follows the pointer without the notice in any frame, and
+// bringing the window back ends it on the Edit page with the frames in its strip. Screenshots of
+// each step stay in the artifact folder.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "capture/wayland/gnome_session.hpp"
@@ -66,6 +67,47 @@ Rect ChangedArea(const PixelImage& now, const PixelImage& bare) {
     }
   }
   return box.Width() > 0 ? box : Rect{};
+}
+
+// A pixel of the dark blue desktop, as opposed to the light window parts around it.
+bool DesktopPixel(const Colour& c) {
+  return c.b > c.r + 30 && c.b < 140;
+}
+
+// The box of desktop pixels around (x, y) on the row and the column through it: a frame of the
+// desktop as a window shows it scaled. Gaps of a few pixels (a cursor drawn in the frame) are
+// crossed.
+Rect DesktopBoxAround(const PixelImage& image, int x, int y) {
+  // How far the desktop pixels reach from (x, y) in one direction.
+  auto reach = [&](int dx, int dy) {
+    int last = 0;
+    for (int step = 1, misses = 0; misses < 4; ++step) {
+      const int qx = x + dx * step;
+      const int qy = y + dy * step;
+      if (qx < 0 || qy < 0 || qx >= image.Width() || qy >= image.Height()) break;
+      if (DesktopPixel(image.Pixel(qx, qy))) {
+        last = step;
+        misses = 0;
+      } else {
+        ++misses;
+      }
+    }
+    return last;
+  };
+  return Rect{x - reach(-1, 0), y - reach(0, -1), x + reach(1, 0) + 1, y + reach(0, 1) + 1};
+}
+
+// Of the screen points `where` (where the countdown notice was), how many a frame shown scaled
+// in `box` of `shown` still shows differently from the screen without the notice.
+int PointsShowingTheNotice(const PixelImage& shown, const Rect& box,
+                           const std::vector<std::pair<int, int>>& where, const PixelImage& bare) {
+  int showing = 0;
+  for (const auto& [x, y] : where) {
+    const int fx = box.left + x * box.Width() / bare.Width();
+    const int fy = box.top + y * box.Height() / bare.Height();
+    if (Differ(shown.Pixel(fx, fy), bare.Pixel(x, y))) ++showing;
+  }
+  return showing;
 }
 
 class WaylandWindowTest : public ::testing::Test {
@@ -162,6 +204,16 @@ TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceAndEndsWhenTheWindowComesBac
       WaitFor([&] { return ChangedArea(session_->MonitorImage(), bare_).Width() > 100; }, 4s);
   Shot("2-countdown");
   EXPECT_TRUE(noticeShown) << "no countdown notice on the screen";
+  // Where the notice shows, for the frames to be looked at there.
+  std::vector<std::pair<int, int>> notice;
+  {
+    const PixelImage countdown = session_->MonitorImage();
+    for (int y = 0; y < countdown.Height(); y += 4) {
+      for (int x = 0; x < countdown.Width(); x += 4) {
+        if (Differ(countdown.Pixel(x, y), bare_.Pixel(x, y))) notice.emplace_back(x, y);
+      }
+    }
+  }
 
   // After the five seconds: frames while the pointer moves over the desktop.
   std::this_thread::sleep_for(6s);
@@ -188,6 +240,40 @@ TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceAndEndsWhenTheWindowComesBac
     }
   }
   EXPECT_GT(desktopPixels, 100) << "no thumbnails of the desktop on the Edit page";
+
+  // The frames show the screen as it was while they were taken: without the notice, which had
+  // gone before the first. The first frame is shown large, and every frame in the strip.
+  const Rect preview = DesktopBoxAround(edit, client_.left + client_.Width() / 2,
+                                        client_.top + client_.Height() * 2 / 5);
+  ASSERT_NEAR(preview.Width() * 9, preview.Height() * 16, preview.Width())
+      << "no frame of the 16:9 screen shown on the Edit page";
+  std::vector<Rect> frames{preview};
+  // The strip's thumbnails: the row below the frame with the most desktop pixels crosses them.
+  int stripRow = 0;
+  int mostDesktop = 0;
+  for (int y = preview.bottom + 4; y < client_.bottom; ++y) {
+    int count = 0;
+    for (int x = client_.left; x < client_.right; ++x) count += DesktopPixel(edit.Pixel(x, y));
+    if (count > mostDesktop) std::tie(mostDesktop, stripRow) = std::pair(count, y);
+  }
+  for (int x = client_.left; x < client_.right; ++x) {
+    if (!DesktopPixel(edit.Pixel(x, stripRow))) continue;
+    const Rect run = DesktopBoxAround(edit, x, stripRow);
+    const Rect thumbnail = DesktopBoxAround(edit, (run.left + run.right) / 2, stripRow);
+    x = run.right;
+    // A thumbnail that the strip's edge cuts shows only part of its frame.
+    if (std::abs(thumbnail.Width() * 9 - thumbnail.Height() * 16) <= thumbnail.Width()) {
+      frames.push_back(thumbnail);
+    }
+  }
+  EXPECT_GE(frames.size(), 4u) << "too few thumbnails found on the Edit page";
+  ASSERT_GT(notice.size(), 100u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_LT(PointsShowingTheNotice(edit, frames[i], notice, bare_) * 10,
+              static_cast<int>(notice.size()))
+        << (i == 0 ? "the first frame" : "thumbnail " + std::to_string(i))
+        << " shows the countdown notice";
+  }
 }
 
 }  // namespace
