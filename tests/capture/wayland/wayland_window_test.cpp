@@ -224,22 +224,14 @@ TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceAndEndsWhenTheWindowComesBac
   }
   Shot("3-capturing");
 
-  // No key works here: bringing the window back ends the capture, on the Edit page.
+  // No key works here: bringing the window back ends the capture, on the Edit page. The window
+  // may grow to show the frames (maximised where a frame needs the whole screen): it is found
+  // again once it has.
   BringWindowBack();
   std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(WindowShown());
   Shot("4-edit-page");
-
-  // The Edit page's strip shows the frames: thumbnails of the dark desktop where the Capture
-  // page has its light button.
   const PixelImage edit = session_->MonitorImage();
-  int desktopPixels = 0;
-  for (int y = client_.bottom - 50; y < client_.bottom - 10; y += 2) {
-    for (int x = client_.left + 20; x < client_.right - 20; x += 4) {
-      const Colour c = edit.Pixel(x, y);
-      if (c.b > c.r + 30 && c.b < 140) ++desktopPixels;
-    }
-  }
-  EXPECT_GT(desktopPixels, 100) << "no thumbnails of the desktop on the Edit page";
 
   // The frames show the screen as it was while they were taken: without the notice, which had
   // gone before the first. The first frame is shown large, and every frame in the strip.
@@ -266,6 +258,8 @@ TEST_F(WaylandWindowTest, ACaptureAsksTheDesktopOnceAndEndsWhenTheWindowComesBac
       frames.push_back(thumbnail);
     }
   }
+  // The strip shows thumbnails of the dark desktop where the Capture page has its light button.
+  EXPECT_GT(mostDesktop, 100) << "no thumbnails of the desktop on the Edit page";
   EXPECT_GE(frames.size(), 4u) << "too few thumbnails found on the Edit page";
   ASSERT_GT(notice.size(), 100u);
   for (std::size_t i = 0; i < frames.size(); ++i) {
