@@ -22,6 +22,10 @@ class AnimationEncoder {
   // `startMs` is the picture's place on the timeline, `durationMs` (above 0) how long it stays.
   virtual void AddFrame(const PixelImage& picture, std::int64_t startMs,
                         std::int64_t durationMs) = 0;
+  // Whether the encoder plans over the whole recording: then every picture is given to Survey,
+  // in order, before the first AddFrame (a GIF chooses its shared colour table so).
+  virtual bool WantsSurvey() const { return false; }
+  virtual void Survey(const PixelImage& /*picture*/) {}
   // Ends the file after the last picture; called once, and only after at least one picture.
   virtual std::vector<std::uint8_t> Finish() = 0;
 };

@@ -80,6 +80,26 @@ class ExportRun {
       encoding.threads = settings_.threads;
       encoding.stopRequested = [this] { return CancelRequested(); };
       const std::unique_ptr<AnimationEncoder> encoder = format.makeEncoder(encoding);
+      // An encoder that plans over the whole recording sees it twice: the progress counts
+      // both passes.
+      const int passes = encoder->WantsSurvey() ? 2 : 1;
+      const auto progress = [this, passes](int pass, int done, int count) {
+        // A picture a captured frame is enough to watch.
+        showNext_ = true;
+        Notify(hooks_.progress, pass * count + done, passes * count);
+        CheckCancel();
+      };
+      const auto name = [this](std::size_t i) { return FrameName(i); };
+      if (passes == 2) {
+        RenderFrames(
+            frames_, render,
+            [&](const RenderedFrame& frame) {
+              if (showNext_) Notify(hooks_.showPicture, frame.picture);
+              showNext_ = false;
+              encoder->Survey(frame.picture);
+            },
+            [&](int done, int count) { progress(0, done, count); }, name);
+      }
       RenderFrames(
           frames_, render,
           [&](const RenderedFrame& frame) {
@@ -89,13 +109,7 @@ class ExportRun {
             ++result_.frames;
             result_.durationMs = frame.startMs + frame.durationMs;
           },
-          [this](int done, int count) {
-            // A picture a captured frame is enough to watch.
-            showNext_ = true;
-            Notify(hooks_.progress, done, count);
-            CheckCancel();
-          },
-          [this](std::size_t i) { return FrameName(i); });
+          [&](int done, int count) { progress(passes - 1, done, count); }, name);
       std::vector<std::uint8_t> bytes = encoder->Finish();
       CheckCancel();
       Notify(hooks_.stepStarted, kStepWrite);

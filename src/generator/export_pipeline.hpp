@@ -66,7 +66,8 @@ void CheckExportLimits(std::span<const TScreenshot> frames, const ExportSettings
 // cannot be decoded raise a GenerationError that names the frame, encoders an EncoderError,
 // files a FileError. An empty recording writes nothing. The frames must not change during
 // the run (see GenerateAnimation); hooks are called on the running thread: the progress is in
-// captured frames, and a rendered picture is shown for each captured frame.
+// captured frames (counted twice when the format plans over the whole recording first, as a
+// GIF does), and a rendered picture is shown for each captured frame.
 ExportResult ExportAnimation(std::span<const TScreenshot> frames, const ExportSettings& settings,
                              const GenerationHooks& hooks = {});
 

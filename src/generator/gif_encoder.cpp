@@ -18,6 +18,8 @@
 
 #include "generator/animation_encoder.hpp"
 #include "generator/changed_area.hpp"
+#include "generator/gif_colour_plan.hpp"
+#include "generator/gif_colour_tolerance.hpp"
 #include "generator/gif_pictures.hpp"
 
 namespace tesselink {
@@ -31,6 +33,8 @@ constexpr std::int64_t kMaxDelay = 65535;
 // descriptor's fifth byte says the table's size.
 constexpr std::size_t kGlobalTableOffset = 13;
 constexpr std::size_t kScreenFlagsOffset = 10;
+// More than the 15-bit pictures can have.
+constexpr int kAllColours = 1 << 24;
 
 struct ColorMapDeleter {
   void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
@@ -62,7 +66,8 @@ ColorMap MakeColorMap(const std::vector<Colour>& colours) {
 
 class GifEncoder final : public AnimationEncoder {
  public:
-  explicit GifEncoder(const EncoderSettings& settings) : settings_(settings) {
+  explicit GifEncoder(const EncoderSettings& settings)
+      : settings_(settings), tolerance_(ToleranceForQuality(settings.quality)) {
     int error = 0;
     gif_ = EGifOpen(&out_, WriteToBytes, &error);
     if (gif_ == nullptr) Fail("cannot start the file", error);
@@ -84,7 +89,14 @@ class GifEncoder final : public AnimationEncoder {
   GifEncoder(const GifEncoder&) = delete;
   GifEncoder& operator=(const GifEncoder&) = delete;
 
+  bool WantsSurvey() const override { return tolerance_.steps > 0; }
+  void Survey(const PixelImage& picture) override {
+    if (!survey_) survey_.emplace();
+    survey_->Add(picture);
+  }
+
   void AddFrame(const PixelImage& picture, std::int64_t startMs, std::int64_t durationMs) override {
+    if (survey_) PlanGlobalColours();
     // The delay of each frame is the difference of the hundredths its start and end fall in,
     // so what one frame's rounding loses the next one gets back and the total stays right.
     const std::int64_t delay = (startMs + durationMs) / 10 - startMs / 10;
@@ -143,37 +155,67 @@ class GifEncoder final : public AnimationEncoder {
 
   void WriteChanges(const PixelImage& picture, const PixelImage* before, const Rect& area,
                     std::int64_t delay) {
-    const ChangedColours colours =
-        CollectChangedColours(picture, before, area, GifGlobalColours::kCapacity);
+    // Near colours stand in for missing ones only from the first frame whose colours the
+    // shared table cannot take on, so that a recording of no more colours than it holds stays
+    // exact. All of a frame's colours are looked at then: a frame of many may still be near
+    // the shared ones.
+    ChangedColours colours = CollectChangedColours(
+        picture, before, area, nearColours_ ? kAllColours : GifGlobalColours::kCapacity);
+    if (!nearColours_ && !exactOnly_ && tolerance_.steps > 0 && !global_.Fits(colours.words)) {
+      nearColours_ = true;
+      colours = CollectChangedColours(picture, before, area, kAllColours);
+    }
+    const int steps = nearColours_ ? tolerance_.steps : 0;
     const int count = static_cast<int>(colours.words.size());
     const bool local = count <= (colours.anyKept ? 255 : 256);
-    const bool global = global_.Fits(colours.words);
-    if (!local && !global) {
+    GifColourIndices indices = GlobalIndices(global_, colours.words, steps);
+    std::vector<std::uint32_t> missing;
+    for (const std::uint32_t word : colours.words)
+      if (!indices.contains(word)) missing.push_back(word);
+    if (!local && !global_.Fits(missing)) {
       WritePicture(QuantisedPicture(picture, before, area, settings_.quality), delay);
       return;
     }
-    if (!global) {
+    if (!global_.Fits(missing)) {
       WritePicture(LocalPicture(picture, before, area, colours, planner_), delay);
       return;
     }
     GifGlobalColours grown = global_;
-    grown.Add(colours.words);
-    GifPicture shared = GlobalPicture(picture, before, area, grown, colours, planner_);
+    grown.Add(missing);
+    if (!missing.empty()) indices = GlobalIndices(grown, colours.words, steps);
+    GifPicture shared = GlobalPicture(picture, before, area, indices, planner_);
     if (local) {
       GifPicture own = LocalPicture(picture, before, area, colours, planner_);
       // The global table's growth is part of the shared frame's cost, the own table part of
-      // the other's.
+      // the other's; near colours are worth it only for enough bytes.
       const std::size_t growth = 3 * ((std::size_t{1} << TableBits(grown.Size())) -
                                       (std::size_t{1} << TableBits(global_.Size())));
       const std::size_t table =
           3 * (std::size_t{1} << TableBits(static_cast<int>(own.localColours.size())));
-      if (own.codeBytes + table < shared.codeBytes + growth) {
+      const double ownCost = static_cast<double>(own.codeBytes + table);
+      double sharedCost = static_cast<double>(shared.codeBytes + growth);
+      if (steps > 0)
+        sharedCost += tolerance_.bytesPerError * GlobalPictureError(picture, shared, grown);
+      if (ownCost < sharedCost) {
         WritePicture(own, delay);
         return;
       }
     }
     WritePicture(shared, delay);
     global_ = std::move(grown);
+  }
+
+  // A recording of no more colours than one table holds stays exact. One of more gets the
+  // shared table planned over all its frames, and near colours from the start.
+  void PlanGlobalColours() {
+    survey_->Finish();
+    if (survey_->DistinctColours() <= GifGlobalColours::kCapacity) {
+      exactOnly_ = true;
+    } else {
+      global_.Add(survey_->PlanTable(GifGlobalColours::kCapacity - 1, tolerance_.steps));
+      nearColours_ = true;
+    }
+    survey_.reset();
   }
 
   // Adds to the last frame's time, or when its delay is full, frames that change nothing.
@@ -276,12 +318,17 @@ class GifEncoder final : public AnimationEncoder {
   }
 
   EncoderSettings settings_;
+  GifColourTolerance tolerance_;
   Bytes out_;
   GifFileType* gif_ = nullptr;
   // What the last frame shows, and what was under it.
   std::optional<PixelImage> previous_;
   std::optional<PixelImage> underLast_;
   GifGlobalColours global_;
+  // Whether near colours may stand in for missing ones (see WriteChanges), or never may.
+  bool nearColours_ = false;
+  bool exactOnly_ = false;
+  std::optional<GifColourSurvey> survey_;
   GifLzwPlanner planner_;
   std::size_t lastDelayOffset_ = 0;
   std::int64_t lastDelay_ = 0;

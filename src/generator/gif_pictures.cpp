@@ -8,6 +8,7 @@
 #include <span>
 
 #include "generator/animation_encoder.hpp"
+#include "generator/gif_colour_tolerance.hpp"
 #include "generator/pixel_rows.hpp"
 
 namespace tesselink {
@@ -33,11 +34,11 @@ int BitsFor(int largestIndex) {
   return bits;
 }
 
-// The pixels of an exact picture as the coder's choices. A changed pixel takes its colour's
-// index. A pixel that stayed the same may be transparent or, when `find` has its colour at an
-// index below `limit`, that index: both show the same.
+// The pixels of a picture as the coder's choices. A changed pixel takes its colour's index (its
+// own, or a near one's). A pixel that stayed the same may be transparent or, when `find` has
+// its colour at an index below `limit`, that index: both show the same, or near it.
 template <typename FindIndex>
-std::vector<GifPixelChoice> ExactChoices(const PixelImage& now, const PixelImage* before,
+std::vector<GifPixelChoice> PixelChoices(const PixelImage& now, const PixelImage* before,
                                          const Rect& area, int transparent, int limit,
                                          FindIndex find) {
   std::vector<GifPixelChoice> choices(static_cast<std::size_t>(area.Width()) * area.Height());
@@ -81,6 +82,21 @@ int GifGlobalColours::Find(std::uint32_t word) const {
   return found == index_.end() ? -1 : found->second;
 }
 
+int GifGlobalColours::Nearest(const Colour& wanted, int steps, int excluding) const {
+  int best = -1;
+  double bestError = 0;
+  // Index 0 is the transparent entry, never a colour to show.
+  for (int i = 1; i < Size(); ++i) {
+    if (i == excluding || !WithinSteps(wanted, colours_[i], steps)) continue;
+    const double error = LumaError(wanted, colours_[i]);
+    if (best < 0 || error < bestError) {
+      best = i;
+      bestError = error;
+    }
+  }
+  return best;
+}
+
 bool GifGlobalColours::Fits(const std::vector<std::uint32_t>& words) const {
   const auto missing = std::count_if(words.begin(), words.end(),
                                      [this](std::uint32_t w) { return !index_.contains(w); });
@@ -121,17 +137,46 @@ ChangedColours CollectChangedColours(const PixelImage& now, const PixelImage* be
   return changed;
 }
 
+GifColourIndices GlobalIndices(const GifGlobalColours& colours,
+                               const std::vector<std::uint32_t>& words, int steps) {
+  GifColourIndices indices;
+  for (const std::uint32_t word : words) {
+    int index = colours.Find(word);
+    if (index < 0 && steps > 0) index = colours.Nearest(ColourOfWord(word), steps);
+    if (index >= 0) indices.emplace(word, static_cast<std::uint8_t>(index));
+  }
+  return indices;
+}
+
 GifPicture GlobalPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
-                         const GifGlobalColours& colours, const ChangedColours& changed,
-                         GifLzwPlanner& planner) {
-  // The codes start at the width of the largest index the changed pixels need; pixels that
+                         const GifColourIndices& indices, GifLzwPlanner& planner) {
+  // The codes start at the width of the largest index the changed pixels take; pixels that
   // stayed the same take their own colour only below it.
   int largest = 0;
-  for (const std::uint32_t word : changed.words) largest = std::max(largest, colours.Find(word));
+  for (const auto& [word, index] : indices) largest = std::max(largest, int{index});
   const int codeBits = BitsFor(largest);
-  const auto choices = ExactChoices(now, before, area, 0, 1 << codeBits,
-                                    [&colours](std::uint32_t w) { return colours.Find(w); });
+  const auto choices =
+      PixelChoices(now, before, area, 0, 1 << codeBits, [&indices](std::uint32_t w) {
+        const auto found = indices.find(w);
+        return found == indices.end() ? -1 : int{found->second};
+      });
   return PlannedPicture(area, 0, codeBits, choices, planner);
+}
+
+double GlobalPictureError(const PixelImage& now, const GifPicture& picture,
+                          const GifGlobalColours& colours) {
+  const Rect& a = picture.area;
+  const std::vector<Colour>& table = colours.Colours();
+  double error = 0;
+  const std::uint8_t* index = picture.indices.data();
+  for (int y = a.top; y < a.bottom; ++y) {
+    const Colour* row = now.Row(y);
+    for (int x = a.left; x < a.right; ++x, ++index) {
+      if (*index == picture.transparent) continue;
+      error += LumaError(row[x], table[*index]);
+    }
+  }
+  return error;
 }
 
 GifPicture LocalPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
@@ -146,7 +191,7 @@ GifPicture LocalPicture(const PixelImage& now, const PixelImage* before, const R
   }
   const int transparent = changed.anyKept ? 0 : -1;
   const int codeBits = BitsFor(static_cast<int>(colours.size()) - 1);
-  const auto choices = ExactChoices(now, before, area, std::max(transparent, 0), 1 << codeBits,
+  const auto choices = PixelChoices(now, before, area, std::max(transparent, 0), 1 << codeBits,
                                     [&index](std::uint32_t w) {
                                       const auto found = index.find(w);
                                       return found == index.end() ? -1 : found->second;

@@ -39,6 +39,9 @@ class GifGlobalColours {
   const std::vector<Colour>& Colours() const { return colours_; }
   // The colour's index, or -1.
   int Find(std::uint32_t word) const;
+  // The index of the colour held within `steps` of `wanted` (see WithinSteps) that is least
+  // off in luma, other than `excluding`; -1 when none is.
+  int Nearest(const Colour& wanted, int steps, int excluding = -1) const;
   // Whether `words` (distinct) fit: those not held yet fit in the free entries.
   bool Fits(const std::vector<std::uint32_t>& words) const;
   // Gives each of `words` not held yet the next index; they must fit.
@@ -59,12 +62,24 @@ struct ChangedColours {
 ChangedColours CollectChangedColours(const PixelImage& now, const PixelImage* before,
                                      const Rect& area, int limit);
 
-// The area drawn exactly with the global colours, which must hold every colour of `changed`
-// (what CollectChangedColours found in it). Pixels that stayed the same are transparent or
-// their own colour, as `planner` finds cheaper.
+// The global index that shows each of `words`: the colour's own or, when the table lacks it
+// and `steps` is above 0, the nearest within `steps`. Colours neither held nor near are left
+// out.
+using GifColourIndices = std::unordered_map<std::uint32_t, std::uint8_t>;
+GifColourIndices GlobalIndices(const GifGlobalColours& colours,
+                               const std::vector<std::uint32_t>& words, int steps);
+
+// The area drawn with the global colours, through `indices`, which must have every colour of
+// the area's changed pixels (what CollectChangedColours found in it); exact when each colour
+// has its own index. Pixels that stayed the same are transparent or their own colour, as
+// `planner` finds cheaper.
 GifPicture GlobalPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
-                         const GifGlobalColours& colours, const ChangedColours& changed,
-                         GifLzwPlanner& planner);
+                         const GifColourIndices& indices, GifLzwPlanner& planner);
+
+// How far a picture drawn with the global colours is from `now`: the sum of LumaError over
+// the pixels it draws (transparent ones show what was there and are not counted).
+double GlobalPictureError(const PixelImage& now, const GifPicture& picture,
+                          const GifGlobalColours& colours);
 
 // The area drawn exactly with a table of its own: `changed` must have at most 256 colours,
 // 255 when some pixels stayed the same (the transparent index takes the other).

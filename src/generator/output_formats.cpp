@@ -21,9 +21,14 @@ const std::vector<OutputFormat>& Table() {
        .extensions = {".gif"},
        .fileFilter = "GIF animation (*.gif)",
        .makeEncoder = MakeGifEncoder,
-       .defaultQuality = 100,
-       .qualityMeaning = "the least libimagequant may give a frame of over 256 colours; fewer are "
-                         "exact",
+       // Exact for a recording of up to 256 colours; beyond, colours a shade apart may stand in
+       // for each other (see ToleranceForQuality), which keeps text sharp and saves most of
+       // the tables a frame would otherwise bring.
+       .defaultQuality = 90,
+       .qualityMeaning = "a recording of 256 colours or fewer is exact; of more, 100 keeps "
+                         "frames of up to 256 exact, below 100 colours a shade apart (one more "
+                         "each 20 points lower) stand in for each other; the least "
+                         "libimagequant may give a frame of over 256",
        // Browsers show a shorter delay as 100 ms.
        .minimumFrameMs = 20,
        .largestSide = 65535},
