@@ -3,7 +3,7 @@
 ffprobe and ffmpeg for MP4 and WebM. On the sample recording:
 
 - the images (smoothing off, so that every picture is a captured frame), on the sample brought
-  to fewer than 256 colours: one picture per run of captured frames that look the same, at the
+  to fewer than 256 colours in all: one picture per run of captured frames that look the same, at the
   captured frame's time, each for its time (GIF in hundredths); outside the cursor box the
   pixels are the captured picture's in 15-bit colour, exactly, and the three formats agree on
   every pixel, the cursor box included;
@@ -12,8 +12,9 @@ ffprobe and ffmpeg for MP4 and WebM. On the sample recording:
 - a GIF of made-up pictures whose colours outgrow one table (frames that fit the shared table,
   one that brings more colours than it has room for, changes among pixels that stay, a frame of
   more than 256 colours, a menu that opens and closes, a pause longer than a GIF delay holds):
-  exact wherever the colours fit, close where they did not, the menu's frame undone when it
-  closes, and the pause's whole time;
+  at quality 100 exact wherever the colours fit, close where they did not; at the default
+  quality every pixel within a shade of its colour but where more than 256 came at once; the
+  menu's frame undone when it closes, and the pause's whole time;
 - the videos (default smoothing, shrunk to an odd size): even size, the pixel format that
   plays, each picture at the time the APNG of the same export shows it, total length equal to
   it within one frame, and SSIM against the APNG's frames above a threshold.
@@ -53,13 +54,18 @@ def pillow_frames(path):
 
 
 def few_colours_copy(folder, target):
-    """The recording with every picture brought to 128 colours (the cursor adds its own)."""
+    """The recording with every picture brought to the same 128 colours (the cursor adds its
+    own): fewer than 256 in all."""
     os.makedirs(target)
     shutil.copy(os.path.join(folder, 'manifest.json'), target)
+    palette = None
     with open(os.path.join(folder, 'manifest.json')) as f:
         for frame in json.load(f)['frames']:
             with Image.open(os.path.join(folder, frame['image'])) as picture:
-                few = picture.convert('RGB').quantize(128, Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+                if palette is None:
+                    palette = picture.convert('RGB').quantize(128, Image.Quantize.MEDIANCUT,
+                                                              dither=Image.Dither.NONE)
+                few = picture.convert('RGB').quantize(palette=palette, dither=Image.Dither.NONE)
                 few.convert('RGB').save(os.path.join(target, frame['image']))
 
 
@@ -179,8 +185,11 @@ class GifColours(unittest.TestCase):
             json.dump({'frames': frames}, f)
         cls.pictures = pictures
         path = os.path.join(WORK, 'colours.gif')
-        run_cli('export', folder, '-o', path, '--quiet')
+        run_cli('export', folder, '-o', path, '--quality', '100', '--quiet')
         cls.decoded = pillow_frames(path)
+        near = os.path.join(WORK, 'near-colours.gif')
+        run_cli('export', folder, '-o', near, '--quiet')
+        cls.near = pillow_frames(near)
         with Image.open(path) as image:
             image.seek(5)
             cls.menu_disposal = image.disposal_method
@@ -198,6 +207,21 @@ class GifColours(unittest.TestCase):
             self.assertEqual(differing, 0, f'picture {index}')
         error = np.abs(self.decoded[4][0][many].astype(int) - self.pictures[4][many].astype(int))
         self.assertLess(error.mean(), 4)
+
+    def test_near_colours_stay_within_a_shade(self):
+        self.assertEqual(len(self.near), len(self.decoded))
+        many = np.zeros((60, 80), bool)
+        many[30:50, 0:20] = True
+        for index, (expected, (shown, _)) in enumerate(zip(self.pictures, self.near)):
+            # Shades of the 15-bit pictures: 5 bits a channel.
+            steps = np.abs((shown >> 3).astype(int) - (expected >> 3).astype(int)).max(axis=2)
+            bounded = ~many if index >= 4 else np.ones_like(many)
+            self.assertLessEqual(steps[bounded].max(), 1, f'picture {index}')
+        error = np.abs(self.near[4][0][many].astype(int) - self.pictures[4][many].astype(int))
+        self.assertLess(error.mean(), 4)
+        # Shades stand in only where colours are missing: most pixels stay exact.
+        exact = [np.all(shown == expected, axis=2).mean() for expected, (shown, _) in zip(self.pictures, self.near)]
+        self.assertGreater(min(exact), 0.5)
 
     def test_a_closing_menu_puts_back_what_it_covered(self):
         # 3: the frame is undone when its time is over; the next one draws over what was before.

@@ -1,0 +1,117 @@
+#include "generator/gif_colour_plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "generator/gif_colour_tolerance.hpp"
+
+namespace tesselink {
+namespace {
+
+// A 15-bit colour from its 5-bit channels, as the rendered pictures hold them.
+Colour Shade(int r, int g, int b) {
+  const auto expand = [](int v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); };
+  return Colour{expand(r), expand(g), expand(b), 255};
+}
+
+std::uint32_t Word(const Colour& c) {
+  return std::bit_cast<std::uint32_t>(c);
+}
+
+// Pictures of 32 x 32 on a background; each paints `count` pixels with one colour from pixel
+// `first` on (in rows), over the picture before.
+struct Paint {
+  Colour colour;
+  int count;
+  int first = 0;
+};
+GifColourSurvey Survey(const Colour& background, const std::vector<Paint>& paints) {
+  PixelImage picture(32, 32);
+  picture.Fill(background);
+  GifColourSurvey survey;
+  survey.Add(picture);
+  for (const Paint& paint : paints) {
+    for (int i = paint.first; i < paint.first + paint.count; ++i)
+      picture.SetPixel(i % 32, i / 32, paint.colour);
+    survey.Add(picture);
+  }
+  survey.Finish();
+  return survey;
+}
+
+TEST(GifColourPlan, ColoursThatFitAreAllTakenTheMostSeenFirst) {
+  const Colour background = Shade(0, 0, 0);
+  const Colour brief = Shade(31, 0, 0);
+  const Colour lasting = Shade(0, 31, 0);
+  // `brief` covers 40 pixels for one picture, then `lasting` them to the end, two pictures.
+  const GifColourSurvey survey = Survey(background, {{brief, 40}, {lasting, 40}, {lasting, 40}});
+  EXPECT_EQ(survey.DistinctColours(), 3U);
+  EXPECT_EQ(survey.PlanTable(8, 1),
+            (std::vector<std::uint32_t>{Word(background), Word(lasting), Word(brief)}));
+}
+
+TEST(GifColourPlan, AColourThatStaysOnScreenWinsOverOneDrawnInMorePixelsForAMoment) {
+  const Colour background = Shade(0, 0, 0);
+  const Colour brief = Shade(31, 0, 0);
+  const Colour lasting = Shade(0, 31, 0);
+  // `lasting` is drawn once, 60 pixels for all 11 pictures; `brief` five times, 100 pixels for
+  // one picture each time.
+  std::vector<Paint> paints = {{lasting, 60, 200}};
+  for (int i = 0; i < 5; ++i) paints.insert(paints.end(), {{brief, 100}, {background, 100}});
+  const GifColourSurvey survey = Survey(background, paints);
+  // Far apart: no colour covers another, the table takes the most seen.
+  EXPECT_EQ(survey.PlanTable(2, 1), (std::vector<std::uint32_t>{Word(background), Word(lasting)}));
+}
+
+TEST(GifColourPlan, TooManyColoursKeepTheMostSeenExactAndEveryOtherWithinTheSteps) {
+  const Colour background = Shade(10, 10, 10);
+  // Three families of shades one step apart, each drawn less than the one before.
+  const std::vector<Paint> paints = {
+      {Shade(20, 5, 5), 50}, {Shade(21, 5, 5), 48},  {Shade(20, 6, 5), 46},  {Shade(5, 20, 5), 40},
+      {Shade(5, 21, 5), 38}, {Shade(5, 20, 6), 36},  {Shade(5, 5, 20), 30},  {Shade(5, 5, 21), 28},
+      {Shade(6, 5, 20), 26}, {Shade(12, 12, 12), 1}, {Shade(11, 10, 10), 1},
+  };
+  const GifColourSurvey survey = Survey(background, paints);
+  ASSERT_EQ(survey.DistinctColours(), 12U);
+  // Five cover them all: the background and the families' most seen, and the rare far shade.
+  for (const int capacity : {5, 7, 10}) {
+    const std::vector<std::uint32_t> table = survey.PlanTable(capacity, 1);
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(capacity));
+    // The background is seen most: exact, and first.
+    EXPECT_EQ(table.front(), Word(background));
+    const auto held = [&](const Colour& c) {
+      return std::find(table.begin(), table.end(), Word(c)) != table.end();
+    };
+    const auto near = [&](const Colour& c) {
+      return std::any_of(table.begin(), table.end(), [&](std::uint32_t w) {
+        return WithinSteps(c, std::bit_cast<Colour>(w), 1);
+      });
+    };
+    EXPECT_TRUE(near(background));
+    for (const Paint& paint : paints) EXPECT_TRUE(near(paint.colour)) << capacity;
+    // With room for more, the most seen shades are taken as they are.
+    if (capacity >= 7) {
+      EXPECT_TRUE(held(Shade(20, 5, 5)));
+      EXPECT_TRUE(held(Shade(21, 5, 5)));
+    }
+  }
+}
+
+TEST(GifColourTolerance, QualitySetsTheStepsAndTheErrorIsLuma) {
+  EXPECT_EQ(ToleranceForQuality(100).steps, 0);
+  EXPECT_EQ(ToleranceForQuality(90).steps, 1);
+  EXPECT_EQ(ToleranceForQuality(79).steps, 2);
+  EXPECT_GT(ToleranceForQuality(90).bytesPerError, ToleranceForQuality(50).bytesPerError);
+  EXPECT_TRUE(WithinSteps(Shade(5, 5, 5), Shade(6, 4, 5), 1));
+  EXPECT_FALSE(WithinSteps(Shade(5, 5, 5), Shade(7, 5, 5), 1));
+  // A step of green moves luma most, one of blue least.
+  EXPECT_GT(LumaError(Shade(5, 5, 5), Shade(5, 6, 5)), LumaError(Shade(5, 5, 5), Shade(6, 5, 5)));
+  EXPECT_GT(LumaError(Shade(5, 5, 5), Shade(6, 5, 5)), LumaError(Shade(5, 5, 5), Shade(5, 5, 6)));
+  EXPECT_EQ(LumaError(Shade(5, 5, 5), Shade(5, 5, 5)), 0.0);
+}
+
+}  // namespace
+}  // namespace tesselink
