@@ -54,6 +54,17 @@ pids+=($!)
 info=$("$bin/tesselink-cli" info "$work/clip.tln") || fail "the recording cannot be read"
 [[ $info =~ Frames:\ [1-9] ]] || fail "the recording has no frame: $info"
 
+# A file manager knows a project by its name and offers the window for it: the package's MIME
+# type, built into a database as the desktop's trigger builds it, and the entry's types.
+mkdir -p "$work/mime"
+cp -r "$root/usr/share/mime/packages" "$work/mime/"
+XDG_DATA_DIRS="$work" update-mime-database "$work/mime" 2>"$work/mime.log" || fail "bad MIME type: $(cat "$work/mime.log")"
+[ ! -s "$work/mime.log" ] || fail "the MIME type has faults: $(cat "$work/mime.log")"
+grep -qx '50:application/x-tesselink-project:\*\.tln' "$work/mime/globs2" ||
+  fail "project files are not known by their name: $(cat "$work/mime/globs2")"
+grep -qx 'MimeType=application/x-tesselink-project;' "$root/usr/share/applications/tesselink.desktop" ||
+  fail "the desktop entry does not open project files"
+
 # The window, started as the desktop entry says for a file opened with it (a file manager puts
 # the file in place of %f), with the entry's icon and window class.
 entry="$root/usr/share/applications/tesselink.desktop"
