@@ -19,19 +19,13 @@ class ExposeWatch : public QObject {
   explicit ExposeWatch(QEventLoop& loop) : loop_(loop) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Expose) {
-      exposed_ = true;
-      // Quit after the window has handled the event, which paints it.
-      QTimer::singleShot(0, &loop_, &QEventLoop::quit);
-    }
+    // Quit after the window has handled the event, which paints it.
+    if (event->type() == QEvent::Expose) QTimer::singleShot(0, &loop_, &QEventLoop::quit);
     return QObject::eventFilter(watched, event);
   }
 
-  bool Exposed() const { return exposed_; }
-
  private:
   QEventLoop& loop_;
-  bool exposed_ = false;
 };
 
 }  // namespace
