@@ -150,6 +150,13 @@ def report(rows, formats):
             print(f"  {r['name']} {extension}: {o['bytes']} B in {o['seconds']:.1f} s, peak {o['peak_kb'] / 1024:.0f} MiB; "
                   f"{f['bytes']} B in {f['seconds']:.1f} s, peak {f['peak_kb'] / 1024:.0f} MiB")
     print()
+    print('Mean SSIM, more digits (ours; FFmpeg): near-exact outputs differ past the fourth')
+    for r in rows:
+        for extension in formats:
+            o, f = r[extension]['ours'], r[extension]['ffmpeg']
+            print(f"  {r['name']} {extension}: {o['ssim']:.9f} (lowest {o['ssim_low']:.7f}); "
+                  f"{f['ssim']:.9f} (lowest {f['ssim_low']:.7f})")
+    print()
     print('Targets')
     targets = []
     if 'gif' in formats:

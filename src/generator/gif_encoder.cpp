@@ -1,13 +1,16 @@
 // GIF: each frame stores only the rectangle that changed since the frame before; the earlier
 // picture stays under it (no disposal), and pixels of the rectangle that stayed the same are
 // transparent or their own colour, whichever the coder's dictionary already holds (see
-// GifLzwPlanner). A frame whose changed pixels have few colours is exact: it draws with the
-// file's global colour table, which grows as frames bring colours, or with a table of its own
-// of just its colours, whichever makes the smaller frame (both are planned); screen content,
-// whose pictures here are already reduced to 15-bit colour, mostly fits. Frames of more than
-// 256 colours are quantised by libimagequant. A picture equal to the one before only
-// lengthens it; one closer to the picture before the last is drawn over that (the last frame
-// puts back what it covered).
+// GifLzwPlanner). A recording of no more than 256 colours is exact: its frames draw with the
+// file's global colour table, which grows as frames bring colours, or with a table of their
+// own of just their colours, whichever makes the smaller frame (both are planned). A recording
+// of more is first surveyed whole (below quality 100): the global table is planned once, the
+// colours that stay longest on screen exact and every other within the tolerance of one, so
+// that a frame shows a colour the table lacks in its nearest shade, or sends its own exact
+// table when that costs fewer bytes than the error is worth (see GifColourTolerance). Frames
+// of more than 256 colours with no near shade are quantised by libimagequant. A picture equal
+// to the one before only lengthens it; one closer to the picture before the last is drawn
+// over that (the last frame puts back what it covered).
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -155,16 +158,10 @@ class GifEncoder final : public AnimationEncoder {
 
   void WriteChanges(const PixelImage& picture, const PixelImage* before, const Rect& area,
                     std::int64_t delay) {
-    // Near colours stand in for missing ones only from the first frame whose colours the
-    // shared table cannot take on, so that a recording of no more colours than it holds stays
-    // exact. All of a frame's colours are looked at then: a frame of many may still be near
-    // the shared ones.
-    ChangedColours colours = CollectChangedColours(
+    // With near colours all of a frame's colours count: a frame of many may still be near the
+    // shared ones.
+    const ChangedColours colours = CollectChangedColours(
         picture, before, area, nearColours_ ? kAllColours : GifGlobalColours::kCapacity);
-    if (!nearColours_ && !exactOnly_ && tolerance_.steps > 0 && !global_.Fits(colours.words)) {
-      nearColours_ = true;
-      colours = CollectChangedColours(picture, before, area, kAllColours);
-    }
     const int steps = nearColours_ ? tolerance_.steps : 0;
     const int count = static_cast<int>(colours.words.size());
     const bool local = count <= (colours.anyKept ? 255 : 256);
@@ -205,13 +202,11 @@ class GifEncoder final : public AnimationEncoder {
     global_ = std::move(grown);
   }
 
-  // A recording of no more colours than one table holds stays exact. One of more gets the
-  // shared table planned over all its frames, and near colours from the start.
+  // A recording of no more colours than one table holds stays exact, as without a survey. One
+  // of more gets the shared table planned over all its frames, and near colours.
   void PlanGlobalColours() {
     survey_->Finish();
-    if (survey_->DistinctColours() <= GifGlobalColours::kCapacity) {
-      exactOnly_ = true;
-    } else {
+    if (survey_->DistinctColours() > GifGlobalColours::kCapacity) {
       global_.Add(survey_->PlanTable(GifGlobalColours::kCapacity - 1, tolerance_.steps));
       nearColours_ = true;
     }
@@ -325,10 +320,10 @@ class GifEncoder final : public AnimationEncoder {
   std::optional<PixelImage> previous_;
   std::optional<PixelImage> underLast_;
   GifGlobalColours global_;
-  // Whether near colours may stand in for missing ones (see WriteChanges), or never may.
-  bool nearColours_ = false;
-  bool exactOnly_ = false;
+  // Before the first frame, what the survey found; then whether near colours within the
+  // tolerance may stand in for colours the global table lacks.
   std::optional<GifColourSurvey> survey_;
+  bool nearColours_ = false;
   GifLzwPlanner planner_;
   std::size_t lastDelayOffset_ = 0;
   std::int64_t lastDelay_ = 0;
