@@ -36,8 +36,10 @@ packages=(
   libsystemd-dev libpipewire-0.3-dev libspa-0.2-dev dbus-daemon dbus-bin pipewire wireplumber mutter
   xdg-desktop-portal xdg-desktop-portal-gnome adwaita-icon-theme gtk-3-examples qt6-wayland
   # the Debian package (scripts/package.sh) and its checks: build flags and dpkg-shlibdeps,
-  # lintian, the desktop entry and metainfo validators, the manual pages and the completion
-  dpkg-dev lintian desktop-file-utils appstream man-db groff-base bash-completion file
+  # lintian, the desktop entry, metainfo and MIME type validators, the manual pages and the
+  # completion
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info man-db groff-base
+  bash-completion file
 )
 
 # Only the benchmarks (scripts/bench.sh passes --bench): the real-recording benchmark's recorder,

@@ -58,9 +58,9 @@ EditPage::EditPage(EditorSession& session, const RecordingState& state, Dialogs&
   Label11->setFixedHeight(23);
   BtnDelete = Named(MakeChild<QPushButton>(PanGauche, QStringLiteral("Delete frame")), "BtnDelete");
   BtnDelete->setIcon(PictureIcon(Picture::kDeleteFrame));
-  BtnDelete->setFixedHeight(32);
+  BtnDelete->setFixedHeight(30);
 
-  Panel14 = Group(PanGauche, "Panel14", 105);
+  Panel14 = Group(PanGauche, "Panel14", 102);
   auto* cursorTitle = GroupTitle(Panel14, QStringLiteral("Mouse cursor"));
   auto* positionLabel = MakeChild<QLabel>(Panel14, QStringLiteral("Position: "));
   EdX = Named(NumberField(Panel14), "EdX");
@@ -87,7 +87,9 @@ EditPage::EditPage(EditorSession& session, const RecordingState& state, Dialogs&
   checkRow->addWidget(CheckBox4);
   checkRow->addWidget(CheckBox3);
 
-  Panel15 = Group(PanGauche, "Panel15", 84);
+  // Titles run long ("Step 3: choose the export folder"), so the field takes the panel's whole
+  // width on a row of its own.
+  Panel15 = Group(PanGauche, "Panel15", 100);
   auto* frameTitle = GroupTitle(Panel15, QStringLiteral("Frame settings"));
   EdDuration = Named(NumberField(Panel15), "EdDuration");
   EdLinkTitle = Named(MakeChild<QLineEdit>(Panel15), "EdLinkTitle");
@@ -97,12 +99,12 @@ EditPage::EditPage(EditorSession& session, const RecordingState& state, Dialogs&
   frameRows->addWidget(frameTitle, 0, 0, 1, 2);
   frameRows->addWidget(MakeChild<QLabel>(Panel15, QStringLiteral("Duration (ms): ")), 1, 0);
   frameRows->addWidget(EdDuration, 1, 1);
-  frameRows->addWidget(MakeChild<QLabel>(Panel15, QStringLiteral("Picture title: ")), 2, 0);
-  frameRows->addWidget(EdLinkTitle, 2, 1);
+  frameRows->addWidget(MakeChild<QLabel>(Panel15, QStringLiteral("Picture title: ")), 2, 0, 1, 2);
+  frameRows->addWidget(EdLinkTitle, 3, 0, 1, 2);
 
   BtnApply = Named(MakeChild<QPushButton>(PanGauche, QStringLiteral("Apply settings")), "BtnApply");
   BtnApply->setIcon(PictureIcon(Picture::kApplySettings));
-  BtnApply->setFixedHeight(32);
+  BtnApply->setFixedHeight(30);
   CheckActualSize =
       Named(MakeChild<QCheckBox>(PanGauche, QStringLiteral("Frame at 1:1")), "CheckActualSize");
   CheckActualSize->setToolTip(
@@ -113,13 +115,13 @@ EditPage::EditPage(EditorSession& session, const RecordingState& state, Dialogs&
   left->setSpacing(0);
   left->addWidget(Label11);
   left->addWidget(BtnDelete);
-  left->addSpacing(8);
+  left->addSpacing(6);
   left->addWidget(Panel14);
-  left->addSpacing(8);
+  left->addSpacing(6);
   left->addWidget(Panel15);
-  left->addSpacing(8);
+  left->addSpacing(6);
   left->addWidget(BtnApply);
-  left->addSpacing(8);
+  left->addSpacing(6);
   left->addWidget(CheckActualSize);
   left->addStretch(1);
   PanGauche->hide();

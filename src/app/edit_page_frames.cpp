@@ -214,14 +214,15 @@ void EditPage::FitWindowToFrames() {
   in.previousWidth = BtnLeft->width();
   in.nextWidth = BtnRight->width();
   in.heightAroundView = form->height() - ScrollBox2->viewport()->height();
+  in.frameWidth = form->frameGeometry().width() - form->width();
+  in.frameHeight = form->frameGeometry().height() - form->height();
   if (FitFillsScreen(in) && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
     form->showMaximized();
     return;
   }
   const QRect fit = QRectOf(FitWindow(in)).translated(desktop.topLeft());
-  // The place is the window's with its frame, as the task bar allowance assumes; the size is
-  // its inside.
-  form->resize(fit.size());
+  // A window is placed by its outside (frame included) and sized by its inside.
+  form->resize(fit.width() - in.frameWidth, fit.height() - in.frameHeight);
   form->move(fit.topLeft());
 }
 

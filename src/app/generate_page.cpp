@@ -262,19 +262,17 @@ void GeneratePage::BitBtn1Click() {
   Edit1->setText(QString::fromStdString(PageTitle(Edit1->text().toStdString(), *chosen)));
   if (format.IsWebAnimation()) {
     const GenerationSettings settings = ReadSettings(*chosen);
-    ShowRunningState();
-    try {
-      job_.Start(state_.Frames.Snapshot(), settings);
-    } catch (...) {
-      EndOfRun();
-      throw;
-    }
-    return;
+    StartRun([&] { job_.Start(state_.Frames.Snapshot(), settings); });
+  } else {
+    const ExportSettings settings = ReadExportSettings(*chosen);
+    StartRun([&] { job_.StartExport(state_.Frames.Snapshot(), settings); });
   }
-  const ExportSettings settings = ReadExportSettings(*chosen);
+}
+
+void GeneratePage::StartRun(const std::function<void()>& start) {
   ShowRunningState();
   try {
-    job_.StartExport(state_.Frames.Snapshot(), settings);
+    start();
   } catch (...) {
     EndOfRun();
     throw;

@@ -78,6 +78,9 @@ class GeneratePage : public QWidget {
   GenerationSettings ReadSettings(const std::filesystem::path& page) const;
   ExportSettings ReadExportSettings(const std::filesystem::path& file) const;
   void ShowRunningState();
+  // Shows the running state and calls `start`; if it throws, the page is shown idle again and
+  // the exception goes on.
+  void StartRun(const std::function<void()>& start);
   void ShowView(const GenerationView& view);
   void FinishRun(const GenerationOutcome& outcome);
   void EndOfRun();

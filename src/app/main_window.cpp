@@ -251,6 +251,10 @@ void TForm1::SaveProjectClick() {
   Projects().ExportProject();
 }
 
+void TForm1::OpenProjectFile(const std::filesystem::path& file) {
+  Projects().OpenProject(file);
+}
+
 void TForm1::OfferInterruptedRecordings() {
   if (spoolFolder_.empty()) return;
   ReportFailures(dialogs_, State.Caption, [this] {

@@ -77,6 +77,8 @@ class TForm1 : public QWidget, public WindowCommands {
   // Once the window is shown: offers each recording that an earlier run left unsaved (killed,
   // crashed, the power gone), newest first; the one the user recovers opens on the Edit page.
   void OfferInterruptedRecordings();
+  // Opens a project named on the command line, as the Open button opens the file it is given.
+  void OpenProjectFile(const std::filesystem::path& file);
 
   // The start/stop button: starts a capture when idle, stops it otherwise. Says why when the
   // desktop cannot be captured.

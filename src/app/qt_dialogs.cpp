@@ -1,15 +1,14 @@
 #include "app/qt_dialogs.hpp"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
 
 #include "app/dialog_texts.hpp"
 #include "app/program_file_filter.hpp"
+#include "app/repaint_after_dialog.hpp"
 #include "app/widget_factory.hpp"
 
 namespace tesselink {
@@ -21,27 +20,29 @@ QString Text(const std::string& text) {
 
 std::optional<std::filesystem::path> RunFileDialog(QWidget* parent, const FileChoice& choice,
                                                    QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(parent, Text(choice.title));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(mode);
-  // A file to open must exist; a file to save that exists is replaced only when the user agrees.
-  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                     : QFileDialog::AnyFile);
-  dialog.setNameFilter(Text(DialogFilter(choice.filter)));
-  if (choice.programsOnly) dialog.setProxyModel(MakeChild<ProgramFileFilter>(&dialog));
-  dialog.setDefaultSuffix(Text(DialogSuffix(choice.defaultExtension)));
-  dialog.setDirectory(QString::fromStdString(choice.startFolder.string()));
-  if (!choice.proposedName.empty()) dialog.selectFile(Text(choice.proposedName));
-  dialog.setWindowModality(Qt::ApplicationModal);
-  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-  const QStringList files = dialog.selectedFiles();
-  dialog.hide();
-  // The chosen file is often read or written on this thread right away: let the window paint
-  // where the dialog was first, taking no input meanwhile.
-  QGuiApplication::sync();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  if (!accepted) return std::nullopt;
-  return std::filesystem::path(files.front().toStdString());
+  std::optional<std::filesystem::path> chosen;
+  {
+    QFileDialog dialog(parent, Text(choice.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    // A file to open must exist; a file to save that exists is replaced only when the user
+    // agrees.
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setNameFilter(Text(DialogFilter(choice.filter)));
+    if (choice.programsOnly) dialog.setProxyModel(MakeChild<ProgramFileFilter>(&dialog));
+    dialog.setDefaultSuffix(Text(DialogSuffix(choice.defaultExtension)));
+    dialog.setDirectory(QString::fromStdString(choice.startFolder.string()));
+    if (!choice.proposedName.empty()) dialog.selectFile(Text(choice.proposedName));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      chosen = std::filesystem::path(dialog.selectedFiles().front().toStdString());
+    }
+  }
+  // The dialog is gone, with the completion list of its name field (a window of its own): the
+  // chosen file is often read or written on this thread right away.
+  RepaintWhereDialogWas(parent);
+  return chosen;
 }
 
 void Prepare(QMessageBox& box, QMessageBox::Icon icon, const std::string& caption,

@@ -8,7 +8,7 @@
 namespace tesselink {
 
 // The user's settings in the desktop's configuration folder: $XDG_CONFIG_HOME/tesselink/
-// tesselink.conf (by default ~/.config/tesselink/tesselink.conf), an INI file. Each write
+// tesselink.ini (by default ~/.config/tesselink/tesselink.ini), an INI file. Each write
 // reaches the file soon after and at the latest when the store goes.
 class QtSettingsStore final : public SettingsStore {
  public:

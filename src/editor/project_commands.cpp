@@ -84,16 +84,24 @@ void ProjectCommands::ImportProject() {
   const std::optional<std::filesystem::path> chosen =
       dialogs_.ChooseFileToOpen(OpenChoice(StartFolder()));
   if (!chosen) return;
-  if (settings_.folders) settings_.folders->Remember(FileKind::kProject, *chosen);
+  ReadProject(*chosen);
+}
+
+void ProjectCommands::OpenProject(const std::filesystem::path& file) {
+  if (!MaybeSaveProject()) return;
+  ReadProject(file);
+}
+
+void ProjectCommands::ReadProject(const std::filesystem::path& file) {
+  if (settings_.folders) settings_.folders->Remember(FileKind::kProject, file);
 
   Recording loaded;
   try {
     ProgressDisplay progress(progress_);
-    loaded = OpenProjectFile(*chosen, ProgressOf(progress));
+    loaded = OpenProjectFile(file, ProgressOf(progress));
   } catch (const DamagedProjectError&) {
-    dialogs_.Tell(
-        {"Error: project file (" + chosen->filename().string() + ") seems to be corrupted.",
-         kProductCaption, Severity::kWarning, true});
+    dialogs_.Tell({"Error: project file (" + file.filename().string() + ") seems to be corrupted.",
+                   kProductCaption, Severity::kWarning, true});
     return;
   } catch (const std::exception& e) {
     dialogs_.Tell({std::string(kImportErrorText) + "\r" + e.what(), settings_.appTitle,
@@ -105,7 +113,7 @@ void ProjectCommands::ImportProject() {
   ResetRecording(recording_, window_.RecordingResetHooks());
   recording_.TakeFramesOf(std::move(loaded));
   window_.EnableRecordingCommands();
-  window_.SetAnimationTitle(chosen->stem().string());
+  window_.SetAnimationTitle(file.stem().string());
   window_.GoToGeneration();
 }
 

@@ -59,6 +59,10 @@ class ProjectCommands {
   // "Import project": asks to save unsaved changes, asks for a file and reads it. A failed
   // import leaves the recording as it was.
   void ImportProject();
+  // Opens `file` as the import does once a file is chosen (a project given on the window's
+  // command line): asks to save unsaved changes first; a failed open says why and leaves the
+  // recording as it was.
+  void OpenProject(const std::filesystem::path& file);
   // True when the caller may go on: nothing unsaved, the user answered Yes and the recording
   // was saved, or the user answered No. False on Cancel, and on Yes when the save was cancelled
   // or failed (the recording stays as it is).
@@ -70,6 +74,8 @@ class ProjectCommands {
   ProgressSink& progress_;
   ProjectWindowState& window_;
   std::filesystem::path StartFolder() const;
+  // Reads `file` and, only when all of it is read, replaces the recording with it.
+  void ReadProject(const std::filesystem::path& file);
 
   ProjectCommandSettings settings_;
 };

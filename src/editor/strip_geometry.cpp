@@ -78,9 +78,10 @@ Rect FitWindow(const WindowFitInput& in) {
   const int neededWidth =
       picture ? in.pictureWidth + in.panelWidth + in.previousWidth + in.nextWidth + 86 : 0;
   const int neededHeight = picture ? in.pictureHeight + in.heightAroundView + 16 : 0;
-  const int width = std::min(in.screenWidth, std::max(in.minimumWidth, neededWidth));
-  const int height =
-      std::min(in.screenHeight - kTaskBarAllowance, std::max(in.minimumHeight, neededHeight));
+  const int width =
+      std::min(in.screenWidth, std::max(in.minimumWidth, neededWidth) + in.frameWidth);
+  const int height = std::min(in.screenHeight - kTaskBarAllowance,
+                              std::max(in.minimumHeight, neededHeight) + in.frameHeight);
   const int left = (in.screenWidth - width) / 2;
   const int top = (in.screenHeight - height - kTaskBarAllowance) / 2;
   return {left, top, left + width, top + height};

@@ -48,7 +48,9 @@ int ScrollToShow(std::size_t index, int position, int page);
 // The main window's place and size for what it shows: on the Edit page, room for a frame of the
 // recording beside the left panel and the previous and next buttons; elsewhere, or without a
 // picture (0 x 0), its smallest size. The window grows and shrinks with the recording, never
-// below its smallest size nor beyond the screen less the task bar, and is centred there. Every
+// below its smallest size nor beyond the screen less the task bar, and is centred there. The
+// result is the window's outside: its inside plus the frame the window manager draws around it,
+// so that a window fitted to a screen-sized recording keeps its title bar on the screen. Every
 // size is in pixels.
 struct WindowFitInput {
   int screenWidth = 0;
@@ -64,6 +66,10 @@ struct WindowFitInput {
   int nextWidth = 0;
   // The window's height less the height that the frame view shows.
   int heightAroundView = 0;
+  // The window manager's title bar and borders: the outside less the inside (0 before the
+  // window is first shown, or on a desktop without frames).
+  int frameWidth = 0;
+  int frameHeight = 0;
 };
 Rect FitWindow(const WindowFitInput& input);
 // Whether the frame needs all the screen FitWindow may give: a desktop that places windows

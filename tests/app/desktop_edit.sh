@@ -142,21 +142,21 @@ for step in $(seq 1 8); do
 done
 xdotool mouseup 1
 sleep 0.3
-click 104 213 # the cursor type list
+click 104 206 # the cursor type list
 sleep 0.3
 xdotool type --delay 20 "Link"
 xdotool key Return
-click 113 238 # "clicked"
-type_into 150 303 "777"
-type_into 150 329 "Edited chapter"
-click 104 370 # "Apply settings"
+click 113 232 # "clicked"
+type_into 150 286 "777"
+type_into 150 332 "Edited chapter"
+click 104 367 # "Apply settings"
 shot 4-applied
 
 # Frame 4: no cursor.
 xdotool key Right
 sleep 0.3
-click 38 238 # "visible"
-click 104 370
+click 38 232 # "visible"
+click 104 367
 
 # Frame 5 duplicated; the strip is rebuilt a moment later. Then every duplicate goes: the copy
 # and the last frame, which repeats the one before it.

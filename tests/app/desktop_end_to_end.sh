@@ -63,11 +63,69 @@ window=$(visible_window "$program_title")
 sleep 0.5
 shot 1-capture-page
 
-# Open the project with the top bar's open button.
-click 42 39
-answer_file_dialog "Open a previously exported project" "$work/sample.tln"
+# settled_shot FILE: a screenshot once the screen has stopped changing (at most 10 s).
+settled_shot() {
+  import -window root "$1"
+  for _ in $(seq 20); do
+    sleep 0.5
+    import -window root "$work/settling.png"
+    [ "$(compare -metric AE "$1" "$work/settling.png" null: 2>&1 || true)" = 0 ] && return
+    mv "$work/settling.png" "$1"
+  done
+}
+# answer_and_look_while_busy X Y TITLE PATH WATCHED read|created NAME: clicks the button at X Y
+# that opens the file dialog TITLE and answers it with PATH, freezes the program the moment it
+# starts on the file (WATCHED opened, or something created in the folder WATCHED) and looks at
+# the screen then: where the dialog was, nothing of the dialog's picture may remain (a program
+# that reads or writes before it paints again leaves it there for as long as the file takes).
+answer_and_look_while_busy() {
+  local title=$3 watch_log="$work/$7-watch.log"
+  settled_shot "$work/$7-before.png"
+  click "$1" "$2"
+  wait_for 20 visible_window "^$title\$" || fail "the dialog \"$title\" did not appear"
+  local dialog
+  dialog=$(visible_window "^$title\$")
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 2 "$4"
+  sleep 0.3
+  import -window root "$work/$7-dialog.png"
+  python3 "$(dirname "$0")/stop_at_file_work.py" "$app_pid" "$5" "$6" >"$watch_log" 2>&1 &
+  local watcher=$!
+  pids+=($watcher)
+  wait_for 10 grep -q watching "$watch_log" || fail "the file watch did not start"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  local area="$X $Y $WIDTH $HEIGHT"
+  xdotool key Return
+  wait "$watcher" || fail "the program did not start on $5: $(cat "$watch_log")"
+  no_visible_window "^$title\$" || { kill -CONT "$app_pid"; fail "the dialog was still open"; }
+  sleep 0.5  # what the program sent before it stopped reaches the screen
+  import -window root "$artifacts/$7.png"
+  kill -CONT "$app_pid"
+  # A pixel the dialog left behind differs from the screen before the dialog and is the
+  # dialog's own; what the window shows while busy (a progress bar) is neither.
+  local verdict
+  verdict=$(/usr/bin/python3 - "$work/$7-before.png" "$work/$7-dialog.png" "$artifacts/$7.png" $area <<'PY'
+import sys
+from PIL import Image
+x, y, w, h = (int(v) for v in sys.argv[4:8])
+box = (max(x, 0), max(y, 0), x + w, y + h)
+before, dialog, busy = (Image.open(p).convert("RGB").crop(box).getdata() for p in sys.argv[1:4])
+left = sum(1 for b, d, now in zip(before, dialog, busy) if now != b and now == d)
+print(left, w * h)
+PY
+  )
+  read -r left total <<<"$verdict"
+  ((left * 1000 <= total)) ||
+    fail "while working on $4 the screen kept $left of the dialog's $total pixels (see $7.png)"
+  echo "$label: painted while working on $(basename "$4") ($left of the dialog's $total pixels left)"
+}
+
+# Open the project with the top bar's open button; while it is read, the window is painted.
+answer_and_look_while_busy 42 39 "Open a previously exported project" "$work/sample.tln" \
+  "$work/sample.tln" read 2-painted-while-opening
 sleep 0.5
-shot 2-generate-page
+shot 2b-generate-page
 
 # Generate the animation; the page opens in the browser.
 click 340 493
@@ -88,16 +146,17 @@ click 251 39
 sleep 0.5
 shot 5-edit-page
 
-# Save the project under a new name; the message says so.
-click 86 39
-answer_file_dialog "Save project file as..." "$work/renamed.tln"
-wait_for 60 test -s "$work/renamed.tln" || fail "the project was not saved"
+# Save the project under a new name, painted while it is written; the message says so.
+mkdir -p "$work/saved"
+answer_and_look_while_busy 86 39 "Save project file as..." "$work/saved/renamed.tln" \
+  "$work/saved" created 5b-painted-while-saving
+wait_for 60 test -s "$work/saved/renamed.tln" || fail "the project was not saved"
 wait_for 20 windows_named "$program_title" -ge 2 || fail "no message after saving"
 sleep 0.3
 shot 6-saved-message
 xdotool key Return
 wait_for 20 windows_named "$program_title" -eq 1 || fail "the message did not close"
-"$cli" info "$work/renamed.tln" | grep -q 'Frames: 16' || fail "the saved project is not whole"
+"$cli" info "$work/saved/renamed.tln" | grep -q 'Frames: 16' || fail "the saved project is not whole"
 
 # Quit with "Exit": nothing is unsaved, so no question; the working folder goes.
 click 617 39

@@ -180,6 +180,10 @@ TEST_F(EditPageTest, StripShowsEveryFrameAndTheFirstFrameWithItsCursorAndSetting
   EXPECT_FALSE(p.CheckBox4->isChecked());
   EXPECT_FALSE(p.ImCursor->isVisible());
   EXPECT_EQ(p.EdLinkTitle->text(), "Chapter");
+  // A chapter title of a usual length reads whole in its field.
+  const QString longTitle = QStringLiteral("Step 3: choose the folder");
+  EXPECT_GE(p.EdLinkTitle->contentsRect().width(),
+            p.EdLinkTitle->fontMetrics().horizontalAdvance(longTitle));
   EXPECT_EQ(p.Label11->text(), QString::fromUtf8("6 / 6  \u00b7  0:00.800"))
       << "numbered from 1, at the time it appears";
 }
@@ -682,6 +686,32 @@ TEST_F(EditPageTest, AnotherProjectStartsANewHistory) {
   EXPECT_EQ(controls().UndoStack->count(), 0);
   page().UndoClick();
   EXPECT_EQ(frames().Count(), 2u);
+}
+
+// In the smallest window the left column shows every control whole, one below the other.
+TEST_F(EditPageTest, TheLeftColumnFitsTheSmallestWindow) {
+  OpenAndEdit(MovingBandRecording(2));
+  form().resize(form().minimumSize());
+  QApplication::processEvents();
+  const EditControls p = controls();
+  const QFrame* cursorPanel = Find<QFrame>(p.PanGauche, "Panel14");
+  const QFrame* framePanel = Find<QFrame>(p.PanGauche, "Panel15");
+  const QWidget* column[] = {p.Label11,   p.BtnDelete,
+                             cursorPanel, framePanel,
+                             p.BtnApply,  Find<QCheckBox>(p.PanGauche, "CheckActualSize")};
+  for (std::size_t i = 0; i < std::size(column); ++i) {
+    const QRect place = column[i]->geometry();
+    EXPECT_TRUE(p.PanGauche->rect().contains(place)) << column[i]->objectName().toStdString();
+    if (i > 0) {
+      EXPECT_LT(column[i - 1]->geometry().bottom(), place.top())
+          << column[i]->objectName().toStdString() << " overlaps what is above it";
+    }
+  }
+  for (const QWidget* field :
+       {static_cast<const QWidget*>(p.EdDuration), static_cast<const QWidget*>(p.EdLinkTitle)}) {
+    EXPECT_TRUE(framePanel->contentsRect().contains(field->geometry()))
+        << field->objectName().toStdString() << " is cut off";
+  }
 }
 
 TEST_F(EditPageTest, TheWindowGrowsForLargeFramesUnlessStartedForADemo) {

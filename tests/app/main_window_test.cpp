@@ -180,6 +180,29 @@ TEST_F(MainWindowTest, RecordingCommandsFollowTheRecording) {
   }
 }
 
+TEST_F(MainWindowTest, AProjectNamedOnTheCommandLineOpensAsTheOpenButtonOpensIt) {
+  TForm1& f = form();
+  f.State.Frames = MovingBandRecording(3);
+  f.State.Frames.SetModified(true);
+  const std::filesystem::path tour = WriteProjectFile(MovingBandRecording(2), folder / "tour.tln");
+  // Unsaved frames are not replaced without a question; Cancel keeps them.
+  dialogs.questionAnswers = {Answer::kCancel, Answer::kNo};
+  f.OpenProjectFile(tour);
+  EXPECT_EQ(f.State.Frames.Count(), 3u);
+  f.OpenProjectFile(tour);
+  EXPECT_EQ(dialogs.questions.size(), 2u);
+  EXPECT_EQ(f.State.Frames.Count(), 2u);
+  EXPECT_EQ(f.ShownPage(), WindowPage::kGenerate);
+  EXPECT_TRUE(dialogs.openDialogs.empty()) << "no file dialog for a file already named";
+
+  // A file that is not there: the message names it, and the recording stays.
+  f.OpenProjectFile(folder / "missing.tln");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].text.find("missing.tln"), std::string::npos)
+      << dialogs.messages[0].text;
+  EXPECT_EQ(f.State.Frames.Count(), 2u);
+}
+
 // Notes the frame commands that reach the Edit page.
 class FrameCommandRecorder : public FrameCommands {
  public:

@@ -85,5 +85,32 @@ TEST(StripGeometry, TheWindowGrowsAndShrinksWithTheFrameWithinTheScreen) {
   EXPECT_EQ(FitWindow(in), (Rect{604, 216, 604 + 712, 216 + 568}));
 }
 
+TEST(StripGeometry, TheWindowManagersFrameCountsInTheFit) {
+  WindowFitInput in;
+  in.screenWidth = 1920;
+  in.screenHeight = 1080;
+  in.minimumWidth = 712;
+  in.minimumHeight = 568;
+  in.pictureWidth = 800;
+  in.pictureHeight = 600;
+  in.panelWidth = 160;
+  in.previousWidth = 36;
+  in.nextWidth = 36;
+  in.heightAroundView = 300;
+  in.frameWidth = 8;  // 4 px borders and a 26 px title bar
+  in.frameHeight = 30;
+  // 1118 + 8 wide and 916 + 30 high outside, centred above the task bar.
+  EXPECT_EQ(FitWindow(in), (Rect{397, 27, 397 + 1126, 27 + 946}));
+  in.pictureWidth = 0;  // the smallest window keeps its inside size too
+  EXPECT_EQ(FitWindow(in), (Rect{600, 201, 600 + 720, 201 + 598}));
+
+  // A recording whose inside just fits above the task bar (674 + 316 = 990 of 1000): with its
+  // title bar the window would not, so the outside is held to the screen less the task bar.
+  in.pictureWidth = 800;
+  in.pictureHeight = 674;
+  EXPECT_EQ(FitWindow(in), (Rect{397, 0, 397 + 1126, 1000}));
+  EXPECT_TRUE(FitFillsScreen(in));
+}
+
 }  // namespace
 }  // namespace tesselink

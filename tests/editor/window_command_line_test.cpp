@@ -36,6 +36,40 @@ TEST(WindowCommandLine, HelpAndVersionAnswerWithoutAWindow) {
   }
 }
 
+TEST(WindowCommandLine, OneProjectMayBeNamedToOpen) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::filesystem::path> project;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{"-demo"}, std::nullopt},
+      {{"demo.tln"}, here / "demo.tln"},
+      {{"-demo", "/home/ann/Videos/demo.tln"}, "/home/ann/Videos/demo.tln"},
+      {{"-"}, here / "-"},  // a file called "-", as a file manager would pass it
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProjectToOpen(c.arguments), c.project) << ::testing::PrintToString(c.arguments);
+  }
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } faults[] = {
+      {{"--versions"}, "unknown option --versions (tesselink --help lists them)"},
+      {{"a.tln", "-demo"}, "unknown option -demo (tesselink --help lists them)"},
+      {{"a.tln", "b.tln"}, "one project at a time, not b.tln as well"},
+      {{""}, "an empty project name"},
+  };
+  for (const auto& f : faults) {
+    try {
+      ProjectToOpen(f.arguments);
+      ADD_FAILURE() << "accepted " << ::testing::PrintToString(f.arguments);
+    } catch (const WindowUsageError& e) {
+      EXPECT_EQ(std::string(e.what()), f.message);
+    }
+  }
+}
+
 TEST(WindowCommandLine, ManualPageShowsTheOptionsOfTheHelp) {
   const TempDir folder;
   WriteFileText(folder / "tesselink.1", ManPageSource(WindowManualPage("2026-12-15")));
@@ -46,7 +80,7 @@ TEST(WindowCommandLine, ManualPageShowsTheOptionsOfTheHelp) {
   const std::string& text = rendered.out;
   const auto options = text.find("\nOPTIONS\n");
   ASSERT_NE(options, std::string::npos) << text;
-  for (const char* option : {"-demo", "-h, --help", "--version", "-platform NAME"}) {
+  for (const char* option : {"-demo", "PROJECT.tln", "-h, --help", "--version", "-platform NAME"}) {
     EXPECT_NE(text.find(option, options), std::string::npos) << option << "\n" << text;
   }
   for (const char* expected :

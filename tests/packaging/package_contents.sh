@@ -43,7 +43,7 @@ expected=(
   "./usr/bin/tesselink" "./usr/bin/tesselink-cli"
   "./usr/lib/$multiarch/tesselink/tesselink-capture-x11.so"
   "./usr/lib/$multiarch/tesselink/tesselink-capture-wayland.so"
-  "./usr/share/applications/tesselink.desktop"
+  "./usr/share/applications/tesselink.desktop" "./usr/share/mime/packages/tesselink.xml"
   "./usr/share/icons/hicolor/scalable/apps/tesselink.svg"
   "./usr/share/man/man1/tesselink.1.gz" "./usr/share/man/man1/tesselink-cli.1.gz"
   "./usr/share/bash-completion/completions/tesselink-cli"

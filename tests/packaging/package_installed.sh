@@ -54,16 +54,30 @@ pids+=($!)
 info=$("$bin/tesselink-cli" info "$work/clip.tln") || fail "the recording cannot be read"
 [[ $info =~ Frames:\ [1-9] ]] || fail "the recording has no frame: $info"
 
-# The window, started as the desktop entry says, with the entry's icon and window class.
+# A file manager knows a project by its name and offers the window for it: the package's MIME
+# type, built into a database as the desktop's trigger builds it, and the entry's types.
+mkdir -p "$work/mime"
+cp -r "$root/usr/share/mime/packages" "$work/mime/"
+XDG_DATA_DIRS="$work" update-mime-database "$work/mime" 2>"$work/mime.log" || fail "bad MIME type: $(cat "$work/mime.log")"
+[ ! -s "$work/mime.log" ] || fail "the MIME type has faults: $(cat "$work/mime.log")"
+grep -qx '50:application/x-tesselink-project:\*\.tln' "$work/mime/globs2" ||
+  fail "project files are not known by their name: $(cat "$work/mime/globs2")"
+grep -qx 'MimeType=application/x-tesselink-project;' "$root/usr/share/applications/tesselink.desktop" ||
+  fail "the desktop entry does not open project files"
+
+# The window, started as the desktop entry says for a file opened with it (a file manager puts
+# the file in place of %f), with the entry's icon and window class.
 entry="$root/usr/share/applications/tesselink.desktop"
-program=$(sed -n 's/^Exec=//p' "$entry")
+command=$(sed -n 's/^Exec=//p' "$entry")
+program=${command%% *}
+[ "$command" = "$program %f" ] || fail "the desktop entry does not hand the program a file: $command"
 icon=$(sed -n 's/^Icon=//p' "$entry")
 class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 [ -x "$bin/$program" ] || fail "the desktop entry starts $program, which is not in the package"
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
   fail "the desktop entry's icon $icon is not in the package"
 "$bin/tesselink-cli" pack "$work/sample" -o "$work/sample.tln" >/dev/null
-XDG_DATA_DIRS="$root/usr/share:/usr/share" "$bin/$program" >"$work/app.log" 2>&1 &
+XDG_DATA_DIRS="$root/usr/share:/usr/share" "$bin/$program" "$work/sample.tln" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
 wait_for 30 xdotool search --onlyvisible --class "^$class\$" ||
@@ -75,10 +89,7 @@ icons=$(xprop -id "$window" _NET_WM_ICON)
 [[ $icons == *"Icon (32 x 32)"* ]] || fail "the window has no icon: $icons"
 sleep 0.5
 
-# The sample project on the Edit page: the screenshot of the metainfo.
-xdotool mousemove --window "$window" 42 39 click 1
-answer_file_dialog "Open a previously exported project" "$work/sample.tln"
-sleep 1
+# The sample project, opened at start, on the Edit page: the screenshot of the metainfo.
 xdotool mousemove --window "$window" 251 39 click 1
 sleep 3
 import -window "$window" "$artifacts/tesselink-edit.png"
