@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The viewer's side of an animation, measured in headless Chromium on the real recordings: our
 // page (PNG and WebP sheet) beside an animated WebP in an <img> and a VP9 <video> of the same
-// frames, both made by the ffmpeg command line here. For each: the bytes the page loads, the
+// frames (those the player shows, rendered by our exporter), both encoded by the ffmpeg command
+// line here. For each: the bytes the page loads, the
 // time to the first frame (on the machine, and over a link of 20 Mbit/s and 40 ms), the
 // renderer's memory, renderer and GPU processor time per 20 s playing and per 10 s paused, how
 // late the picture is after 20 s, and the time of a seek to 5 %, 50 % and 95 %. Then a long
@@ -68,11 +69,12 @@ function prepare(name, folder, frames, out) {
     run(options.cli, ['generate', manifest, '-o', join(dir, 'anim.html'), '--id', '1', '--quiet', '--sheet', sheet, '--title', name]);
     formats.push({ label: `ours, ${sheet.toUpperCase()} sheet`, kind: 'ours', dir, file: 'anim.html', sheet });
   }
-  // The frames with their durations, for ffmpeg's concat reader (the last one is named twice so
-  // that its duration counts).
-  const listing = join(out, 'frames.txt');
-  writeFileSync(listing, frames.map((f) => `file '${resolve(folder, f.image)}'\nduration ${f.duration / 1000}\n`).join('') + `file '${resolve(folder, frames.at(-1).image)}'\n`);
-  const input = ['-loglevel', 'error', '-y', '-f', 'concat', '-safe', '0', '-i', listing, '-fps_mode', 'vfr'];
+  // The peers show the frames our page shows: the cursor drawn, smoothed and timed as the player
+  // shows it. Our exporter renders them losslessly (APNG, each frame for its own time), and the
+  // ffmpeg command line encodes that, keeping every frame's time.
+  const shown = join(out, 'shown.apng');
+  run(options.cli, ['export', manifest, '-o', shown, '--quiet']);
+  const input = ['-loglevel', 'error', '-y', '-i', shown, '-fps_mode', 'passthrough'];
   const webpDir = join(out, 'webp');
   mkdirSync(webpDir);
   run('ffmpeg', [...input, '-c:v', 'libwebp_anim', '-lossless', '1', '-loop', '0', join(webpDir, 'anim.webp')]);

@@ -56,6 +56,11 @@ class EditPage : public QWidget, public FrameCommands, private EditorView {
   EditPage(EditorSession& session, const RecordingState& state, Dialogs& dialogs, QWidget* parent);
   ~EditPage() override;
 
+  // Fields changed but not applied yet (no Return, no "Apply settings") become one edit, undone
+  // as one: run before anything reads or replaces the recording, so that no typed value is lost
+  // or left out.
+  void ApplyPendingFields();
+
   // Where the keyboard focus goes when the page gives it away (the "Edit" page button), so
   // that the arrows and Delete reach the window's key handler.
   void SetFocusTarget(QWidget* target) { focusTarget_ = target; }
@@ -118,7 +123,6 @@ class EditPage : public QWidget, public FrameCommands, private EditorView {
   PanelFields ReadPanelFields() const;
   // Before another frame is shown: what the fields hold that the shown frame lacks is applied
   // (one step of the history), so that nothing typed or dragged is lost.
-  void ApplyPendingFields();
   // The shown frame's picture at the view's scale (fitted, or 1:1), the cursor image with it.
   void ShowScaledPicture();
   void MenuItem1Click();

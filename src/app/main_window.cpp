@@ -191,6 +191,7 @@ void TForm1::FormCreate(const StartOptions& options) {
 }
 
 void TForm1::BitBtn3Click(QPushButton* sender) {
+  TabEdit->ApplyPendingFields();
   const PageChoice choice = ChoosePage(TagOf(sender), session_.SelectedFrame());
   Panel2->MarkShownPage(sender);
   TabGenerate->HideEmbedTag();
@@ -244,14 +245,17 @@ EditorShortcut TForm1::FormKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
 }
 
 void TForm1::OpenProjectClick() {
+  TabEdit->ApplyPendingFields();
   Projects().ImportProject();
 }
 
 void TForm1::SaveProjectClick() {
+  TabEdit->ApplyPendingFields();
   Projects().ExportProject();
 }
 
 void TForm1::OpenProjectFile(const std::filesystem::path& file) {
+  TabEdit->ApplyPendingFields();
   Projects().OpenProject(file);
 }
 
@@ -268,6 +272,7 @@ void TForm1::OfferInterruptedRecordings() {
 }
 
 void TForm1::BitBtn2Click() {
+  TabEdit->ApplyPendingFields();
   if (capture_) {
     capture_->Session().ToggleCapture();
     return;
@@ -341,7 +346,10 @@ void TForm1::HideProjectProgress() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   bool mayClose = false;
-  ReportFailures(dialogs_, State.Caption, [&] { mayClose = FormCloseQuery(); });
+  ReportFailures(dialogs_, State.Caption, [&] {
+    TabEdit->ApplyPendingFields();
+    mayClose = FormCloseQuery();
+  });
   if (!mayClose) {
     event->ignore();
     return;

@@ -1,6 +1,8 @@
 #include "app/top_bar.hpp"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QVariant>
 
 #include "app/look.hpp"
@@ -63,6 +65,24 @@ TopBar::TopBar(QWidget* parent) : QFrame(parent) {
   forward(BitBtn13, &TopBar::OpenProjectClicked);
   forward(BitBtn14, &TopBar::SaveProjectClicked);
   forward(BitBtn8, &TopBar::ExitClicked);
+
+  // The desktop's keys for open, save and quit press the buttons: they act only when the button
+  // can (not while a generation runs, no save without a recording), and its tip names the key.
+  const auto pressWith = [this](QPushButton* button, QKeySequence::StandardKey key) {
+    const QKeySequence keys(key);
+    auto* shortcut = MakeChild<QShortcut>(this);
+    shortcut->setKey(keys);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, [button] {
+      if (button->isEnabled()) button->click();
+    });
+    const QString tip = button->toolTip().isEmpty() ? button->text() : button->toolTip();
+    button->setToolTip(tip + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+                       QStringLiteral(")"));
+  };
+  pressWith(BitBtn13, QKeySequence::Open);
+  pressWith(BitBtn14, QKeySequence::Save);
+  pressWith(BitBtn8, QKeySequence::Quit);
 }
 
 QPushButton* TopBar::PageButton(int tag) const {

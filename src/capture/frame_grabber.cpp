@@ -88,8 +88,9 @@ bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool sk
     throw;
   }
   frames.Append(std::move(frame));
+  std::optional<std::size_t> repeatOf;
   if (repeat) {
-    RepeatPicture(frames, index, lastPicture_->frame);
+    repeatOf = lastPicture_->frame;
     ++statistics_.repeatedPictures;
   } else {
     encoder_.Add(index, std::move(picture));
@@ -99,6 +100,9 @@ bool FrameGrabber::GrabFrame(Recording& frames, const Rect& captureRect, bool sk
 
   mouseDownLatch_ = false;
   if (startButtonPoll_) startButtonPoll_();
+  // Last, as a spool that stops raises its failure here.
+  if (repeatOf && spooler_) spooler_->StoreRepeat(frames, index, *repeatOf);
+  if (repeatOf && !spooler_) RepeatPicture(frames, index, *repeatOf);
   StoreFinishedPictures(frames);
   return true;
 }
@@ -120,10 +124,8 @@ void FrameGrabber::WaitForPictures(Recording& frames) {
 
 bool FrameGrabber::PictureUnchanged(const std::optional<std::uint64_t>& serial, const Rect& area,
                                     const Recording& frames) const {
-  // A spool keeps each frame's picture in a file of its own, written as it comes: there every
-  // frame is grabbed and encoded.
-  return !spooler_ && serial && lastPicture_ && lastPicture_->serial == *serial &&
-         lastPicture_->area == area && lastPicture_->frame < frames.Count();
+  return serial && lastPicture_ && lastPicture_->serial == *serial && lastPicture_->area == area &&
+         lastPicture_->frame < frames.Count();
 }
 
 void FrameGrabber::RepeatPicture(Recording& frames, std::size_t frame, std::size_t source) {

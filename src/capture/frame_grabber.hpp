@@ -43,8 +43,8 @@ struct GrabStatistics {
 //
 // On a desktop that tells when its picture changes (DesktopServices::PictureSerial), a tick
 // that comes before a new picture repeats the last one: the frame shares its bytes, and neither
-// is the screen read nor a picture encoded again. The cursor is still read for every frame.
-// (Not while a spool takes the pictures: it writes every frame's picture as it comes.)
+// is the screen read nor a picture encoded again. The cursor is still read for every frame. A
+// spool names the repeated picture's bytes again rather than storing them twice.
 class FrameGrabber {
  public:
   FrameGrabber(DesktopServices& services, SteadyClock& clock, int encodingThreads = 0);

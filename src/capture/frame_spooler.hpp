@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/recording.hpp"
@@ -34,6 +36,10 @@ class FrameSpooler {
   // Frame `index` of `frames` has its PNG bytes, empty when its picture could not be made (the
   // frame is spooled without one). Every index comes once.
   void Store(Recording& frames, std::size_t index, std::vector<std::uint8_t> png);
+  // Frame `index` shows the picture of frame `source`, the last one before it stored with a
+  // picture of its own (the frames between repeat it too): the spool names those bytes again
+  // instead of storing them twice. Every index comes once, through Store or here.
+  void StoreRepeat(Recording& frames, std::size_t index, std::size_t source);
   // Frame `index`, whose duration the recording now holds, changed it after it was taken.
   void DurationChanged(const Recording& frames, std::size_t index);
 
@@ -41,11 +47,23 @@ class FrameSpooler {
   bool Spooling() const { return spooling_; }
 
  private:
+  // A frame's picture waiting for the frames before it: its PNG bytes, or the frame whose
+  // picture it repeats.
+  struct WaitingPicture {
+    std::vector<std::uint8_t> png;
+    std::optional<std::size_t> repeatOf;
+  };
+
   void WriteWaitingFrames(Recording& frames);
+  // Once the spool has stopped, pictures go into the frames on the heap; a repeat whose source
+  // has no picture yet waits for it.
+  void KeepOnHeap(Recording& frames, std::size_t index, WaitingPicture picture);
 
   SpoolWriter& writer_;
   SpaceCheck checkSpace_;
-  std::map<std::size_t, std::vector<std::uint8_t>> waiting_;
+  std::map<std::size_t, WaitingPicture> waiting_;
+  // Repeats on the heap whose source picture is still being encoded: frame, source.
+  std::vector<std::pair<std::size_t, std::size_t>> heapRepeats_;
   bool spooling_ = true;
 };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 
 #include "model/file_io.hpp"
 #include "model/png_codec.hpp"
@@ -102,6 +103,16 @@ void SpoolWriter::AppendRecord(std::span<const std::uint8_t> record) {
 
 PictureBytes SpoolWriter::AppendFrame(const TScreenshot& frame, std::span<const std::uint8_t> png) {
   if (png.size() > UINT32_MAX) throw FileError("A frame picture is too large for the recording");
+  return Append(frame, &png);
+}
+
+PictureBytes SpoolWriter::AppendRepeatedFrame(const TScreenshot& frame) {
+  if (frames_ == 0) throw std::logic_error("No frame was spooled whose picture could repeat");
+  return Append(frame, nullptr);
+}
+
+PictureBytes SpoolWriter::Append(const TScreenshot& frame,
+                                 const std::span<const std::uint8_t>* png) {
   const std::uint64_t picturesBefore = picturesEnd_;
   JournalFrame record;
   try {
@@ -123,9 +134,15 @@ PictureBytes SpoolWriter::AppendFrame(const TScreenshot& frame, std::span<const 
       record.cursorPictureLength = lastCursorLength_;
       record.cursorPictureCrc = lastCursorCrc_;
     }
-    record.pictureOffset = AppendPictureBytes(png);
-    record.pictureLength = static_cast<std::uint32_t>(png.size());
-    record.pictureCrc = Crc32(png);
+    if (png != nullptr) {
+      record.pictureOffset = AppendPictureBytes(*png);
+      record.pictureLength = static_cast<std::uint32_t>(png->size());
+      record.pictureCrc = Crc32(*png);
+    } else {
+      record.pictureOffset = lastPicture_.offset;
+      record.pictureLength = lastPicture_.length;
+      record.pictureCrc = lastPicture_.crc;
+    }
     AppendRecord(EncodeFrameRecord(static_cast<std::uint32_t>(frames_), record));
   } catch (...) {
     // The pictures of a frame without its record are of no use; give their room back.
@@ -137,6 +154,7 @@ PictureBytes SpoolWriter::AppendFrame(const TScreenshot& frame, std::span<const 
     }
     throw;
   }
+  lastPicture_ = {record.pictureOffset, record.pictureLength, record.pictureCrc};
   ++frames_;
   return map_.Bytes(record.pictureOffset, record.pictureLength);
 }

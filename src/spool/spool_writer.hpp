@@ -44,10 +44,23 @@ class SpoolWriter {
   // the frames before and raises a FileError that names the file and the reason. Once the
   // frame is written, a failure to map it (std::system_error) leaves it in the spool.
   PictureBytes AppendFrame(const TScreenshot& frame, std::span<const std::uint8_t> png);
+  // Appends frame FrameCount(), which shows the picture of the frame before it (the desktop
+  // sent no new one): its record names the bytes already stored, which are not written again.
+  // Raises std::logic_error when no frame was appended before; otherwise as AppendFrame.
+  PictureBytes AppendRepeatedFrame(const TScreenshot& frame);
   // Frame `index`, already appended, stays on screen for `milliseconds`. Same failures.
   void SetDuration(std::size_t index, std::int32_t milliseconds);
 
  private:
+  // Where a picture lies in the pictures file.
+  struct StoredPicture {
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+    std::uint32_t crc = 0;
+  };
+  // Appends the frame's record with the picture `png`, or with the last picture stored when
+  // there is none.
+  PictureBytes Append(const TScreenshot& frame, const std::span<const std::uint8_t>* png);
   std::uint64_t AppendPictureBytes(std::span<const std::uint8_t> bytes);
   void AppendRecord(std::span<const std::uint8_t> record);
   void Flush();
@@ -63,6 +76,8 @@ class SpoolWriter {
   std::uint64_t lastCursorOffset_ = 0;
   std::uint32_t lastCursorLength_ = 0;
   std::uint32_t lastCursorCrc_ = 0;
+  // The picture of the last frame appended.
+  StoredPicture lastPicture_;
 
   std::mutex flushMutex_;
   std::condition_variable flushWake_;

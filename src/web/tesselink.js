@@ -221,6 +221,15 @@ if (!Tesselink_already_run) {
       return at >= 0 ? address.substring(at) : '';
     }
 
+    /* The address as the browser resolves it against the page: the sheet's names are usually
+       relative, and only the resolved form tells a page served over the network from a local
+       file. */
+    function absoluteAddress(address) {
+      var link = document.createElement('a');
+      link.href = address;
+      return link.href;
+    }
+
     function sheetAddresses(id) {
       var source = Tesselink_img_src[id];
       var list = typeof source == 'string' ? [source] : source;
@@ -384,6 +393,12 @@ if (!Tesselink_already_run) {
       surface.style.imageRendering = whole >= 2 && Math.abs(ratio - whole) < 0.01 ? 'pixelated' : 'auto';
     }
 
+    /* The recording is opaque, and so is the canvas: the compositor then copies its pixels
+       instead of blending them over what lies below, on every frame. */
+    function openContext(surface) {
+      return surface.getContext('2d', { alpha: false });
+    }
+
     function watchScale(surface, width) {
       var refit = function () {
         fitRendering(surface, width);
@@ -532,6 +547,8 @@ if (!Tesselink_already_run) {
       fill.style.width = '100%';
       setProgressScale(fill, 0);
       fill.style.backgroundColor = FILL_COLOUR;
+      /* Its own layer: the compositor moves it without painting the bar again on every frame. */
+      fill.style.willChange = 'transform';
       fill.style.pointerEvents = 'none';
       setThickness(rail, fill, 4);
 
@@ -718,6 +735,9 @@ if (!Tesselink_already_run) {
       parent.insertBefore(buildChapterRow(id), before);
       if (!Tesselink_modediv) {
         watchScale(surface, width);
+        /* Made now, while the sheet is on its way: making it brings the page's style up to date,
+           which would otherwise stand between the first piece's decoding and the first frame. */
+        openContext(surface);
       }
       Tesselink_animate(id);
     };
@@ -777,7 +797,7 @@ if (!Tesselink_already_run) {
          them never holds up a frame. The first piece is taken from the image the page preloads. */
       function load(i) {
         var address = addresses[i];
-        if (i == 0 || Tesselink_modediv || !window.fetch || !window.createImageBitmap || !/^(https?|data):/i.test(address)) {
+        if (i == 0 || Tesselink_modediv || !window.fetch || !window.createImageBitmap || !/^(https?|data):/i.test(absoluteAddress(address))) {
           loadImage(i);
           return;
         }
@@ -997,7 +1017,7 @@ if (!Tesselink_already_run) {
     /* The timeline of one animation. `sheet` holds the decoded pieces of the tile sheet (see
        loadSheet); mode 1 builds positioned elements, 0 draws on a canvas. */
     Tesselink_run = function (id, pending, sheet, durations, coords, surface, mode) {
-      var context = mode == 1 ? null : surface.getContext('2d');
+      var context = mode == 1 ? null : openContext(surface);
       var timeline = makeTimeline(durations);
       var coverage = makeCoverage(Tesselink_width[id], Tesselink_height[id]);
       var needed = piecesNeeded(coords);

@@ -8,6 +8,7 @@
 #include "app/failure_report.hpp"
 #include "editor/strip_geometry.hpp"
 #include "model/png_codec.hpp"
+#include "project/project_file.hpp"
 #include "window_test_support.hpp"
 
 namespace tesselink {
@@ -686,6 +687,54 @@ TEST_F(EditPageTest, AnotherProjectStartsANewHistory) {
   EXPECT_EQ(controls().UndoStack->count(), 0);
   page().UndoClick();
   EXPECT_EQ(frames().Count(), 2u);
+}
+
+// A value typed into a field and neither applied nor confirmed with Return is not lost by what
+// reads or replaces the recording next: the desktop's save key, another page, closing.
+TEST_F(EditPageTest, TypedValuesAreAppliedBeforeTheRecordingIsSavedLeftOrClosed) {
+  const std::filesystem::path saved = folder / "saved.tln";
+  const struct {
+    const char* action;
+    std::function<void()> run;
+    bool savesFile;
+    bool asksToSave;
+  } actions[] = {
+      {"Ctrl+S",
+       [&] {
+         dialogs.saveAnswers.push_back(saved);
+         QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+       },
+       true, false},
+      {"the Generate page",
+       [&] { QTest::mouseClick(Find<QPushButton>(form().Panel2, "BitBtn5"), Qt::LeftButton); },
+       false, false},
+      {"closing",
+       [&] {
+         dialogs.questionAnswers.push_back(Answer::kCancel);
+         form().close();
+       },
+       false, true},
+  };
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.action);
+    form().State.Frames.SetModified(false);  // what the case before left is no one's work
+    OpenAndEdit(MovingBandRecording(3));
+    const EditControls p = controls();
+    const std::size_t questions = dialogs.questions.size();
+    p.EdDuration->setFocus();
+    p.EdDuration->setText("777");
+    a.run();
+    EXPECT_EQ(frames()[0].Dur, 777) << "the typed duration went into the frame";
+    EXPECT_EQ(dialogs.questions.size(), questions + (a.asksToSave ? 1 : 0));
+    if (a.savesFile) {
+      ASSERT_TRUE(std::filesystem::exists(saved));
+      EXPECT_EQ(OpenProjectFile(saved)[0].Dur, 777) << "the saved file has it";
+    } else {
+      EXPECT_TRUE(frames().Modified());
+    }
+    p.UndoStack->undo();
+    EXPECT_EQ(frames()[0].Dur, 160) << "one undo step takes it back";
+  }
 }
 
 // In the smallest window the left column shows every control whole, one below the other.

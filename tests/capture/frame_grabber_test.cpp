@@ -249,5 +249,36 @@ TEST_F(FrameGrabberTest, ASpooledCaptureReadsBackAsTheRecording) {
   EXPECT_EQ(recovered.recording.Frames(), frames.Frames());
 }
 
+// A spooled capture on a desktop that tells when its picture changes: the ticks before a new
+// picture are neither grabbed nor encoded nor stored again, and the spool reads back whole.
+TEST_F(FrameGrabberTest, ASpoolStoresARepeatedPictureOnce) {
+  const TempDir folder;
+  SpoolLease lease = SpoolLease::Create(folder.Path(), 1);
+  {
+    SpoolWriter writer(lease);
+    FrameSpooler spooler(writer, {});
+    grabber.SetSpooler(&spooler);
+    for (const std::uint64_t serial : {1, 1, 1, 2, 2, 3}) {
+      desktop.pictureSerial = serial;
+      desktop.screenGrey = static_cast<std::uint8_t>(serial * 40);
+      ASSERT_TRUE(TickAfter(30));
+    }
+    grabber.WaitForPictures(frames);
+    EXPECT_EQ(writer.FrameCount(), 6u);
+  }
+  EXPECT_EQ(desktop.grabbedAreas.size(), 3u);
+  EXPECT_EQ(grabber.Statistics().repeatedPictures, 3u);
+  ASSERT_EQ(frames.Count(), 6u);
+  for (const std::size_t i : {1, 2}) EXPECT_EQ(frames[i].Im, frames[0].Im) << i;
+  EXPECT_EQ(frames[4].Im, frames[3].Im);
+  EXPECT_EQ(DecodePng(frames[2].Im).Pixel(0, 0), Opaque(40, 40, 40));
+  EXPECT_EQ(DecodePng(frames[5].Im).Pixel(0, 0), Opaque(120, 120, 120));
+  EXPECT_EQ(std::filesystem::file_size(lease.PicturesPath()),
+            frames[0].Im.size() + frames[3].Im.size() + frames[5].Im.size())
+      << "each picture is stored once";
+  const RecoveredRecording recovered = ReadSpool(std::move(lease));
+  EXPECT_EQ(recovered.recording.Frames(), frames.Frames());
+}
+
 }  // namespace
 }  // namespace tesselink

@@ -83,6 +83,37 @@ TEST(FrameSpooler, AShortDiskStopsTheSpoolAndKeepsEveryPicture) {
   EXPECT_EQ(ReadSpool(std::move(lease)).recording.Count(), 2u);
 }
 
+// Repeats name their source's picture in the spool; when the disk runs short, those still
+// waiting get their source's picture on the heap, also when it is encoded only later.
+TEST(FrameSpooler, RepeatsShareTheirSourcesPictureInTheSpoolAndOnTheHeap) {
+  const TempDir folder;
+  Recording frames = Taken();
+  SpoolLease lease = SpoolLease::Create(folder.Path(), 1);
+  {
+    SpoolWriter writer(lease);
+    int checks = 0;
+    FrameSpooler spooler(writer, [&] {
+      if (++checks == 2) throw LowDiskSpace("only 1 MiB free");
+    });
+    spooler.StoreRepeat(frames, 1, 0);  // before its source is encoded
+    spooler.Store(frames, 2, Png(2));
+    EXPECT_THROW(spooler.Store(frames, 0, Png(0)), LowDiskSpace);  // after frame 1
+    EXPECT_FALSE(spooler.Spooling());
+    spooler.StoreRepeat(frames, 4, 3);  // on the heap, waiting for frame 3
+    EXPECT_TRUE(frames[4].Im.empty());
+    spooler.Store(frames, 3, Png(3));
+    EXPECT_EQ(writer.FrameCount(), 2u);
+  }
+  for (const int i : {0, 1}) EXPECT_EQ(frames[static_cast<std::size_t>(i)].Im, Png(0)) << i;
+  EXPECT_EQ(frames[2].Im, Png(2));
+  for (const int i : {3, 4}) EXPECT_EQ(frames[static_cast<std::size_t>(i)].Im, Png(3)) << i;
+  EXPECT_EQ(std::filesystem::file_size(lease.PicturesPath()), Png(0).size());
+  const RecoveredRecording recovered = ReadSpool(std::move(lease));
+  ASSERT_EQ(recovered.recording.Count(), 2u);
+  EXPECT_EQ(recovered.recording[1].Im, Png(0));
+  EXPECT_EQ(recovered.recording[1].CurX, 1);
+}
+
 TEST(FrameSpooler, AFailedWriteKeepsTheFrameOnTheHeap) {
   const TempDir folder;
   Recording frames = Taken();

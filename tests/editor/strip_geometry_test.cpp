@@ -52,7 +52,8 @@ TEST(StripGeometry, SelectionScrollsIntoViewWith8PixelsToSpare) {
   }
 }
 
-TEST(StripGeometry, TheWindowGrowsAndShrinksWithTheFrameWithinTheScreen) {
+// An 800 x 600 recording on the Edit page of a window on a 1920 x 1080 screen.
+WindowFitInput AnEditPageOnAFullHdScreen() {
   WindowFitInput in;
   in.screenWidth = 1920;
   in.screenHeight = 1080;
@@ -64,6 +65,11 @@ TEST(StripGeometry, TheWindowGrowsAndShrinksWithTheFrameWithinTheScreen) {
   in.previousWidth = 36;
   in.nextWidth = 36;
   in.heightAroundView = 300;
+  return in;
+}
+
+TEST(StripGeometry, TheWindowGrowsAndShrinksWithTheFrameWithinTheScreen) {
+  WindowFitInput in = AnEditPageOnAFullHdScreen();
   // 800 + 160 + 72 + 86 = 1118 wide; 600 + 300 + 16 = 916 high; centred above the task bar.
   EXPECT_EQ(FitWindow(in), (Rect{401, 42, 401 + 1118, 42 + 916}));
   EXPECT_FALSE(FitFillsScreen(in));
@@ -86,17 +92,7 @@ TEST(StripGeometry, TheWindowGrowsAndShrinksWithTheFrameWithinTheScreen) {
 }
 
 TEST(StripGeometry, TheWindowManagersFrameCountsInTheFit) {
-  WindowFitInput in;
-  in.screenWidth = 1920;
-  in.screenHeight = 1080;
-  in.minimumWidth = 712;
-  in.minimumHeight = 568;
-  in.pictureWidth = 800;
-  in.pictureHeight = 600;
-  in.panelWidth = 160;
-  in.previousWidth = 36;
-  in.nextWidth = 36;
-  in.heightAroundView = 300;
+  WindowFitInput in = AnEditPageOnAFullHdScreen();
   in.frameWidth = 8;  // 4 px borders and a 26 px title bar
   in.frameHeight = 30;
   // 1118 + 8 wide and 916 + 30 high outside, centred above the task bar.

@@ -324,6 +324,40 @@ describe('a sheet in pieces', () => {
     await context.close();
   });
 
+  test('the pieces after the first are fetched as bytes, decoded away from the page\'s thread', async () => {
+    // Notes how the page asks for each piece: a picture element's address or a fetch.
+    const initScript = () => {
+      window.askedAs = {};
+      const note = (address, kind) => {
+        const name = String(address).split('?')[0].split('/').pop();
+        window.askedAs[name] = (window.askedAs[name] ? window.askedAs[name] + ',' : '') + kind;
+      };
+      const fetchBytes = window.fetch;
+      window.fetch = function (address, ...rest) {
+        note(address, 'fetch');
+        return fetchBytes.call(this, address, ...rest);
+      };
+      const source = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, 'src');
+      Object.defineProperty(HTMLImageElement.prototype, 'src', {
+        get() {
+          return source.get.call(this);
+        },
+        set(address) {
+          note(address, 'image');
+          source.set.call(this, address);
+        },
+      });
+    };
+    const { page, context, errors } = await openPage(browser, served.url, { initScript });
+    await waitForPlayer(page, 'P1');
+    await page.waitForFunction(() => Tesselink_progressvalue.P1 > 0);
+    const asked = await page.evaluate(() => window.askedAs);
+    const names = pieces.pieces.map((_, i) => (i === 0 ? 'pieces.png' : `pieces-${i + 1}.png`));
+    assert.deepEqual(asked, Object.fromEntries(names.map((name, i) => [name, i === 0 ? 'image' : 'fetch'])));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a piece that comes late holds the animation on the last frame it can show, then it goes on', async () => {
     const last = pieces.pieces.length;
     const firstNeeding = pieces.coords.findIndex((blocks) => blocks.some((b) => b[6] === last - 1));
@@ -331,6 +365,8 @@ describe('a sheet in pieces', () => {
     const release = served.server.hold(`pieces-${last}.png`);
     const { page, context, errors } = await openPage(browser, served.url, { waitUntil: 'domcontentloaded' });
     await waitForPlayer(page, 'P1');
+    // Frame 0 is split over the first two pieces: the clock runs from the moment it shows.
+    await page.waitForFunction((id) => Tesselink_progressvalue[id] > 0, 'P1');
     await advance(page, 100 * firstNeeding + 2000);
     assert.equal(await shownFrame(page, 'P1'), firstNeeding - 1, 'waits before the frame that needs it');
     await assertCanvasShows(page, 'P1', forty.pictures[firstNeeding - 1], 'the last frame it can show');
