@@ -48,8 +48,8 @@ const std::vector<OutputFormat>& Table() {
        .extensions = {".webm"},
        .fileFilter = "WebM video (*.webm)",
        .makeEncoder = MakeWebmEncoder,
-       .defaultQuality = 52,
-       .qualityMeaning = "libvpx's CRF (100 - Q) * 63 / 100: 52 is CRF 30",
+       .defaultQuality = 78,
+       .qualityMeaning = "libvpx's CRF (100 - Q) * 63 / 100: 78 is CRF 14",
        // VP9 level 6.2.
        .largestSide = 16832,
        .maxPixels = 35651584,
