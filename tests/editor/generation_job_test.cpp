@@ -224,7 +224,9 @@ TEST(GenerationJobTest, ExportWritesTheFileAndShowsTheRenderedPictures) {
   EXPECT_EQ(outcome.exported->output, dir / "tour.gif");
   EXPECT_EQ(std::filesystem::file_size(dir / "tour.gif"), outcome.exported->bytes);
   ASSERT_FALSE(heard.views.empty());
-  EXPECT_EQ(heard.views.back().maximum, 6);
+  // A GIF renders every frame twice: once to plan its colour table, once to encode.
+  EXPECT_EQ(heard.views.back().maximum, 12);
+  EXPECT_EQ(heard.views.back().position, 12);
   bool sawPicture = false;
   for (const GenerationView& view : heard.views)
     sawPicture |= view.picture && view.picture->Width() == 160 && view.picture->Height() == 120;
