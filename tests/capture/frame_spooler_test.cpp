@@ -29,6 +29,13 @@ Recording Taken() {
   return frames;
 }
 
+// A free-space check that finds the disk short after the second frame written.
+FrameSpooler::SpaceCheck DiskShortAtSecondFrame() {
+  return [checks = 0]() mutable {
+    if (++checks == 2) throw LowDiskSpace("only 1 MiB free");
+  };
+}
+
 TEST(FrameSpooler, WritesFramesInTheOrderTakenWhateverOrderTheirPicturesComeIn) {
   const TempDir folder;
   Recording frames = Taken();
@@ -67,10 +74,7 @@ TEST(FrameSpooler, AShortDiskStopsTheSpoolAndKeepsEveryPicture) {
   SpoolLease lease = SpoolLease::Create(folder.Path(), 1);
   {
     SpoolWriter writer(lease);
-    int checks = 0;
-    FrameSpooler spooler(writer, [&] {
-      if (++checks == 2) throw LowDiskSpace("only 1 MiB free");
-    });
+    FrameSpooler spooler(writer, DiskShortAtSecondFrame());
     spooler.Store(frames, 0, Png(0));
     spooler.Store(frames, 2, Png(2));
     EXPECT_THROW(spooler.Store(frames, 1, Png(1)), LowDiskSpace);
@@ -91,10 +95,7 @@ TEST(FrameSpooler, RepeatsShareTheirSourcesPictureInTheSpoolAndOnTheHeap) {
   SpoolLease lease = SpoolLease::Create(folder.Path(), 1);
   {
     SpoolWriter writer(lease);
-    int checks = 0;
-    FrameSpooler spooler(writer, [&] {
-      if (++checks == 2) throw LowDiskSpace("only 1 MiB free");
-    });
+    FrameSpooler spooler(writer, DiskShortAtSecondFrame());
     spooler.StoreRepeat(frames, 1, 0);  // before its source is encoded
     spooler.Store(frames, 2, Png(2));
     EXPECT_THROW(spooler.Store(frames, 0, Png(0)), LowDiskSpace);  // after frame 1
