@@ -16,10 +16,22 @@ struct GifColourTolerance {
   // error (the sum over its pixels of LumaError): a large area in slightly wrong colours
   // shows, and costs more SSIM than the bytes of a table are worth.
   double bytesPerError = 0;
+  // What the coder may spend of each 8 x 8 window's structural similarity to the rendered
+  // picture (1 - SSIM) by showing changed pixels in near shades that let a code cover more
+  // pixels (see WindowErrorBudget); 0 keeps the pixels' own colours.
+  double windowLoss = 0;
 };
 
+// The error (sum of LumaError) that costs about `loss` of the SSIM of an 8 x 8 window whose
+// luma has this variance. An error uncorrelated with the picture adds its mean square to the
+// variance the window shows, and SSIM's contrast-structure term (2 var + c2) / (2 var + added
+// + c2) falls by about added / (2 var + c2): a flat window (var 0, c2 = 58.5) shows a few
+// shades of noise plainly, while the edges of text (var in the thousands) hide them.
+double WindowErrorBudget(double lumaVariance, double loss);
+
 // `quality` 1 to 100: 100 keeps every colour exact; below, one more step per 20 points (1 step
-// from 80 to 99), and the price of error falls as the quality does.
+// from 80 to 99); as the quality falls, the price of error falls and the lossy coding's
+// budget grows.
 GifColourTolerance ToleranceForQuality(int quality);
 
 // Whether `shown` is within `steps` of `wanted` in each channel.

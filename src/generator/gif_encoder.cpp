@@ -24,6 +24,7 @@
 #include "generator/gif_colour_plan.hpp"
 #include "generator/gif_colour_tolerance.hpp"
 #include "generator/gif_pictures.hpp"
+#include "generator/gif_window_lives.hpp"
 
 namespace tesselink {
 namespace {
@@ -96,6 +97,7 @@ class GifEncoder final : public AnimationEncoder {
   void Survey(const PixelImage& picture) override {
     if (!survey_) survey_.emplace();
     survey_->Add(picture);
+    lives_.Add(picture);
   }
 
   void AddFrame(const PixelImage& picture, std::int64_t startMs, std::int64_t durationMs) override {
@@ -104,6 +106,7 @@ class GifEncoder final : public AnimationEncoder {
     // so what one frame's rounding loses the next one gets back and the total stays right.
     const std::int64_t delay = (startMs + durationMs) / 10 - startMs / 10;
     if (!previous_) {
+      pictureNumber_ = 0;
       WriteChanges(picture, nullptr, FullArea(picture), std::min(delay, kMaxDelay));
     } else {
       Rect changed = ChangedArea(picture, *previous_);
@@ -111,6 +114,7 @@ class GifEncoder final : public AnimationEncoder {
         Lengthen(delay);
         return;
       }
+      ++pictureNumber_;
       // Screens often go back to what they showed before the last change (a menu closes, a
       // tooltip goes, a cursor blinks): then the last frame is made to put back what was
       // under it once its time is over, and this one is drawn over that.
@@ -163,6 +167,10 @@ class GifEncoder final : public AnimationEncoder {
     const ChangedColours colours = CollectChangedColours(
         picture, before, area, nearColours_ ? kAllColours : GifGlobalColours::kCapacity);
     const int steps = nearColours_ ? tolerance_.steps : 0;
+    // A recording that fits one table stays exact: no near shades, no lossy coding.
+    GifLossiness lossy;
+    if (nearColours_)
+      lossy = GifLossiness{tolerance_, &lives_.LifetimesAt(pictureNumber_), lives_.Across()};
     const int count = static_cast<int>(colours.words.size());
     const bool local = count <= (colours.anyKept ? 255 : 256);
     GifColourIndices indices = GlobalIndices(global_, colours.words, steps);
@@ -174,15 +182,16 @@ class GifEncoder final : public AnimationEncoder {
       return;
     }
     if (!global_.Fits(missing)) {
-      WritePicture(LocalPicture(picture, before, area, colours, planner_), delay);
+      WritePicture(LocalPicture(picture, before, area, colours, planner_, lossy), delay);
       return;
     }
     GifGlobalColours grown = global_;
     grown.Add(missing);
     if (!missing.empty()) indices = GlobalIndices(grown, colours.words, steps);
-    GifPicture shared = GlobalPicture(picture, before, area, indices, planner_);
+    const GifNearShades near{grown.Colours(), lossy};
+    GifPicture shared = GlobalPicture(picture, before, area, indices, planner_, &near);
     if (local) {
-      GifPicture own = LocalPicture(picture, before, area, colours, planner_);
+      GifPicture own = LocalPicture(picture, before, area, colours, planner_, lossy);
       // The global table's growth is part of the shared frame's cost, the own table part of
       // the other's; near colours are worth it only for enough bytes.
       const std::size_t growth = 3 * ((std::size_t{1} << TableBits(grown.Size())) -
@@ -209,6 +218,8 @@ class GifEncoder final : public AnimationEncoder {
     if (survey_->DistinctColours() > GifGlobalColours::kCapacity) {
       global_.Add(survey_->PlanTable(GifGlobalColours::kCapacity - 1, tolerance_.steps));
       nearColours_ = true;
+    } else {
+      lives_ = GifWindowLives{};
     }
     survey_.reset();
   }
@@ -324,6 +335,10 @@ class GifEncoder final : public AnimationEncoder {
   // tolerance may stand in for colours the global table lacks.
   std::optional<GifColourSurvey> survey_;
   bool nearColours_ = false;
+  // How long what each picture draws stays on screen, and which picture this is (pictures
+  // equal to the one before not counted).
+  GifWindowLives lives_;
+  int pictureNumber_ = 0;
   GifLzwPlanner planner_;
   std::size_t lastDelayOffset_ = 0;
   std::int64_t lastDelay_ = 0;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "generator/animation_encoder.hpp"
 #include "generator/gif_colour_tolerance.hpp"
+#include "generator/gif_window_lives.hpp"
 #include "generator/pixel_rows.hpp"
 
 namespace tesselink {
@@ -34,13 +36,98 @@ int BitsFor(int largestIndex) {
   return bits;
 }
 
+// The near shades a lossy picture's changed pixels may take: per colour, the entries of the
+// table it draws with that are within the tolerance's steps of it (below `usable`, never the
+// transparent one); per 8 x 8 window of the screen, the error its pixels may add (see
+// WindowErrorBudget), from the luma of the rendered picture there and the pictures it stays.
+class ShadingBuilder {
+ public:
+  ShadingBuilder(const PixelImage& now, const Rect& area, const std::vector<Colour>& table,
+                 int usable, int transparent, const GifLossiness& lossy)
+      : table_(table),
+        usable_(std::min(usable, static_cast<int>(table.size()))),
+        transparent_(transparent),
+        steps_(lossy.tolerance.steps),
+        left_(area.left / kWindow),
+        top_(area.top / kWindow),
+        across_((area.right - 1) / kWindow - left_ + 1) {
+    const int down = (area.bottom - 1) / kWindow - top_ + 1;
+    shading_.budgets.resize(static_cast<std::size_t>(across_) * down);
+    for (int wy = 0; wy < down; ++wy) {
+      for (int wx = 0; wx < across_; ++wx) {
+        const int x0 = (left_ + wx) * kWindow;
+        const int y0 = (top_ + wy) * kWindow;
+        const int x1 = std::min(x0 + kWindow, now.Width());
+        const int y1 = std::min(y0 + kWindow, now.Height());
+        double sum = 0;
+        double squares = 0;
+        for (int y = y0; y < y1; ++y) {
+          const Colour* row = now.Row(y);
+          for (int x = x0; x < x1; ++x) {
+            const double l = 0.299 * row[x].r + 0.587 * row[x].g + 0.114 * row[x].b;
+            sum += l;
+            squares += l * l;
+          }
+        }
+        const double n = static_cast<double>((x1 - x0) * (y1 - y0));
+        const double variance = std::max(0.0, squares / n - (sum / n) * (sum / n));
+        const int lifetime =
+            lossy.lifetimes != nullptr
+                ? (*lossy
+                        .lifetimes)[static_cast<std::size_t>(top_ + wy) * lossy.across + left_ + wx]
+                : 1;
+        shading_.budgets[static_cast<std::size_t>(wy) * across_ + wx] =
+            static_cast<float>(WindowErrorBudget(variance, lossy.tolerance.windowLoss / lifetime));
+      }
+    }
+  }
+
+  // The set of near shades of a colour shown at `own` (0: none).
+  std::uint16_t SetOf(std::uint32_t word, int own) {
+    const auto [found, added] = setOf_.emplace(word, 0);
+    if (!added) return found->second;
+    const Colour wanted = ColourOfWord(word);
+    std::vector<GifNearIndex> near;
+    for (int i = 0; i < usable_; ++i) {
+      if (i == own || i == transparent_ || !WithinSteps(wanted, table_[i], steps_)) continue;
+      near.push_back(GifNearIndex{static_cast<std::uint8_t>(i),
+                                  static_cast<float>(LumaError(wanted, table_[i]))});
+    }
+    std::sort(near.begin(), near.end(),
+              [](const GifNearIndex& a, const GifNearIndex& b) { return a.error < b.error; });
+    if (near.size() > GifShading::kMostShades) near.resize(GifShading::kMostShades);
+    if (!near.empty() && shading_.sets.size() < 0xffff) {
+      shading_.sets.push_back(std::move(near));
+      found->second = static_cast<std::uint16_t>(shading_.sets.size());
+    }
+    return found->second;
+  }
+  std::uint32_t WindowOf(int x, int y) const {
+    return static_cast<std::uint32_t>((y / kWindow - top_) * across_ + (x / kWindow - left_));
+  }
+  const GifShading& Shading() const { return shading_; }
+
+ private:
+  static constexpr int kWindow = GifWindowLives::kWindow;
+  const std::vector<Colour>& table_;
+  int usable_;
+  int transparent_;
+  int steps_;
+  int left_;
+  int top_;
+  int across_;
+  std::unordered_map<std::uint32_t, std::uint16_t> setOf_;
+  GifShading shading_;
+};
+
 // The pixels of a picture as the coder's choices. A changed pixel takes its colour's index (its
-// own, or a near one's). A pixel that stayed the same may be transparent or, when `find` has
-// its colour at an index below `limit`, that index: both show the same, or near it.
+// own, or a near one's), or with `shading` a near shade. A pixel that stayed the same may be
+// transparent or, when `find` has its colour at an index below `limit`, that index: both show
+// the same, or near it.
 template <typename FindIndex>
 std::vector<GifPixelChoice> PixelChoices(const PixelImage& now, const PixelImage* before,
                                          const Rect& area, int transparent, int limit,
-                                         FindIndex find) {
+                                         FindIndex find, ShadingBuilder* shading) {
   std::vector<GifPixelChoice> choices(static_cast<std::size_t>(area.Width()) * area.Height());
   GifPixelChoice* out = choices.data();
   for (int y = area.top; y < area.bottom; ++y) {
@@ -50,7 +137,12 @@ std::vector<GifPixelChoice> PixelChoices(const PixelImage& now, const PixelImage
       const std::uint32_t word = PixelWord(row[x]);
       GifPixelChoice& choice = *out++;
       if (old == nullptr || word != PixelWord(old[x])) {
-        choice.first = choice.second = static_cast<std::uint8_t>(find(word));
+        const int own = find(word);
+        choice.first = choice.second = static_cast<std::uint8_t>(own);
+        if (shading != nullptr) {
+          choice.shades = shading->SetOf(word, own);
+          choice.window = shading->WindowOf(x, y);
+        }
       } else {
         const int own = find(word);
         choice.first = static_cast<std::uint8_t>(transparent);
@@ -62,12 +154,14 @@ std::vector<GifPixelChoice> PixelChoices(const PixelImage& now, const PixelImage
 }
 
 GifPicture PlannedPicture(const Rect& area, int transparent, int codeBits,
-                          std::span<const GifPixelChoice> choices, GifLzwPlanner& planner) {
+                          std::span<const GifPixelChoice> choices, GifLzwPlanner& planner,
+                          const ShadingBuilder* shading) {
   GifPicture picture;
   picture.area = area;
   picture.transparent = transparent;
   picture.indexBits = codeBits;
-  GifLzwPlan plan = planner.Plan(choices, codeBits);
+  GifLzwPlan plan =
+      planner.Plan(choices, codeBits, shading != nullptr ? &shading->Shading() : nullptr);
   picture.indices = std::move(plan.indices);
   picture.codeBytes = plan.bytes;
   return picture;
@@ -149,18 +243,24 @@ GifColourIndices GlobalIndices(const GifGlobalColours& colours,
 }
 
 GifPicture GlobalPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
-                         const GifColourIndices& indices, GifLzwPlanner& planner) {
+                         const GifColourIndices& indices, GifLzwPlanner& planner,
+                         const GifNearShades* near) {
   // The codes start at the width of the largest index the changed pixels take; pixels that
   // stayed the same take their own colour only below it.
   int largest = 0;
   for (const auto& [word, index] : indices) largest = std::max(largest, int{index});
   const int codeBits = BitsFor(largest);
-  const auto choices =
-      PixelChoices(now, before, area, 0, 1 << codeBits, [&indices](std::uint32_t w) {
+  std::optional<ShadingBuilder> shading;
+  if (near != nullptr && near->lossy.tolerance.windowLoss > 0)
+    shading.emplace(now, area, near->colours, 1 << codeBits, 0, near->lossy);
+  const auto choices = PixelChoices(
+      now, before, area, 0, 1 << codeBits,
+      [&indices](std::uint32_t w) {
         const auto found = indices.find(w);
         return found == indices.end() ? -1 : int{found->second};
-      });
-  return PlannedPicture(area, 0, codeBits, choices, planner);
+      },
+      shading ? &*shading : nullptr);
+  return PlannedPicture(area, 0, codeBits, choices, planner, shading ? &*shading : nullptr);
 }
 
 double GlobalPictureError(const PixelImage& now, const GifPicture& picture,
@@ -180,7 +280,8 @@ double GlobalPictureError(const PixelImage& now, const GifPicture& picture,
 }
 
 GifPicture LocalPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
-                        const ChangedColours& changed, GifLzwPlanner& planner) {
+                        const ChangedColours& changed, GifLzwPlanner& planner,
+                        const GifLossiness& lossy) {
   // Index 0 is transparent when some pixels stayed the same; the colours follow in order.
   std::vector<Colour> colours;
   if (changed.anyKept) colours.push_back(Colour{0, 0, 0, 0});
@@ -191,12 +292,18 @@ GifPicture LocalPicture(const PixelImage& now, const PixelImage* before, const R
   }
   const int transparent = changed.anyKept ? 0 : -1;
   const int codeBits = BitsFor(static_cast<int>(colours.size()) - 1);
-  const auto choices = PixelChoices(now, before, area, std::max(transparent, 0), 1 << codeBits,
-                                    [&index](std::uint32_t w) {
-                                      const auto found = index.find(w);
-                                      return found == index.end() ? -1 : found->second;
-                                    });
-  GifPicture picture = PlannedPicture(area, transparent, codeBits, choices, planner);
+  std::optional<ShadingBuilder> shading;
+  if (lossy.tolerance.windowLoss > 0)
+    shading.emplace(now, area, colours, 1 << codeBits, transparent, lossy);
+  const auto choices = PixelChoices(
+      now, before, area, std::max(transparent, 0), 1 << codeBits,
+      [&index](std::uint32_t w) {
+        const auto found = index.find(w);
+        return found == index.end() ? -1 : found->second;
+      },
+      shading ? &*shading : nullptr);
+  GifPicture picture =
+      PlannedPicture(area, transparent, codeBits, choices, planner, shading ? &*shading : nullptr);
   picture.localColours = std::move(colours);
   return picture;
 }

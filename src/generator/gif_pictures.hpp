@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "generator/gif_colour_tolerance.hpp"
 #include "generator/gif_lzw_planner.hpp"
 #include "model/drawing.hpp"
 #include "model/raster.hpp"
@@ -69,12 +70,32 @@ using GifColourIndices = std::unordered_map<std::uint32_t, std::uint8_t>;
 GifColourIndices GlobalIndices(const GifGlobalColours& colours,
                                const std::vector<std::uint32_t>& words, int steps);
 
+// How far a lossy picture may stray: near shades within the tolerance's steps, and in each
+// 8 x 8 window of the screen (see GifWindowLives) its windowLoss spread over the pictures the
+// window stays on screen.
+struct GifLossiness {
+  GifColourTolerance tolerance;
+  // Per window, row by row, `across` to a row: the pictures that show what this one draws
+  // there. None: one each.
+  const std::vector<std::uint16_t>* lifetimes = nullptr;
+  int across = 0;
+};
+
+// What a lossy picture drawn with the global colours may show instead of its pixels' colours:
+// the table's entries, within `lossy`.
+struct GifNearShades {
+  const std::vector<Colour>& colours;
+  GifLossiness lossy;
+};
+
 // The area drawn with the global colours, through `indices`, which must have every colour of
 // the area's changed pixels (what CollectChangedColours found in it); exact when each colour
 // has its own index. Pixels that stayed the same are transparent or their own colour, as
-// `planner` finds cheaper.
+// `planner` finds cheaper. With `near`, changed pixels may show near shades where the coder
+// gains by it, within the tolerance's bounds.
 GifPicture GlobalPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
-                         const GifColourIndices& indices, GifLzwPlanner& planner);
+                         const GifColourIndices& indices, GifLzwPlanner& planner,
+                         const GifNearShades* near = nullptr);
 
 // How far a picture drawn with the global colours is from `now`: the sum of LumaError over
 // the pixels it draws (transparent ones show what was there and are not counted).
@@ -82,9 +103,12 @@ double GlobalPictureError(const PixelImage& now, const GifPicture& picture,
                           const GifGlobalColours& colours);
 
 // The area drawn exactly with a table of its own: `changed` must have at most 256 colours,
-// 255 when some pixels stayed the same (the transparent index takes the other).
+// 255 when some pixels stayed the same (the transparent index takes the other). With a
+// tolerance that allows it (windowLoss above 0), changed pixels may show the table's near
+// shades where the coder gains by it.
 GifPicture LocalPicture(const PixelImage& now, const PixelImage* before, const Rect& area,
-                        const ChangedColours& changed, GifLzwPlanner& planner);
+                        const ChangedColours& changed, GifLzwPlanner& planner,
+                        const GifLossiness& lossy = {});
 
 // The area drawn with at most 256 colours that libimagequant picks for it (`quality` 1 to 100,
 // its least acceptable quality), without dithering: dithered text looks grainy and its noise
