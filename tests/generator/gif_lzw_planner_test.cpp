@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,76 @@ TEST(GifLzwPlanner, FreePixelsContinueTheRunsTheDictionaryHolds) {
   const GifLzwPlan free = planner.Plan(alternating, 4);
   EXPECT_EQ(free.indices, std::vector<std::uint8_t>(4000, 3));
   EXPECT_EQ(free.bytes, planner.Plan(plain, 4).bytes);
+}
+
+// Pictures of noise among runs where pixels have near shades (one set for all pixels of a
+// value: the next values up and down, dearer the further) and windows of 50 pixels with
+// budgets from none to plenty: the plan gives every pixel one of its own or near indices,
+// keeps each window's error within its budget, says exactly the bytes giflib writes, costs
+// what the exact plan costs without budget and much less with plenty.
+TEST(GifLzwPlanner, NearShadesStayWithinTheirBoundsAndBudgets) {
+  std::mt19937 random(11);
+  GifLzwPlanner planner;
+  constexpr int kCodeBits = 6;
+  constexpr int kValues = 1 << kCodeBits;
+  constexpr std::size_t kWindowPixels = 50;
+  GifShading shading;
+  for (int v = 0; v < kValues; ++v) {
+    std::vector<GifNearIndex> near;
+    for (const int d : {1, -1, 2, -2}) {
+      if (v + d >= 0 && v + d < kValues)
+        near.push_back(GifNearIndex{static_cast<std::uint8_t>(v + d), float(d * d)});
+    }
+    shading.sets.push_back(near);
+  }
+  for (const int width : {1, 61, 400}) {
+    const int height = 30;
+    std::vector<GifPixelChoice> pixels(static_cast<std::size_t>(width) * height);
+    int run = 5;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      if (random() % 10 == 0) run = static_cast<int>(random() % kValues);
+      const int value = random() % 3 == 0 ? static_cast<int>(random() % kValues) : run;
+      GifPixelChoice& p = pixels[i];
+      p.first = p.second = static_cast<std::uint8_t>(value);
+      // A few pixels stay free, as unchanged ones are, and take no shades.
+      if (random() % 10 == 0)
+        p.first = 0;
+      else
+        p.shades = static_cast<std::uint16_t>(value + 1);
+      p.window = static_cast<std::uint32_t>(i / kWindowPixels);
+    }
+    const std::size_t windows = (pixels.size() + kWindowPixels - 1) / kWindowPixels;
+    const std::size_t exactBytes = planner.Plan(pixels, kCodeBits).bytes;
+    std::size_t plentyBytes = exactBytes;
+    for (const float budget : {0.0f, 3.0f, 20.0f, 1e9f}) {
+      const std::string where = std::to_string(width) + " wide, budget " + std::to_string(budget);
+      shading.budgets.assign(windows, budget);
+      const GifLzwPlan plan = planner.Plan(pixels, kCodeBits, &shading);
+      std::vector<float> spent(windows, 0);
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const GifPixelChoice& p = pixels[i];
+        const int chosen = plan.indices[i];
+        if (chosen == p.first || chosen == p.second) continue;
+        ASSERT_NE(p.shades, 0) << where << ", pixel " << i;
+        const auto& near = shading.sets[p.shades - 1];
+        const auto found = std::find_if(near.begin(), near.end(),
+                                        [&](const GifNearIndex& n) { return n.index == chosen; });
+        ASSERT_NE(found, near.end()) << where << ", pixel " << i << " took " << chosen;
+        spent[p.window] += found->error;
+      }
+      for (std::size_t w = 0; w < windows; ++w)
+        ASSERT_LE(spent[w], budget) << where << ", window " << w;
+      EXPECT_EQ(plan.bytes, GiflibPictureBytes(plan.indices, kCodeBits, width)) << where;
+      if (budget == 0) {
+        EXPECT_EQ(plan.bytes, exactBytes) << where;
+      }
+      plentyBytes = plan.bytes;
+    }
+    // With budget to spare the shades pay: fewer codes for the noise.
+    if (width > 1) {
+      EXPECT_LT(plentyBytes, exactBytes * 9 / 10) << width << " wide";
+    }
+  }
 }
 
 }  // namespace
