@@ -13,7 +13,8 @@ ffprobe and ffmpeg for MP4 and WebM. On the sample recording:
   one that brings more colours than it has room for, changes among pixels that stay, a frame of
   more than 256 colours, a menu that opens and closes, a pause longer than a GIF delay holds):
   at quality 100 exact wherever the colours fit, close where they did not; at the default
-  quality every pixel within a shade of its colour but where more than 256 came at once; the
+  quality every pixel within a shade of its colour (three at quality 50) but where more than
+  256 came at once; the
   menu's frame undone when it closes, and the pause's whole time;
 - the videos (default smoothing, shrunk to an odd size): even size, the pixel format that
   plays, each picture at the time the APNG of the same export shows it, total length equal to
@@ -190,6 +191,9 @@ class GifColours(unittest.TestCase):
         near = os.path.join(WORK, 'near-colours.gif')
         run_cli('export', folder, '-o', near, '--quiet')
         cls.near = pillow_frames(near)
+        lower = os.path.join(WORK, 'near-colours-50.gif')
+        run_cli('export', folder, '-o', lower, '--quality', '50', '--quiet')
+        cls.near_50 = pillow_frames(lower)
         with Image.open(path) as image:
             image.seek(5)
             cls.menu_disposal = image.disposal_method
@@ -208,15 +212,18 @@ class GifColours(unittest.TestCase):
         error = np.abs(self.decoded[4][0][many].astype(int) - self.pictures[4][many].astype(int))
         self.assertLess(error.mean(), 4)
 
-    def test_near_colours_stay_within_a_shade(self):
-        self.assertEqual(len(self.near), len(self.decoded))
+    def test_near_colours_stay_within_the_qualitys_shades(self):
+        # The default quality (90) allows a shade, 50 three; near colours and the coder's
+        # near shades alike.
         many = np.zeros((60, 80), bool)
         many[30:50, 0:20] = True
-        for index, (expected, (shown, _)) in enumerate(zip(self.pictures, self.near)):
-            # Shades of the 15-bit pictures: 5 bits a channel.
-            steps = np.abs((shown >> 3).astype(int) - (expected >> 3).astype(int)).max(axis=2)
-            bounded = ~many if index >= 4 else np.ones_like(many)
-            self.assertLessEqual(steps[bounded].max(), 1, f'picture {index}')
+        for quality, decoded, allowed in ((90, self.near, 1), (50, self.near_50, 3)):
+            self.assertEqual(len(decoded), len(self.decoded))
+            for index, (expected, (shown, _)) in enumerate(zip(self.pictures, decoded)):
+                # Shades of the 15-bit pictures: 5 bits a channel.
+                steps = np.abs((shown >> 3).astype(int) - (expected >> 3).astype(int)).max(axis=2)
+                bounded = ~many if index >= 4 else np.ones_like(many)
+                self.assertLessEqual(steps[bounded].max(), allowed, f'quality {quality}, picture {index}')
         error = np.abs(self.near[4][0][many].astype(int) - self.pictures[4][many].astype(int))
         self.assertLess(error.mean(), 4)
         # Shades stand in only where colours are missing: most pixels stay exact.
