@@ -129,4 +129,14 @@ std::vector<std::uint32_t> GifColourSurvey::PlanTable(int capacity, int steps) c
   return table;
 }
 
+double GifColourSurvey::MissedShare(const std::vector<std::uint32_t>& table) const {
+  std::uint64_t all = 0;
+  std::uint64_t missed = 0;
+  for (const auto& [word, shown] : framesShown_) {
+    all += shown;
+    if (std::find(table.begin(), table.end(), word) == table.end()) missed += shown;
+  }
+  return all == 0 ? 0.0 : static_cast<double>(missed) / static_cast<double>(all);
+}
+
 }  // namespace tesselink

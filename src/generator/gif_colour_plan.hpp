@@ -31,6 +31,10 @@ class GifColourSurvey {
   // WithinSteps) of one in the table; free entries take the most seen colours left.
   std::vector<std::uint32_t> PlanTable(int capacity, int steps) const;
 
+  // Of all pixels times the pictures they were shown, the share whose colour is not among
+  // `table` (after Finish).
+  double MissedShare(const std::vector<std::uint32_t>& table) const;
+
  private:
   // Counts the pixels from..to of a row of `shown` for the pictures they were shown: all, or
   // those that `replacing` changes.

@@ -37,6 +37,9 @@ constexpr std::int64_t kMaxDelay = 65535;
 // descriptor's fifth byte says the table's size.
 constexpr std::size_t kGlobalTableOffset = 13;
 constexpr std::size_t kScreenFlagsOffset = 10;
+// The share of the pixels shown (times the pictures they stay) in colours the planned table
+// lacks from which frames are coded lossily (see PlanGlobalColours).
+constexpr double kLossyFromMissedShare = 1e-4;
 // More than the 15-bit pictures can have.
 constexpr int kAllColours = 1 << 24;
 
@@ -169,8 +172,11 @@ class GifEncoder final : public AnimationEncoder {
     const int steps = nearColours_ ? tolerance_.steps : 0;
     // A recording that fits one table stays exact: no near shades, no lossy coding.
     GifLossiness lossy;
-    if (nearColours_)
-      lossy = GifLossiness{tolerance_, &lives_.LifetimesAt(pictureNumber_), lives_.Across()};
+    if (nearColours_) lossy.tolerance = tolerance_;
+    if (lossy.tolerance.windowLoss > 0) {
+      lossy.lifetimes = &lives_.LifetimesAt(pictureNumber_);
+      lossy.across = lives_.Across();
+    }
     const int count = static_cast<int>(colours.words.size());
     const bool local = count <= (colours.anyKept ? 255 : 256);
     GifColourIndices indices = GlobalIndices(global_, colours.words, steps);
@@ -216,11 +222,18 @@ class GifEncoder final : public AnimationEncoder {
   void PlanGlobalColours() {
     survey_->Finish();
     if (survey_->DistinctColours() > GifGlobalColours::kCapacity) {
-      global_.Add(survey_->PlanTable(GifGlobalColours::kCapacity - 1, tolerance_.steps));
+      const std::vector<std::uint32_t> table =
+          survey_->PlanTable(GifGlobalColours::kCapacity - 1, tolerance_.steps);
+      global_.Add(table);
+      // Lossy coding is a trade for recordings the table cannot show exactly anyway. One
+      // whose colours outside the table are specks (a terminal session with 313 colours,
+      // the few beyond the table on the cursor's edge: 0.2 in 10,000 of the pixels shown) is
+      // otherwise exact and stays so; documents and toolkit applications (727 and 957 colours)
+      // show 8 to 9 in 10,000 outside it.
+      if (survey_->MissedShare(table) < kLossyFromMissedShare) tolerance_.windowLoss = 0;
       nearColours_ = true;
-    } else {
-      lives_ = GifWindowLives{};
     }
+    if (!nearColours_ || tolerance_.windowLoss == 0) lives_ = GifWindowLives{};
     survey_.reset();
   }
 

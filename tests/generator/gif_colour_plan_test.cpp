@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "generator/gif_colour_tolerance.hpp"
@@ -51,6 +53,17 @@ TEST(GifColourPlan, ColoursThatFitAreAllTakenTheMostSeenFirst) {
   EXPECT_EQ(survey.DistinctColours(), 3U);
   EXPECT_EQ(survey.PlanTable(8, 1),
             (std::vector<std::uint32_t>{Word(background), Word(lasting), Word(brief)}));
+}
+
+// Four pictures of 1,024 pixels: `brief` shows 40 of them in one, `lasting` 40 in two.
+TEST(GifColourPlan, TheMissedShareCountsPixelsTimesPicturesInColoursTheTableLacks) {
+  const Colour background = Shade(0, 0, 0);
+  const Colour brief = Shade(31, 0, 0);
+  const Colour lasting = Shade(0, 31, 0);
+  const GifColourSurvey survey = Survey(background, {{brief, 40}, {lasting, 40}, {lasting, 40}});
+  EXPECT_EQ(survey.MissedShare({Word(background), Word(lasting), Word(brief)}), 0);
+  EXPECT_DOUBLE_EQ(survey.MissedShare({Word(background), Word(lasting)}), 40.0 / 4096);
+  EXPECT_DOUBLE_EQ(survey.MissedShare({Word(background)}), 120.0 / 4096);
 }
 
 TEST(GifColourPlan, AColourThatStaysOnScreenWinsOverOneDrawnInMorePixelsForAMoment) {
@@ -111,6 +124,53 @@ TEST(GifColourTolerance, QualitySetsTheStepsAndTheErrorIsLuma) {
   EXPECT_GT(LumaError(Shade(5, 5, 5), Shade(5, 6, 5)), LumaError(Shade(5, 5, 5), Shade(6, 5, 5)));
   EXPECT_GT(LumaError(Shade(5, 5, 5), Shade(6, 5, 5)), LumaError(Shade(5, 5, 5), Shade(5, 5, 6)));
   EXPECT_EQ(LumaError(Shade(5, 5, 5), Shade(5, 5, 5)), 0.0);
+  EXPECT_EQ(ToleranceForQuality(100).windowLoss, 0.0);
+  EXPECT_GT(ToleranceForQuality(90).windowLoss, 0.0);
+  EXPECT_GT(ToleranceForQuality(50).windowLoss, ToleranceForQuality(90).windowLoss);
+}
+
+// SSIM of two 8 x 8 windows of luma, as the benchmark and the export tests measure it.
+double WindowSsim(const std::vector<double>& x, const std::vector<double>& y) {
+  const auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (const double a : v) sum += a;
+    return sum / static_cast<double>(v.size());
+  };
+  const double mx = mean(x);
+  const double my = mean(y);
+  double vx = 0, vy = 0, cov = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    vx += (x[i] - mx) * (x[i] - mx);
+    vy += (y[i] - my) * (y[i] - my);
+    cov += (x[i] - mx) * (y[i] - my);
+  }
+  vx /= 64;
+  vy /= 64;
+  cov /= 64;
+  const double c1 = (0.01 * 255) * (0.01 * 255);
+  const double c2 = (0.03 * 255) * (0.03 * 255);
+  return ((2 * mx * my + c1) * (2 * cov + c2)) / ((mx * mx + my * my + c1) * (vx + vy + c2));
+}
+
+// A window given as much error as its budget allows, as noise of both signs, loses about the
+// SSIM the budget was for: on a flat window, which shows little noise plainly, and on one of
+// text's two levels, which hides much more.
+TEST(GifColourTolerance, AWindowsErrorBudgetCostsTheSsimItIsFor) {
+  constexpr double kLoss = 0.003;
+  for (const auto& [dark, light] : {std::pair{200.0, 200.0}, std::pair{30.0, 220.0}}) {
+    std::vector<double> window(64);
+    for (std::size_t i = 0; i < 64; ++i) window[i] = (i / 3) % 2 == 0 ? dark : light;
+    const double mean = (dark + light) / 2;
+    const double variance = (light - mean) * (light - mean);
+    const double budget = WindowErrorBudget(variance, kLoss);
+    std::vector<double> shown = window;
+    const double step = std::sqrt(budget / 64);
+    for (std::size_t i = 0; i < 64; ++i) shown[i] += i % 2 == 0 ? step : -step;
+    const double lost = 1 - WindowSsim(window, shown);
+    EXPECT_GT(lost, kLoss / 2) << "levels " << dark << ", " << light;
+    EXPECT_LT(lost, kLoss * 2) << "levels " << dark << ", " << light;
+  }
+  EXPECT_GT(WindowErrorBudget(9025, kLoss), 100 * WindowErrorBudget(0, kLoss));
 }
 
 }  // namespace
