@@ -10,10 +10,13 @@ import {
   call,
   callbacksSince,
   countCallbacks,
+  drawnBy,
+  framesDifferFromReplay,
   shownFrame,
   progressShown,
   text,
   waitForPlayer,
+  withoutOffscreenCanvas,
 } from './support/page_helpers.mjs';
 import { HEIGHT, WIDTH, fortyFrames, serveStandalone, timingFrames } from './support/scenes.mjs';
 
@@ -141,7 +144,9 @@ describe('playing on a canvas', () => {
       })),
     });
     const served = await serveStandalone([{ id: 'C1', name: 'covered', animation: covered }]);
-    const { page, context } = await openPage(browser, served.url);
+    // The blocks are counted as the page's thread draws them: the same painter runs there as in
+    // a worker, and only there can the page watch its drawing calls.
+    const { page, context } = await openPage(browser, served.url, { initScript: withoutOffscreenCanvas });
     await waitForPlayer(page, 'C1');
     await call(page, 'Tesselink_pp', 'C1');
     await page.evaluate(() => {
@@ -170,6 +175,43 @@ describe('playing on a canvas', () => {
     await context.close();
     await served.server.close();
   });
+});
+
+describe('where the frames are drawn', () => {
+  // A worker draws where the browser can hand it the canvas; elsewhere, and when the worker
+  // does not start, the page's thread draws. Either way every frame is exact.
+  const cases = [
+    ['a browser that hands the canvas to a worker', null, 'worker'],
+    ['a browser without OffscreenCanvas', withoutOffscreenCanvas, 'page'],
+    [
+      'a page whose policy refuses workers',
+      () => {
+        window.Worker = function () {
+          throw new Error('refused');
+        };
+      },
+      'page',
+    ],
+    [
+      'a worker that fails to load',
+      () => {
+        const Native = window.Worker;
+        window.Worker = function () {
+          return new Native('/no-such-worker.js');
+        };
+      },
+      'page',
+    ],
+  ];
+  for (const [label, initScript, drawer] of cases) {
+    test(label, async () => {
+      const { page, context } = await openPage(browser, scene.url, initScript ? { initScript } : {});
+      await waitForPlayer(page, ID);
+      assert.equal(await drawnBy(page, ID), drawer);
+      assert.equal(await framesDifferFromReplay(page, ID), null);
+      await context.close();
+    });
+  }
 });
 
 describe('the clock', () => {
