@@ -39,7 +39,7 @@ if (!Tesselink_already_run) {
     var BTN_COLOUR = '#363636';
     var TRACK_COLOUR = '#6b6b6b';
     var FILL_COLOUR = '#ff3b30';
-    var PROGRESS_MS = 0;
+    var PROGRESS_MS = 250;
     var WEBSITE = '@TESSELINK_WEBSITE_URL@';
     var fadeTimers = {};
     var players = {};
@@ -448,12 +448,14 @@ if (!Tesselink_already_run) {
       }
     };
 
+    /* Only the transform changes as the animation plays: one string, one style write. */
     function setProgressScale(fill, fraction) {
       var value = 'scaleX(' + fraction + ')';
-      fill.style.transformOrigin = '0 0';
-      fill.style.webkitTransformOrigin = '0 0';
-      fill.style.transform = value;
-      fill.style.webkitTransform = value;
+      if (fill.style.transform !== undefined) {
+        fill.style.transform = value;
+      } else {
+        fill.style.webkitTransform = value;
+      }
     }
 
     /* The track's line, centred in its 16 pixels of height (a target large enough to hit). */
@@ -541,6 +543,8 @@ if (!Tesselink_already_run) {
       fill.style.position = 'absolute';
       fill.style.left = '0';
       fill.style.width = '100%';
+      fill.style.transformOrigin = '0 0';
+      fill.style.webkitTransformOrigin = '0 0';
       setProgressScale(fill, 0);
       fill.style.backgroundColor = FILL_COLOUR;
       /* Its own layer: the compositor moves it without painting the bar again on every frame. */
@@ -1114,7 +1118,7 @@ if (!Tesselink_already_run) {
       var colour;
       for (; element && element.nodeType == 1; element = element.parentNode) {
         colour = window.getComputedStyle ? window.getComputedStyle(element).backgroundColor : '';
-        if (colour && colour != 'transparent' && !/^rgba\(.*,\s*0\)$/.test(colour)) {
+        if (colour && colour != 'transparent' && !(colour.indexOf('rgba(') == 0 && parseFloat(colour.split(',')[3]) == 0)) {
           return colour;
         }
       }
@@ -1348,34 +1352,37 @@ if (!Tesselink_already_run) {
         updateChapters(previous, frame);
       }
 
-      /* The progress changes on screen only when a user could see it: the time when its second
-         changes, the fill when it moves by a device pixel (and, while playing, no more often than
-         every PROGRESS_MS). Every write costs the page a rendering of its own, which the frames
-         themselves, drawn by a worker, do not. Shown to the next whole device pixel, the fill is
-         never behind the clock. */
+      /* Every change of the progress display costs the page a rendering of its own (style,
+         paint, commit and another display frame), which the frames, drawn by a worker, do not:
+         playing, the display changes once for each second of the time shown, and the fill moves
+         with it. An animation so short that a second is more than a twentieth of the fill moves
+         it more often, every twentieth but no more than four times a second. Any other change
+         (a seek, a pause, a new speed) shows at once. Shown to the next whole device pixel, the
+         fill is never behind the time shown. */
       function showProgress(media, playing) {
         var local = timeline.wrap(media);
         var total = timeline.total;
         var second = Math.floor(local / 1000);
-        var now, step, elapsed;
+        var now = clockNow();
+        var step, elapsed, every;
         if (second != shownSecond) {
           shownSecond = second;
           elapsed = clockText(local);
           setText(time, elapsed + ' / ' + totalText);
           track.setAttribute('aria-valuetext', elapsed);
           track.setAttribute('aria-valuenow', String(Math.floor(100 * local / total)));
+        } else if (playing) {
+          every = total / speed / 20;
+          if (every >= 1000 || now - progressWritten < Math.max(PROGRESS_MS, every)) {
+            return;
+          }
         }
         step = trackPixels > 0 ? Math.ceil(trackPixels * local / total) : Math.floor(100000 * local / total);
-        if (step == shownStep) {
-          return;
+        if (step != shownStep) {
+          progressWritten = now;
+          shownStep = step;
+          setProgressScale(fill, trackPixels > 0 ? Math.min(1, step / trackPixels) : step / 100000);
         }
-        now = clockNow();
-        if (playing && now - progressWritten < PROGRESS_MS) {
-          return;
-        }
-        progressWritten = now;
-        shownStep = step;
-        setProgressScale(fill, trackPixels > 0 ? Math.min(1, step / trackPixels) : step / 100000);
       }
 
       function cancelWake() {

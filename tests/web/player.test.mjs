@@ -75,9 +75,13 @@ describe('playing on a canvas', () => {
       assert.equal(await shownFrame(page, ID), (frame - 1) % FRAMES, `frame ${frame - 1} until ${due} ms`);
       await at(due + DISPLAY_FRAME);
       await assertCanvasShows(page, ID, forty.pictures[frame % FRAMES], `frame ${frame % FRAMES} at ${due} ms`);
+      // The fill moves with each second of the time shown, and in between (an animation this
+      // short) at most every 250 ms, on a frame's wake: never ahead by more than a pixel, never
+      // behind by more than 300 ms.
       const fill = await progressShown(page, ID);
       const expected = (100 * (due % 4000)) / 4000;
-      assert.ok(fill >= expected && fill <= expected + 0.5, `progress ${fill}% at ${due} ms`);
+      const behind = due % 1000 === 0 ? 0 : (100 * 300) / 4000;
+      assert.ok(fill >= expected - behind && fill <= expected + 0.5, `progress ${fill}% at ${due} ms`);
     }
     assert.equal(await text(page, `TL_time_${ID}`), '0:00 / 0:04', 'the time starts again with the loop');
     assert.deepEqual(errors, []);
