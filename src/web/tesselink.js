@@ -44,6 +44,7 @@ if (!Tesselink_already_run) {
     var fadeTimers = {};
     var players = {};
     var surfaces = {};
+    var spareWorker = null;
     var NONE = [];
     var requested = {};
     var versions = {};
@@ -1107,9 +1108,56 @@ if (!Tesselink_already_run) {
       self.postMessage({ ready: true });
     }
 
-    function canPaintInWorker(surface) {
-      return !!(window.Worker && window.OffscreenCanvas && surface.transferControlToOffscreen && window.createImageBitmap &&
+    function canPaintInWorker() {
+      return !!(window.Worker && window.OffscreenCanvas && window.HTMLCanvasElement &&
+        window.HTMLCanvasElement.prototype.transferControlToOffscreen && window.createImageBitmap &&
         window.Blob && window.URL && window.URL.createObjectURL);
+    }
+
+    /* Starts a worker that draws; null where the browser cannot draw in a worker or refuses to
+       start one. A worker takes a while to start (a thread and a script engine of its own), so
+       the player starts one as soon as it runs, and it starts while the animation script and the
+       sheet load. Its `onReady` runs once it runs (at once when it already does), `onError` when
+       it fails, and `onMessage` with each answer of its painter. */
+    function startWorker() {
+      var started = { worker: null, ready: false, failed: false, onReady: null, onError: null, onMessage: null };
+      var address;
+      if (!canPaintInWorker()) {
+        return null;
+      }
+      try {
+        address = window.URL.createObjectURL(new window.Blob(
+          [[makeCoverage, makePainter, makeSurfacePainter].join('\n') + '\n(' + paintInWorker + ')();'],
+          { type: 'text/javascript' }));
+        started.worker = new window.Worker(address);
+      } catch (refused) {
+        return null;
+      }
+      started.worker.onerror = function () {
+        started.failed = true;
+        if (started.onError) {
+          started.onError();
+        }
+      };
+      started.worker.onmessage = function (e) {
+        if (e.data.ready) {
+          window.URL.revokeObjectURL(address);
+          started.ready = true;
+          if (started.onReady) {
+            started.onReady();
+          }
+        } else if (started.onMessage) {
+          started.onMessage(e.data);
+        }
+      };
+      return started;
+    }
+
+    /* The worker started in advance, or a new one for a page's second animation. */
+    function takeWorker() {
+      var taken = spareWorker || startWorker();
+      spareWorker = null;
+      return taken;
     }
 
     /* The colour behind the animation on the page, shown on the canvas until the first frame:
@@ -1140,7 +1188,7 @@ if (!Tesselink_already_run) {
       var readCount = 0;
       var post = null;
       var worker = null;
-      var address = null;
+      var started;
 
       function answer(message) {
         var done;
@@ -1178,30 +1226,18 @@ if (!Tesselink_already_run) {
       }
 
       canvas.style.backgroundColor = start.background;
-      if (canPaintInWorker(canvas)) {
-        try {
-          address = window.URL.createObjectURL(new window.Blob(
-            [[makeCoverage, makePainter, makeSurfacePainter].join('\n') + '\n(' + paintInWorker + ')();'],
-            { type: 'text/javascript' }));
-          worker = new window.Worker(address);
-        } catch (refused) {
-          worker = null;
-        }
-      }
-      if (!worker) {
+      started = canvas.transferControlToOffscreen ? takeWorker() : null;
+      if (!started) {
         onThisThread();
       } else {
-        worker.onerror = function () {
+        worker = started.worker;
+        started.onError = function () {
           if (!post) {
             onThisThread();
           }
         };
-        worker.onmessage = function (e) {
-          if (!e.data.ready) {
-            answer(e.data);
-            return;
-          }
-          window.URL.revokeObjectURL(address);
+        started.onMessage = answer;
+        started.onReady = function () {
           start.canvas = canvas.transferControlToOffscreen();
           worker.postMessage(start, [start.canvas]);
           /* The pieces move to the worker rather than being copied. */
@@ -1210,6 +1246,11 @@ if (!Tesselink_already_run) {
           };
           flush();
         };
+        if (started.failed) {
+          started.onError();
+        } else if (started.ready) {
+          started.onReady();
+        }
       }
       return {
         send: send,
@@ -1578,6 +1619,10 @@ if (!Tesselink_already_run) {
       var version = isIE();
       return version !== false && version < 11;
     })();
+
+    if (!Tesselink_modediv) {
+      spareWorker = startWorker();
+    }
 
     if (document.addEventListener) {
       document.addEventListener('visibilitychange', function () {
