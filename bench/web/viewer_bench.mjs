@@ -289,6 +289,9 @@ async function seek([kind, fraction]) {
     let frame = 0;
     for (let sum = 0; frame < durations.length - 1 && sum + durations[frame] <= fraction * total; frame++) sum += durations[frame];
     SetTessProgress('1', frame);
+    // Where a worker draws, the seek is done once it has drawn: reading the picture waits for
+    // that (and adds the read, so this is an upper bound).
+    if (window.Tesselink_picture) await Tesselink_picture('1');
     await new Promise((done) => requestAnimationFrame(done));
   } else {
     const video = document.getElementById('anim');
