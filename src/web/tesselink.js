@@ -1189,7 +1189,37 @@ if (!Tesselink_already_run) {
       var post = null;
       var worker = null;
       var started;
+      var cover = null;
+      var early = null;
 
+      /* The first frame does not wait for the worker to start: until the worker has drawn, a
+         canvas of the page's own, laid over the one the worker gets, shows the frames. */
+      function drawEarly(message) {
+        var i;
+        if (!cover) {
+          cover = canvas.cloneNode(false);
+          cover.id = canvas.id + '_first';
+          cover.style.position = 'absolute';
+          cover.style.left = '0';
+          cover.style.top = '0';
+          canvas.parentNode.insertBefore(cover, canvas.nextSibling);
+          early = makeSurfacePainter(onReply);
+          early({ canvas: cover, width: width, height: height, coords: coords, background: start.background });
+          for (i = 0; i < waiting.length; i++) {
+            if (waiting[i].bitmap) {
+              early(waiting[i]);
+            }
+          }
+        }
+        early(message);
+      }
+      function removeCover() {
+        if (cover) {
+          cover.parentNode.removeChild(cover);
+          cover = null;
+          early = null;
+        }
+      }
       function answer(message) {
         var done;
         if (message.read) {
@@ -1197,6 +1227,7 @@ if (!Tesselink_already_run) {
           delete reads[message.read];
           done(message.picture);
         } else {
+          removeCover();
           onReply(message);
         }
       }
@@ -1209,6 +1240,7 @@ if (!Tesselink_already_run) {
       }
       function onThisThread() {
         var handle = makeSurfacePainter(answer);
+        removeCover();
         if (worker) {
           worker.terminate();
           worker = null;
@@ -1220,8 +1252,11 @@ if (!Tesselink_already_run) {
       function send(message) {
         if (post) {
           post(message);
-        } else {
-          waiting.push(message);
+          return;
+        }
+        waiting.push(message);
+        if (worker && (typeof message == 'number' || (early && message.bitmap))) {
+          drawEarly(message);
         }
       }
 

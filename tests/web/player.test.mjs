@@ -7,6 +7,7 @@ import { buildAnimation, colour, inPieces } from './support/fixtures.mjs';
 import {
   advance,
   assertCanvasShows,
+  assertPicture,
   call,
   callbacksSince,
   countCallbacks,
@@ -216,6 +217,40 @@ describe('where the frames are drawn', () => {
       await context.close();
     });
   }
+});
+
+test('a worker slow to start: the page shows the first frame meanwhile, then the worker draws', async () => {
+  // Holds the worker's messages (its word that it runs, first of all) until the test lets them go.
+  const slowWorker = () => {
+    const Native = window.Worker;
+    window.Worker = function (address) {
+      const worker = new Native(address);
+      const held = [];
+      let handler = null;
+      let released = false;
+      worker.addEventListener('message', (e) => (released ? handler(e) : held.push(e)));
+      Object.defineProperty(worker, 'onmessage', { set: (f) => (handler = f), get: () => handler });
+      window.releaseWorker = () => {
+        released = true;
+        for (const e of held.splice(0)) handler(e);
+      };
+      return worker;
+    };
+  };
+  const { page, context, errors } = await openPage(browser, scene.url, { initScript: slowWorker });
+  await waitForPlayer(page, ID);
+  const early = await page.evaluate((animation) => {
+    const cover = document.getElementById(`TL_canva_${animation}_first`);
+    return cover && Array.from(cover.getContext('2d').getImageData(0, 0, cover.width, cover.height).data);
+  }, ID);
+  assert.ok(early, 'a canvas of the page shows the first frame');
+  assertPicture(early, forty.pictures[0], 'the first frame, drawn by the page');
+  await page.evaluate(() => window.releaseWorker());
+  assert.equal(await drawnBy(page, ID), 'worker');
+  await page.waitForFunction((animation) => !document.getElementById(`TL_canva_${animation}_first`), ID);
+  assert.equal(await framesDifferFromReplay(page, ID), null);
+  assert.deepEqual(errors, []);
+  await context.close();
 });
 
 describe('the clock', () => {

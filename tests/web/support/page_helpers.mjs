@@ -93,7 +93,9 @@ export const fromElsewhere = (requests) => requests.filter((r) => !r.startsWith(
 // Who draws an animation's canvas: 'worker' once the page handed it over (the page can then no
 // longer draw on it itself), else 'page'.
 export const drawnBy = (page, id) =>
-  page.evaluate((animation) => {
+  page.evaluate(async (animation) => {
+    // Answered once the canvas is drawn where it stays (the worker, once it runs).
+    await Tesselink_picture(animation);
     try {
       document.getElementById('TL_canva_' + animation).getContext('2d');
       return 'page';
