@@ -315,7 +315,7 @@ async function seek([kind, fraction]) {
 async function measure(browser, cdp, format) {
   console.log(`  ${format.label} ...`);
   const server = await serve(format.dir);
-  const result = { label: format.label, kind: format.kind };
+  const result = { label: format.label, kind: format.kind, other: !!format.other };
   try {
     const local = [];
     for (let k = 0; k < FIRST_FRAME_RUNS; k++) {
