@@ -5,16 +5,20 @@
 // line here. For each: the bytes the page loads, the
 // time to the first frame (on the machine, and over a link of 20 Mbit/s and 40 ms), the
 // renderer's memory, renderer and GPU processor time per 20 s playing and per 10 s paused, how
-// late the picture is after 20 s, and the time of a seek to 5 %, 50 % and 95 %. Then a long
+// late the picture is after 20 s, and the time of a seek to 5 %, 50 % and 95 %. Paused time is
+// measured twice: from 1 s after the pause (the paused state, the target) and from the moment
+// of the pause (which also catches the collection of what playing left behind). Then a long
 // recording in pieces plays on a phone-sized screen (390 x 844 at 3 device pixels per pixel),
 // whose screenshot is kept. All figures come from this one run; ratios are ours / theirs.
+// --compare-player runs our pages a second time with another copy of the player script (say,
+// the one of an earlier build), in the same browser, for an A/B comparison of the two.
 //
 // usage: viewer_bench.mjs --cli PATH --recordings DIR [--frames N] [--terminal-frames N]
 //                         [--artifacts DIR] [--play-seconds S] [--pause-seconds S]
-//                         [--only terminal|browser|widgets ...]
+//                         [--only terminal|browser|widgets ...] [--compare-player FILE]
 import { chromium } from 'playwright-core';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve } from 'node:path';
@@ -30,6 +34,7 @@ const { values: options } = parseArgs({
     'play-seconds': { type: 'string', default: '20' },
     'pause-seconds': { type: 'string', default: '10' },
     only: { type: 'string', multiple: true },
+    'compare-player': { type: 'string' },
   },
 });
 if (!options.cli || !options.recordings) {
@@ -68,6 +73,12 @@ function prepare(name, folder, frames, out) {
     const dir = join(out, 'ours-' + sheet);
     run(options.cli, ['generate', manifest, '-o', join(dir, 'anim.html'), '--id', '1', '--quiet', '--sheet', sheet, '--title', name]);
     formats.push({ label: `ours, ${sheet.toUpperCase()} sheet`, kind: 'ours', dir, file: 'anim.html', sheet });
+    if (options['compare-player']) {
+      const other = dir + '-other-player';
+      cpSync(dir, other, { recursive: true });
+      copyFileSync(options['compare-player'], join(other, 'tesselink.js'));
+      formats.push({ label: `other player, ${sheet.toUpperCase()}`, kind: 'ours', dir: other, file: 'anim.html', sheet, other: true });
+    }
   }
   // The peers show the frames our page shows: the cursor drawn, smoothed and timed as the player
   // shows it. Our exporter renders them losslessly (APNG, each frame for its own time), and the
@@ -128,13 +139,27 @@ async function serve(root) {
 // ---- in the page
 
 // Notes when the first frame reaches the screen: the animation frame after our canvas is
-// first drawn on, the first animation frame that can draw the <img> (an animated image shows
+// first drawn on (by the page, or by the player's worker, which says so when it has drawn its
+// first frame), the first animation frame that can draw the <img> (an animated image shows
 // its first frame before it has all arrived), the video's first frame callback.
 function watchFirstFrame() {
   window.firstFrame = null;
   const seen = (at) => {
     if (window.firstFrame === null) window.firstFrame = at;
   };
+  const NativeWorker = window.Worker;
+  if (NativeWorker) {
+    window.Worker = function (...args) {
+      const worker = new NativeWorker(...args);
+      worker.addEventListener('message', (e) => {
+        if (e.data && e.data.drawn !== undefined && window.firstDraw === undefined) {
+          window.firstDraw = performance.now();
+          requestAnimationFrame(() => seen(performance.now()));
+        }
+      });
+      return worker;
+    };
+  }
   const draw = CanvasRenderingContext2D.prototype.drawImage;
   CanvasRenderingContext2D.prototype.drawImage = function (...args) {
     if (this.canvas.id.startsWith('TL_canva_')) {
@@ -264,6 +289,9 @@ async function seek([kind, fraction]) {
     let frame = 0;
     for (let sum = 0; frame < durations.length - 1 && sum + durations[frame] <= fraction * total; frame++) sum += durations[frame];
     SetTessProgress('1', frame);
+    // Where a worker draws, the seek is done once it has drawn: reading the picture waits for
+    // that (and adds the read, so this is an upper bound).
+    if (window.Tesselink_picture) await Tesselink_picture('1');
     await new Promise((done) => requestAnimationFrame(done));
   } else {
     const video = document.getElementById('anim');
@@ -287,7 +315,7 @@ async function seek([kind, fraction]) {
 async function measure(browser, cdp, format) {
   console.log(`  ${format.label} ...`);
   const server = await serve(format.dir);
-  const result = { label: format.label, kind: format.kind };
+  const result = { label: format.label, kind: format.kind, other: !!format.other };
   try {
     const local = [];
     for (let k = 0; k < FIRST_FRAME_RUNS; k++) {
@@ -313,10 +341,13 @@ async function measure(browser, cdp, format) {
     result.bytes = server.counter.bytes;
     if (format.kind !== 'img') {
       await tab.evaluate(pause, format.kind);
-      await sleep(500);
-      const paused = await processes(cdp);
-      await sleep(PAUSE_MS);
-      result.cpuPaused = (await processes(cdp)).cpu - paused.cpu;
+      const atPause = await processes(cdp);
+      await sleep(1000);
+      const settled = await processes(cdp);
+      await sleep(PAUSE_MS - 1000);
+      result.cpuPausing = (await processes(cdp)).cpu - atPause.cpu;
+      await sleep(1000);
+      result.cpuPaused = (await processes(cdp)).cpu - settled.cpu;
       result.seeks = [];
       for (const fraction of [0.95, 0.5, 0.05]) {
         result.seeks.push(await within(15_000, tab.evaluate(seek, [format.kind, fraction])).catch((e) => (errors.push(`seek to ${fraction}: ${e.message}`), null)));
@@ -338,24 +369,30 @@ const mib = (v) => (v === undefined ? '-' : (v / 2 ** 20).toFixed(0));
 
 function report(name, frames, results, pieces) {
   console.log(`\n${name}, ${frames} frames; sheet pieces (w x h): ${pieces.map((p) => p.join('x')).join(', ')}`);
-  console.log(`${'format'.padEnd(22)}${'KiB'.padStart(8)}${'first ms'.padStart(10)}${'slow ms'.padStart(9)}${'MiB'.padStart(6)}${'cpu play'.padStart(10)}${'cpu pause'.padStart(10)}${'late ms'.padStart(9)}${'seek 5/50/95 ms'.padStart(17)}`);
+  console.log('  (cpu pause: from 1 s after the pause; from pause: from the moment of the pause)');
+  console.log(`${'format'.padEnd(22)}${'KiB'.padStart(8)}${'first ms'.padStart(10)}${'slow ms'.padStart(9)}${'MiB'.padStart(6)}${'cpu play'.padStart(10)}${'cpu pause'.padStart(10)}${'from pause'.padStart(11)}${'late ms'.padStart(9)}${'seek 5/50/95 ms'.padStart(17)}`);
   for (const r of results) {
     const seeks = r.seeks ? [r.seeks[2], r.seeks[1], r.seeks[0]].map(ms).join('/') : '-';
-    console.log(`${r.label.padEnd(22)}${(r.bytes / 1024).toFixed(0).padStart(8)}${ms(r.firstFrame).padStart(10)}${ms(r.firstFrameThrottled).padStart(9)}${mib(r.memory).padStart(6)}${s(r.cpuPlaying).padStart(10)}${s(r.cpuPaused).padStart(10)}${ms(r.lateness).padStart(9)}${seeks.padStart(17)}`);
+    console.log(`${r.label.padEnd(22)}${(r.bytes / 1024).toFixed(0).padStart(8)}${ms(r.firstFrame).padStart(10)}${ms(r.firstFrameThrottled).padStart(9)}${mib(r.memory).padStart(6)}${s(r.cpuPlaying).padStart(10)}${s(r.cpuPaused).padStart(10)}${s(r.cpuPausing).padStart(11)}${ms(r.lateness).padStart(9)}${seeks.padStart(17)}`);
     if (r.errors?.length) console.log(`  page errors: ${r.errors.join('; ')}`);
   }
   const webp = results.find((r) => r.kind === 'img');
   const video = results.find((r) => r.kind === 'video');
   for (const ours of results.filter((r) => r.kind === 'ours')) {
-    console.log(`  ${ours.label} / animated WebP: bytes ${(ours.bytes / webp.bytes).toFixed(2)}, first frame ${(ours.firstFrame / webp.firstFrame).toFixed(2)} (throttled ${(ours.firstFrameThrottled / webp.firstFrameThrottled).toFixed(2)}), CPU playing ${(ours.cpuPlaying / webp.cpuPlaying).toFixed(2)}; / VP9: bytes ${(ours.bytes / video.bytes).toFixed(2)}, CPU playing ${(ours.cpuPlaying / video.cpuPlaying).toFixed(2)}, paused ${(ours.cpuPaused / Math.max(video.cpuPaused, 0.01)).toFixed(2)}`);
+    console.log(`  ${ours.label} / animated WebP: bytes ${(ours.bytes / webp.bytes).toFixed(2)}, first frame ${(ours.firstFrame / webp.firstFrame).toFixed(2)} (throttled ${(ours.firstFrameThrottled / webp.firstFrameThrottled).toFixed(2)}), CPU playing ${(ours.cpuPlaying / webp.cpuPlaying).toFixed(2)}; / VP9: bytes ${(ours.bytes / video.bytes).toFixed(2)}, CPU playing ${(ours.cpuPlaying / video.cpuPlaying).toFixed(2)}, paused ${(ours.cpuPaused / Math.max(video.cpuPaused, 0.01)).toFixed(2)} (from the pause ${(ours.cpuPausing / Math.max(video.cpuPausing, 0.01)).toFixed(2)})`);
+  }
+  for (const other of results.filter((r) => r.other)) {
+    const ours = results.find((r) => r.kind === 'ours' && !r.other && r.label.includes(other.label.split(', ')[1]));
+    console.log(`  this player / ${other.label}: first frame ${(ours.firstFrame / other.firstFrame).toFixed(2)} (throttled ${(ours.firstFrameThrottled / other.firstFrameThrottled).toFixed(2)}), CPU playing ${(ours.cpuPlaying / other.cpuPlaying).toFixed(2)}, paused ${(ours.cpuPaused / Math.max(other.cpuPaused, 0.01)).toFixed(2)} (from the pause ${(ours.cpuPausing / Math.max(other.cpuPausing, 0.01)).toFixed(2)})`);
   }
 }
 
 function targets(all) {
-  const ours = all.flatMap(({ results }) => results.filter((r) => r.kind === 'ours').map((r) => ({ r, results: all.find((a) => a.results.includes(r)).results })));
+  const ours = all.flatMap(({ results }) => results.filter((r) => r.kind === 'ours' && !r.other).map((r) => ({ r, results: all.find((a) => a.results.includes(r)).results })));
   const checks = [
     ['lateness after 20 s <= one display frame (17 ms)', ours.every(({ r }) => r.lateness <= 17)],
-    [`paused CPU <= 0.1 s per 10 s`, ours.every(({ r }) => r.cpuPaused <= 0.1 * (PAUSE_MS / 10000))],
+    [`paused CPU <= 0.1 s per 10 s (from 1 s after the pause)`, ours.every(({ r }) => r.cpuPaused <= 0.1 * (PAUSE_MS / 10000))],
+    [`paused CPU <= 0.1 s per 10 s (from the moment of the pause)`, ours.every(({ r }) => r.cpuPausing <= 0.1 * (PAUSE_MS / 10000))],
     ['first frame <= the animated WebP\'s (on the machine)', ours.every(({ r, results }) => r.firstFrame <= results.find((x) => x.kind === 'img').firstFrame)],
     ['first frame <= the animated WebP\'s (20 Mbit/s, 40 ms)', ours.every(({ r, results }) => r.firstFrameThrottled <= results.find((x) => x.kind === 'img').firstFrameThrottled)],
     ['every seek <= 100 ms', ours.every(({ r }) => r.seeks.every((v) => v !== null && v <= 100))],

@@ -25,13 +25,12 @@ var Tesselink_btns_pos, Tesselink_btns_col, Tesselink_btns_fw, Tesselink_lab_sty
 var Tesselink_progressvalue, Tesselink_modediv;
 var Tesselink_init, Tesselink_insertdiv, Tesselink_animate, Tesselink_run;
 var Tesselink_insert_slider_btn, Tesselink_in_m, Tesselink_out_m, Tesselink_pp, Tesselink_sp;
-var Tesselink_c_b, Tesselink_mv_b, Tesselink_in_b, Tesselink_out_b, SetTessProgress;
+var Tesselink_c_b, Tesselink_mv_b, Tesselink_in_b, Tesselink_out_b, SetTessProgress, Tesselink_picture;
 var include, isIE, wrapFunction;
 if (!Tesselink_already_run) {
   Tesselink_already_run = 1;
   (function () {
     var SEEK_STEP_MS = 5000;
-    var CELL = 8;
     var BAR_HEIGHT = 42;
     var FADE_STEP_MS = 36;
     var FADE_HOLD_MS = 8000;
@@ -40,9 +39,13 @@ if (!Tesselink_already_run) {
     var BTN_COLOUR = '#363636';
     var TRACK_COLOUR = '#6b6b6b';
     var FILL_COLOUR = '#ff3b30';
+    var PROGRESS_MS = 250;
     var WEBSITE = '@TESSELINK_WEBSITE_URL@';
     var fadeTimers = {};
     var players = {};
+    var surfaces = {};
+    var spareWorker = null;
+    var NONE = [];
     var requested = {};
     var versions = {};
     var allInOneStarted = false;
@@ -393,12 +396,6 @@ if (!Tesselink_already_run) {
       surface.style.imageRendering = whole >= 2 && Math.abs(ratio - whole) < 0.01 ? 'pixelated' : 'auto';
     }
 
-    /* The recording is opaque, and so is the canvas: the compositor then copies its pixels
-       instead of blending them over what lies below, on every frame. */
-    function openContext(surface) {
-      return surface.getContext('2d', { alpha: false });
-    }
-
     function watchScale(surface, width) {
       var refit = function () {
         fitRendering(surface, width);
@@ -452,12 +449,14 @@ if (!Tesselink_already_run) {
       }
     };
 
+    /* Only the transform changes as the animation plays: one string, one style write. */
     function setProgressScale(fill, fraction) {
       var value = 'scaleX(' + fraction + ')';
-      fill.style.transformOrigin = '0 0';
-      fill.style.webkitTransformOrigin = '0 0';
-      fill.style.transform = value;
-      fill.style.webkitTransform = value;
+      if (fill.style.transform !== undefined) {
+        fill.style.transform = value;
+      } else {
+        fill.style.webkitTransform = value;
+      }
     }
 
     /* The track's line, centred in its 16 pixels of height (a target large enough to hit). */
@@ -545,6 +544,8 @@ if (!Tesselink_already_run) {
       fill.style.position = 'absolute';
       fill.style.left = '0';
       fill.style.width = '100%';
+      fill.style.transformOrigin = '0 0';
+      fill.style.webkitTransformOrigin = '0 0';
       setProgressScale(fill, 0);
       fill.style.backgroundColor = FILL_COLOUR;
       /* Its own layer: the compositor moves it without painting the bar again on every frame. */
@@ -735,9 +736,12 @@ if (!Tesselink_already_run) {
       parent.insertBefore(buildChapterRow(id), before);
       if (!Tesselink_modediv) {
         watchScale(surface, width);
-        /* Made now, while the sheet is on its way: making it brings the page's style up to date,
-           which would otherwise stand between the first piece's decoding and the first frame. */
-        openContext(surface);
+        /* Opened now, while the sheet is on its way: the worker starts meanwhile, and reading the
+           page's colours brings its style up to date, which would otherwise stand between the
+           first piece's decoding and the first frame. */
+        surfaces[id] = openSurface(surface, width, height, Tesselink_blocs_coords[id], function () {
+          removeLoadingPanel(id);
+        });
       }
       Tesselink_animate(id);
     };
@@ -818,21 +822,28 @@ if (!Tesselink_already_run) {
       return sheet;
     }
 
+    /* The loading panel stays until the first frame is drawn. */
+    function removeLoadingPanel(id) {
+      var panel = byId('TL_wait_' + id);
+      if (panel) {
+        panel.parentNode.removeChild(panel);
+      }
+    }
+
     Tesselink_animate = function (id) {
       var started = false;
       var sheet;
       Tesselink_progressvalue[id] = 0;
       sheet = loadSheet(sheetAddresses(id), function () {
-        var panel, surface;
+        var surface;
         if (started) {
           players[id].refresh();
           return;
         }
         started = true;
-        panel = byId('TL_wait_' + id);
         surface = byId(Tesselink_modediv ? 'TL_can_' + id : 'TL_canva_' + id);
-        if (panel) {
-          panel.parentNode.removeChild(panel);
+        if (Tesselink_modediv) {
+          removeLoadingPanel(id);
         }
         Tesselink_run(id, null, sheet, Tesselink_blocs_durations[id], Tesselink_blocs_coords[id],
           surface, Tesselink_modediv ? 1 : 0);
@@ -943,6 +954,7 @@ if (!Tesselink_already_run) {
        count as covered when they are, so every pixel still gets the last block that covers it:
        the result is the same picture as drawing every block, at the cost of the blocks that show. */
     function makeCoverage(width, height) {
+      var CELL = 8;
       var cols = Math.max(1, Math.ceil(width / CELL));
       var rows = Math.max(1, Math.ceil(height / CELL));
       var size = cols * rows;
@@ -998,6 +1010,320 @@ if (!Tesselink_already_run) {
       };
     }
 
+    /* Brings a surface from the frame it shows to any other with the fewest blocks: the next
+       frame's own blocks, or for any other move the blocks from the first frame on that still
+       show (see makeCoverage). `drawBlock` copies one block, `clear` empties the surface before
+       it is drawn again from the first frame. Returns the function that shows a frame. Like
+       makeCoverage, it refers to nothing outside itself: both also run in a worker made from
+       their source. Drawing a frame makes no garbage (the list of blocks is reused). */
+    function makePainter(width, height, coords, drawBlock, clear) {
+      var coverage = makeCoverage(width, height);
+      var none = [];
+      var list = [];
+      var shown = -1;
+      function blocksBetween(first, last) {
+        var f, i, blocks;
+        if (first == last) {
+          return coords[last] || none;
+        }
+        list.length = 0;
+        coverage.reset();
+        for (f = last; f >= first && coverage.isOpen(); f--) {
+          blocks = coords[f] || none;
+          for (i = blocks.length - 1; i >= 0 && coverage.isOpen(); i--) {
+            if (coverage.take(blocks[i][4], blocks[i][5], blocks[i][2], blocks[i][3])) {
+              list.push(blocks[i]);
+            }
+          }
+        }
+        list.reverse();
+        return list;
+      }
+      return function (frame) {
+        var first = shown >= 0 && frame > shown ? shown + 1 : 0;
+        var blocks, i;
+        if (frame == shown) {
+          return;
+        }
+        if (first == 0) {
+          clear();
+        }
+        blocks = blocksBetween(first, frame);
+        for (i = 0; i < blocks.length; i++) {
+          drawBlock(blocks[i]);
+        }
+        shown = frame;
+      };
+    }
+
+    /* Draws an animation on a canvas as messages ask: first `canvas` (with the picture's size,
+       its blocks and the colour to show until the first frame), then the decoded sheet pieces
+       (`piece`, `bitmap`) as they arrive, and the number of each frame to show; `read` asks for
+       the picture shown. `reply` answers `drawn` once the first frame is drawn, and each read.
+       It runs in a worker that holds the canvas, or on the page's thread, the same either way;
+       like makePainter it refers to nothing outside itself and the two functions it uses. */
+    function makeSurfacePainter(reply) {
+      var pieces = [];
+      var context = null;
+      var show = null;
+      var width = 0;
+      var height = 0;
+      var drawn = false;
+      function drawBlock(block) {
+        context.drawImage(pieces[block[6] || 0], block[0], block[1], block[2], block[3], block[4], block[5], block[2], block[3]);
+      }
+      function clear() {
+        return;
+      }
+      return function (message) {
+        if (typeof message == 'number') {
+          show(message);
+          if (!drawn) {
+            drawn = true;
+            reply({ drawn: message });
+          }
+        } else if (message.canvas) {
+          width = message.width;
+          height = message.height;
+          context = message.canvas.getContext('2d', { alpha: false });
+          context.fillStyle = message.background;
+          context.fillRect(0, 0, width, height);
+          show = makePainter(width, height, message.coords, drawBlock, clear);
+        } else if (message.bitmap) {
+          pieces[message.piece] = message.bitmap;
+        } else if (message.read) {
+          reply({ read: message.read, picture: context.getImageData(0, 0, width, height) });
+        }
+      };
+    }
+
+    /* The worker's whole program: the painter, answering over the worker's port. */
+    function paintInWorker() {
+      var handle = makeSurfacePainter(function (message) {
+        self.postMessage(message);
+      });
+      self.onmessage = function (e) {
+        handle(e.data);
+      };
+      self.postMessage({ ready: true });
+    }
+
+    function canPaintInWorker() {
+      return !!(window.Worker && window.OffscreenCanvas && window.HTMLCanvasElement &&
+        window.HTMLCanvasElement.prototype.transferControlToOffscreen && window.createImageBitmap &&
+        window.Blob && window.URL && window.URL.createObjectURL);
+    }
+
+    /* Starts a worker that draws; null where the browser cannot draw in a worker or refuses to
+       start one. A worker takes a while to start (a thread and a script engine of its own), so
+       the player starts one as soon as it runs, and it starts while the animation script and the
+       sheet load. Its `onReady` runs once it runs (at once when it already does), `onError` when
+       it fails, and `onMessage` with each answer of its painter. */
+    function startWorker() {
+      var started = { worker: null, ready: false, failed: false, onReady: null, onError: null, onMessage: null };
+      var address;
+      if (!canPaintInWorker()) {
+        return null;
+      }
+      try {
+        address = window.URL.createObjectURL(new window.Blob(
+          [[makeCoverage, makePainter, makeSurfacePainter].join('\n') + '\n(' + paintInWorker + ')();'],
+          { type: 'text/javascript' }));
+        started.worker = new window.Worker(address);
+      } catch (refused) {
+        return null;
+      }
+      started.worker.onerror = function () {
+        started.failed = true;
+        if (started.onError) {
+          started.onError();
+        }
+      };
+      started.worker.onmessage = function (e) {
+        if (e.data.ready) {
+          window.URL.revokeObjectURL(address);
+          started.ready = true;
+          if (started.onReady) {
+            started.onReady();
+          }
+        } else if (started.onMessage) {
+          started.onMessage(e.data);
+        }
+      };
+      return started;
+    }
+
+    /* The worker started in advance, or a new one for a page's second animation. */
+    function takeWorker() {
+      var taken = spareWorker || startWorker();
+      spareWorker = null;
+      return taken;
+    }
+
+    /* The colour behind the animation on the page, shown on the canvas until the first frame:
+       the canvas is opaque, and would otherwise be black. */
+    function pageBackground(element) {
+      var colour;
+      for (; element && element.nodeType == 1; element = element.parentNode) {
+        colour = window.getComputedStyle ? window.getComputedStyle(element).backgroundColor : '';
+        if (colour && colour != 'transparent' && !(colour.indexOf('rgba(') == 0 && parseFloat(colour.split(',')[3]) == 0)) {
+          return colour;
+        }
+      }
+      return '#ffffff';
+    }
+
+    /* Where an animation's canvas is drawn. Where the browser can hand a canvas to a worker, a
+       worker draws it: a frame drawn there reaches the screen without any of the page's own
+       rendering work (style, layout, paint and commit of the whole page on its thread), which
+       costs many times the drawing itself. Elsewhere, and when the worker does not start (a page
+       whose policy forbids workers), the page's thread draws it the same way. The canvas is
+       handed over only once the worker runs; until then what is sent waits. `onReply` receives
+       the painter's `drawn`. Returns the surface's `send` (a frame number), `addPiece` and
+       `read` (a promise of the picture shown, once what was sent before is drawn). */
+    function openSurface(canvas, width, height, coords, onReply) {
+      var start = { canvas: canvas, width: width, height: height, coords: coords, background: pageBackground(canvas.parentNode) };
+      var waiting = [];
+      var reads = {};
+      var readCount = 0;
+      var post = null;
+      var worker = null;
+      var started;
+      var cover = null;
+      var early = null;
+
+      /* The first frame does not wait for the worker to start: until the worker has drawn, a
+         canvas of the page's own, laid over the one the worker gets, shows the frames. */
+      function drawEarly(message) {
+        var i;
+        if (!cover) {
+          cover = canvas.cloneNode(false);
+          cover.id = canvas.id + '_first';
+          cover.style.position = 'absolute';
+          cover.style.left = '0';
+          cover.style.top = '0';
+          canvas.parentNode.insertBefore(cover, canvas.nextSibling);
+          early = makeSurfacePainter(onReply);
+          early({ canvas: cover, width: width, height: height, coords: coords, background: start.background });
+          for (i = 0; i < waiting.length; i++) {
+            if (waiting[i].bitmap) {
+              early(waiting[i]);
+            }
+          }
+        }
+        early(message);
+      }
+      function removeCover() {
+        if (cover) {
+          cover.parentNode.removeChild(cover);
+          cover = null;
+          early = null;
+        }
+      }
+      function answer(message) {
+        var done;
+        if (message.read) {
+          done = reads[message.read];
+          delete reads[message.read];
+          done(message.picture);
+        } else {
+          removeCover();
+          onReply(message);
+        }
+      }
+      function flush() {
+        var i;
+        for (i = 0; i < waiting.length; i++) {
+          post(waiting[i]);
+        }
+        waiting = null;
+      }
+      function onThisThread() {
+        var handle = makeSurfacePainter(answer);
+        removeCover();
+        if (worker) {
+          worker.terminate();
+          worker = null;
+        }
+        handle(start);
+        post = handle;
+        flush();
+      }
+      function send(message) {
+        if (post) {
+          post(message);
+          return;
+        }
+        waiting.push(message);
+        if (worker && (typeof message == 'number' || (early && message.bitmap))) {
+          drawEarly(message);
+        }
+      }
+
+      canvas.style.backgroundColor = start.background;
+      started = canvas.transferControlToOffscreen ? takeWorker() : null;
+      if (!started) {
+        onThisThread();
+      } else {
+        worker = started.worker;
+        started.onError = function () {
+          if (!post) {
+            onThisThread();
+          }
+        };
+        started.onMessage = answer;
+        started.onReady = function () {
+          start.canvas = canvas.transferControlToOffscreen();
+          worker.postMessage(start, [start.canvas]);
+          /* The pieces move to the worker rather than being copied. */
+          post = function (message) {
+            worker.postMessage(message, message.bitmap ? [message.bitmap] : NONE);
+          };
+          flush();
+        };
+        if (started.failed) {
+          started.onError();
+        } else if (started.ready) {
+          started.onReady();
+        }
+      }
+      return {
+        send: send,
+        addPiece: function (i, bitmap) {
+          send({ piece: i, bitmap: bitmap });
+        },
+        read: function () {
+          return new Promise(function (done) {
+            readCount++;
+            reads[readCount] = done;
+            send({ read: readCount });
+          });
+        }
+      };
+    }
+
+    /* The surface of a browser without canvas (old Internet Explorer): positioned elements, one
+       per block, showing their part of the sheet. */
+    function openElementSurface(surface, sheet, width, height, coords) {
+      var show = makePainter(width, height, coords, function (block) {
+        var element = document.createElement('div');
+        element.style.position = 'absolute';
+        element.style.overflow = 'hidden';
+        element.style.left = block[4] + 'px';
+        element.style.top = block[5] + 'px';
+        element.style.width = block[2] + 'px';
+        element.style.height = block[3] + 'px';
+        element.style.backgroundImage = "url('" + sheet.addresses[block[6] || 0] + "')";
+        element.style.backgroundPosition = '-' + block[0] + 'px -' + block[1] + 'px';
+        surface.appendChild(element);
+      }, function () {
+        surface.innerHTML = '';
+      });
+      return { send: show, addPiece: function () {
+        return;
+      } };
+    }
+
     /* For each frame, the highest sheet piece that it or any frame before it draws from: a
        frame can be shown once that many pieces are decoded. */
     function piecesNeeded(coords) {
@@ -1017,15 +1343,22 @@ if (!Tesselink_already_run) {
     /* The timeline of one animation. `sheet` holds the decoded pieces of the tile sheet (see
        loadSheet); mode 1 builds positioned elements, 0 draws on a canvas. */
     Tesselink_run = function (id, pending, sheet, durations, coords, surface, mode) {
-      var context = mode == 1 ? null : openContext(surface);
+      var painter = surfaces[id];
       var timeline = makeTimeline(durations);
-      var coverage = makeCoverage(Tesselink_width[id], Tesselink_height[id]);
       var needed = piecesNeeded(coords);
       var readyPieces = -1;
       var readyFrames = -1;
+      var passedPieces = 0;
       var shown = -1;
       var chapter = -1;
-      var shownFraction = -1;
+      var shownSecond = -1;
+      var shownStep = -1;
+      var progressWritten = -PROGRESS_MS;
+      var trackPixels = 0;
+      var totalText = clockText(Math.round(timeline.total / 1000) * 1000);
+      var fill = byId('TL_b2_' + id);
+      var track = byId('TL_b1_' + id);
+      var time = byId('TL_time_' + id);
       var anchorWall = clockNow();
       var anchorMedia = 0;
       var speed = Number(Tesselink_delay[id]) || 1;
@@ -1034,50 +1367,25 @@ if (!Tesselink_already_run) {
       var wake = null;
       var player;
 
-      function drawBlock(block) {
-        var piece = block[6] || 0;
-        var element;
-        if (mode == 1) {
-          element = document.createElement('div');
-          element.style.position = 'absolute';
-          element.style.overflow = 'hidden';
-          element.style.left = block[4] + 'px';
-          element.style.top = block[5] + 'px';
-          element.style.width = block[2] + 'px';
-          element.style.height = block[3] + 'px';
-          element.style.backgroundImage = "url('" + sheet.addresses[piece] + "')";
-          element.style.backgroundPosition = '-' + block[0] + 'px -' + block[1] + 'px';
-          surface.appendChild(element);
-        } else {
-          context.drawImage(sheet.pieces[piece], block[0], block[1], block[2], block[3], block[4], block[5], block[2], block[3]);
+      if (!painter) {
+        painter = surfaces[id] = mode == 1 ? openElementSurface(surface, sheet, Tesselink_width[id], Tesselink_height[id], coords) :
+          openSurface(surface, Tesselink_width[id], Tesselink_height[id], coords, function () {
+            removeLoadingPanel(id);
+          });
+      }
+
+      /* The pieces decoded so far go to the painter, in order, before any frame that needs them. */
+      function passPieces() {
+        for (; passedPieces < sheet.ready; passedPieces++) {
+          painter.addPiece(passedPieces, sheet.pieces[passedPieces]);
+          sheet.pieces[passedPieces] = null;
         }
       }
 
-      /* The blocks to draw, in drawing order, to go from the picture of frame first - 1 to the
-         picture of frame last. */
-      function blocksBetween(first, last) {
-        var list = [];
-        var f, i, blocks;
-        if (first == last) {
-          return coords[last] || [];
-        }
-        coverage.reset();
-        for (f = last; f >= first && coverage.isOpen(); f--) {
-          blocks = coords[f] || [];
-          for (i = blocks.length - 1; i >= 0 && coverage.isOpen(); i--) {
-            if (coverage.take(blocks[i][4], blocks[i][5], blocks[i][2], blocks[i][3])) {
-              list.push(blocks[i]);
-            }
-          }
-        }
-        list.reverse();
-        return list;
-      }
-
-      /* The last frame whose pieces are all decoded; the frames before it are ready too. */
       function lastReadyFrame() {
         if (readyPieces != sheet.ready) {
           readyPieces = sheet.ready;
+          passPieces();
           while (readyFrames + 1 < timeline.count && needed[readyFrames + 1] < readyPieces) {
             readyFrames++;
           }
@@ -1086,7 +1394,7 @@ if (!Tesselink_already_run) {
       }
 
       function updateChapters(previous, frame) {
-        var chapters = Tesselink_btns[id] || [];
+        var chapters = Tesselink_btns[id] || NONE;
         var overlayOn = hasText(Tesselink_lab_style[id]) && mode == 0;
         var current = 0;
         var title = null;
@@ -1110,39 +1418,46 @@ if (!Tesselink_already_run) {
       }
 
       function show(frame) {
-        var first = shown >= 0 && frame > shown ? shown + 1 : 0;
         var previous = shown;
-        var blocks, i;
         if (frame == shown) {
           return;
         }
-        if (mode == 1 && first == 0) {
-          surface.innerHTML = '';
-        }
-        blocks = blocksBetween(first, frame);
-        for (i = 0; i < blocks.length; i++) {
-          drawBlock(blocks[i]);
-        }
+        painter.send(frame);
         shown = frame;
         Tesselink_progressvalue[id] = frame + 1;
         updateChapters(previous, frame);
       }
 
-      function showProgress(media) {
+      /* Every change of the progress display costs the page a rendering of its own (style,
+         paint, commit and another display frame), which the frames, drawn by a worker, do not:
+         playing, the display changes once for each second of the time shown, and the fill moves
+         with it. An animation so short that a second is more than a twentieth of the fill moves
+         it more often, every twentieth but no more than four times a second. Any other change
+         (a seek, a pause, a new speed) shows at once. Shown to the next whole device pixel, the
+         fill is never behind the time shown. */
+      function showProgress(media, playing) {
         var local = timeline.wrap(media);
         var total = timeline.total;
-        var fill = byId('TL_b2_' + id);
-        var track = byId('TL_b1_' + id);
-        var fraction = Math.floor(100000 * local / total) / 100000;
-        var elapsed = clockText(local);
-        if (fraction !== shownFraction) {
-          shownFraction = fraction;
-          setProgressScale(fill, fraction);
-        }
-        setText(byId('TL_time_' + id), elapsed + ' / ' + clockText(Math.round(total / 1000) * 1000));
-        if (track.getAttribute('aria-valuetext') !== elapsed) {
+        var second = Math.floor(local / 1000);
+        var now = clockNow();
+        var step, elapsed, every;
+        if (second != shownSecond) {
+          shownSecond = second;
+          elapsed = clockText(local);
+          setText(time, elapsed + ' / ' + totalText);
           track.setAttribute('aria-valuetext', elapsed);
           track.setAttribute('aria-valuenow', String(Math.floor(100 * local / total)));
+        } else if (playing) {
+          every = total / speed / 20;
+          if (every >= 1000 || now - progressWritten < Math.max(PROGRESS_MS, every)) {
+            return;
+          }
+        }
+        step = trackPixels > 0 ? Math.ceil(trackPixels * local / total) : Math.floor(100000 * local / total);
+        if (step != shownStep) {
+          progressWritten = now;
+          shownStep = step;
+          setProgressScale(fill, trackPixels > 0 ? Math.min(1, step / trackPixels) : step / 100000);
         }
       }
 
@@ -1155,7 +1470,7 @@ if (!Tesselink_already_run) {
 
       function onWake() {
         wake = null;
-        refresh();
+        refresh(true);
       }
 
       /* Sleeps until the next frame is due, or the next whole second of the time display when
@@ -1170,8 +1485,8 @@ if (!Tesselink_already_run) {
       }
 
       /* Brings everything up to date with the clock: what the clock shows, whether it runs,
-         and when to look again. Called on every wake and on every change of state. */
-      function refresh() {
+         and when to look again. Called on every wake (`onClock`) and on every change of state. */
+      function refresh(onClock) {
         var now = clockNow();
         var media = running ? anchorMedia + (now - anchorWall) * speed : anchorMedia;
         var position = Tesselink_progressvalue[id];
@@ -1192,7 +1507,7 @@ if (!Tesselink_already_run) {
         if (frame >= 0) {
           show(frame);
         }
-        showProgress(media);
+        showProgress(media, onClock && running);
         if (running) {
           schedule(media);
         }
@@ -1226,6 +1541,12 @@ if (!Tesselink_already_run) {
       players[id] = player;
       if (pending) {
         clearTimeout(pending);
+      }
+      if (window.ResizeObserver) {
+        new window.ResizeObserver(function (entries) {
+          trackPixels = entries[0].contentRect.width * (window.devicePixelRatio || 1);
+          shownStep = -1;
+        }).observe(track);
       }
       watchView(byId(id));
       refresh();
@@ -1323,10 +1644,20 @@ if (!Tesselink_already_run) {
       return false;
     };
 
+    /* The picture an animation shows (an ImageData), once every frame asked for so far is
+       drawn: a promise, since the canvas may belong to a worker, where the page cannot read it. */
+    Tesselink_picture = function (id) {
+      return surfaces[id].read();
+    };
+
     Tesselink_modediv = (function () {
       var version = isIE();
       return version !== false && version < 11;
     })();
+
+    if (!Tesselink_modediv) {
+      spareWorker = startWorker();
+    }
 
     if (document.addEventListener) {
       document.addEventListener('visibilitychange', function () {

@@ -8,7 +8,7 @@ import { after, test } from 'node:test';
 import { launchBrowser, openPage } from './support/browser.mjs';
 import { PLAYER_PATH, Picture, REPO, colour, makeFolder } from './support/fixtures.mjs';
 import { encodePng } from './support/png.mjs';
-import { advance, assertCanvasShows, call, framesDifferFromReplay, waitForPlayer } from './support/page_helpers.mjs';
+import { advance, assertCanvasShows, call, drawnBy, framesDifferFromReplay, fromElsewhere, waitForPlayer } from './support/page_helpers.mjs';
 import { serveFolder } from './support/server.mjs';
 
 const ID = '19540CB';
@@ -34,14 +34,14 @@ const compareWithSheet = (page, id) =>
     const sheet = new Image();
     sheet.src = Tesselink_img_src[animation];
     await sheet.decode();
-    const shown = document.getElementById('TL_canva_' + animation);
+    const shown = await Tesselink_picture(animation);
     const expected = document.createElement('canvas');
     expected.width = Tesselink_width[animation];
     expected.height = Tesselink_height[animation];
     const context = expected.getContext('2d');
     for (const [sx, sy, w, h, dx, dy] of Tesselink_blocs_coords[animation][0]) context.drawImage(sheet, sx, sy, w, h, dx, dy, w, h);
     const want = context.getImageData(0, 0, expected.width, expected.height).data;
-    const got = shown.getContext('2d').getImageData(0, 0, shown.width, shown.height).data;
+    const got = shown.data;
     if (shown.width !== expected.width || shown.height !== expected.height) return `canvas is ${shown.width}x${shown.height}`;
     if (Tesselink_blocs_coords[animation][0].length === 0) return 'frame 0 has no block';
     for (let i = 0; i < want.length; i++) {
@@ -79,8 +79,9 @@ test('the generated standalone and self-contained pages play the sample in Chrom
     // Every file is asked for once, by the address its preload link gave, and nothing else.
     const preloaded = await page.evaluate(() => Array.from(document.querySelectorAll('link[rel=preload]')).map((l) => l.href));
     assert.deepEqual(preloaded.map((url) => url.replace(/\?v=[0-9a-f]{16}$/, '')), ['tesselink.js', 'Sample.js', 'Sample.png'].map((f) => server.url(f)));
-    assert.deepEqual(requests, [server.url('Sample.html'), ...preloaded]);
+    assert.deepEqual(fromElsewhere(requests), [server.url('Sample.html'), ...preloaded]);
     assert.equal(await compareWithSheet(page, ID), null, 'standalone page: frame 0');
+    assert.equal(await drawnBy(page, ID), 'worker');
     assert.equal(await framesDifferFromReplay(page, ID), null, 'standalone page');
     const standalone = await controls(page, ID);
     assert.equal(standalone.controls, true);
@@ -100,12 +101,13 @@ test('the generated standalone and self-contained pages play the sample in Chrom
   const { page, context, errors, requests } = await openPage(browser, url);
   await waitForPlayer(page, ID);
   assert.equal(await compareWithSheet(page, ID), null, 'self-contained page: frame 0');
+  assert.equal(await drawnBy(page, ID), 'worker', 'a page from a file also draws in a worker');
   assert.equal(await framesDifferFromReplay(page, ID), null, 'self-contained page');
   const selfContained = await controls(page, ID);
   assert.equal(selfContained.controls, true);
   assert.equal(selfContained.buttons, selfContained.chapters);
   assert.ok(selfContained.chapters > 0);
-  assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
+  assert.deepEqual(fromElsewhere(requests), [url], 'no other file is asked for');
   await advance(page, 3000);
   assert.deepEqual(errors, []);
   await context.close();
@@ -183,7 +185,7 @@ test('a WebP animation is frame-exact in Chromium, standalone and self-contained
   const { page, context, errors, requests } = await openPage(browser, url);
   await waitForPlayer(page, ID);
   assert.ok(await page.evaluate((a) => Tesselink_img_src[a].startsWith('data:image/webp;base64,'), ID), 'the sheet is carried as WebP');
-  assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
+  assert.deepEqual(fromElsewhere(requests), [url], 'no other file is asked for');
   assert.equal(await compareWithSheet(page, ID), null, 'self-contained WebP page: frame 0');
   assert.equal(await compareFrames(page), null, 'self-contained WebP page');
   assert.equal(await framesDifferFromReplay(page, ID), null, 'self-contained WebP page, played');
@@ -274,7 +276,7 @@ test('a recording too large for one sheet plays exactly from its pieces on a pho
     const url = pathToFileURL(join(alone, 'Long-AllInOnePage.html')).href;
     const { page, context, errors, requests } = await openPage(browser, url, phone);
     await showsTheRecording(page, `self-contained, ${sheet}`);
-    assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
+    assert.deepEqual(fromElsewhere(requests), [url], 'no other file is asked for');
     assert.deepEqual(errors, []);
     await context.close();
   }

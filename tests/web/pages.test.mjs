@@ -18,7 +18,7 @@ import {
   writeLines,
 } from './support/fixtures.mjs';
 import { encodePng } from './support/png.mjs';
-import { advance, assertCanvasShows, assertPicture, call, decodePngInPage, text, waitForPlayer } from './support/page_helpers.mjs';
+import { advance, assertCanvasShows, assertPicture, call, decodePngInPage, fromElsewhere, text, waitForPlayer } from './support/page_helpers.mjs';
 import { fortyFrames, serveStandalone, timingFrames } from './support/scenes.mjs';
 import { serveFolder } from './support/server.mjs';
 
@@ -187,7 +187,7 @@ describe('self-contained page', () => {
     await advance(page, 1316);
     await assertCanvasShows(page, id, forty.pictures[13], 'frame 13');
     assert.equal(await page.evaluate((a) => document.getElementById(`TL_btn_${a}_1`).textContent, id), 'Later');
-    assert.deepEqual(requests.filter((r) => !r.startsWith('data:')), [url], 'no other file is asked for');
+    assert.deepEqual(fromElsewhere(requests), [url], 'no other file is asked for');
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -7,13 +7,17 @@ import { buildAnimation, colour, inPieces } from './support/fixtures.mjs';
 import {
   advance,
   assertCanvasShows,
+  assertPicture,
   call,
   callbacksSince,
   countCallbacks,
+  drawnBy,
+  framesDifferFromReplay,
   shownFrame,
   progressShown,
   text,
   waitForPlayer,
+  withoutOffscreenCanvas,
 } from './support/page_helpers.mjs';
 import { HEIGHT, WIDTH, fortyFrames, serveStandalone, timingFrames } from './support/scenes.mjs';
 
@@ -72,9 +76,13 @@ describe('playing on a canvas', () => {
       assert.equal(await shownFrame(page, ID), (frame - 1) % FRAMES, `frame ${frame - 1} until ${due} ms`);
       await at(due + DISPLAY_FRAME);
       await assertCanvasShows(page, ID, forty.pictures[frame % FRAMES], `frame ${frame % FRAMES} at ${due} ms`);
+      // The fill moves with each second of the time shown, and in between (an animation this
+      // short) at most every 250 ms, on a frame's wake: never ahead by more than a pixel, never
+      // behind by more than 300 ms.
       const fill = await progressShown(page, ID);
       const expected = (100 * (due % 4000)) / 4000;
-      assert.ok(fill >= expected && fill <= expected + 0.5, `progress ${fill}% at ${due} ms`);
+      const behind = due % 1000 === 0 ? 0 : (100 * 300) / 4000;
+      assert.ok(fill >= expected - behind && fill <= expected + 0.5, `progress ${fill}% at ${due} ms`);
     }
     assert.equal(await text(page, `TL_time_${ID}`), '0:00 / 0:04', 'the time starts again with the loop');
     assert.deepEqual(errors, []);
@@ -141,7 +149,9 @@ describe('playing on a canvas', () => {
       })),
     });
     const served = await serveStandalone([{ id: 'C1', name: 'covered', animation: covered }]);
-    const { page, context } = await openPage(browser, served.url);
+    // The blocks are counted as the page's thread draws them: the same painter runs there as in
+    // a worker, and only there can the page watch its drawing calls.
+    const { page, context } = await openPage(browser, served.url, { initScript: withoutOffscreenCanvas });
     await waitForPlayer(page, 'C1');
     await call(page, 'Tesselink_pp', 'C1');
     await page.evaluate(() => {
@@ -170,6 +180,77 @@ describe('playing on a canvas', () => {
     await context.close();
     await served.server.close();
   });
+});
+
+describe('where the frames are drawn', () => {
+  // A worker draws where the browser can hand it the canvas; elsewhere, and when the worker
+  // does not start, the page's thread draws. Either way every frame is exact.
+  const cases = [
+    ['a browser that hands the canvas to a worker', null, 'worker'],
+    ['a browser without OffscreenCanvas', withoutOffscreenCanvas, 'page'],
+    [
+      'a page whose policy refuses workers',
+      () => {
+        window.Worker = function () {
+          throw new Error('refused');
+        };
+      },
+      'page',
+    ],
+    [
+      'a worker that fails to load',
+      () => {
+        const Native = window.Worker;
+        window.Worker = function () {
+          return new Native('/no-such-worker.js');
+        };
+      },
+      'page',
+    ],
+  ];
+  for (const [label, initScript, drawer] of cases) {
+    test(label, async () => {
+      const { page, context } = await openPage(browser, scene.url, initScript ? { initScript } : {});
+      await waitForPlayer(page, ID);
+      assert.equal(await drawnBy(page, ID), drawer);
+      assert.equal(await framesDifferFromReplay(page, ID), null);
+      await context.close();
+    });
+  }
+});
+
+test('a worker slow to start: the page shows the first frame meanwhile, then the worker draws', async () => {
+  // Holds the worker's messages (its word that it runs, first of all) until the test lets them go.
+  const slowWorker = () => {
+    const Native = window.Worker;
+    window.Worker = function (address) {
+      const worker = new Native(address);
+      const held = [];
+      let handler = null;
+      let released = false;
+      worker.addEventListener('message', (e) => (released ? handler(e) : held.push(e)));
+      Object.defineProperty(worker, 'onmessage', { set: (f) => (handler = f), get: () => handler });
+      window.releaseWorker = () => {
+        released = true;
+        for (const e of held.splice(0)) handler(e);
+      };
+      return worker;
+    };
+  };
+  const { page, context, errors } = await openPage(browser, scene.url, { initScript: slowWorker });
+  await waitForPlayer(page, ID);
+  const early = await page.evaluate((animation) => {
+    const cover = document.getElementById(`TL_canva_${animation}_first`);
+    return cover && Array.from(cover.getContext('2d').getImageData(0, 0, cover.width, cover.height).data);
+  }, ID);
+  assert.ok(early, 'a canvas of the page shows the first frame');
+  assertPicture(early, forty.pictures[0], 'the first frame, drawn by the page');
+  await page.evaluate(() => window.releaseWorker());
+  assert.equal(await drawnBy(page, ID), 'worker');
+  await page.waitForFunction((animation) => !document.getElementById(`TL_canva_${animation}_first`), ID);
+  assert.equal(await framesDifferFromReplay(page, ID), null);
+  assert.deepEqual(errors, []);
+  await context.close();
 });
 
 describe('the clock', () => {

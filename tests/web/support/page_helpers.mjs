@@ -38,12 +38,13 @@ export function assertPicture(actual, picture, label) {
   }
 }
 
-// Compares in the page, so that only the verdict crosses over.
+// Compares in the page, so that only the verdict crosses over. The picture comes from the
+// player, which reads it where the canvas is drawn (a worker, or the page's thread).
 export async function assertCanvasShows(page, id, picture, label) {
   const mismatch = await page.evaluate(
-    ([animation, base64]) => {
-      const canvas = document.getElementById('TL_canva_' + animation);
-      const actual = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    async ([animation, base64]) => {
+      const canvas = await Tesselink_picture(animation);
+      const actual = canvas.data;
       const expected = atob(base64);
       if (actual.length !== expected.length) return { size: [actual.length, expected.length] };
       for (let i = 0; i < actual.length; i++) {
@@ -84,6 +85,30 @@ export const progressShown = (page, id) =>
   }, id);
 export const computedStyle = (page, elementId, property) =>
   page.evaluate(([e, p]) => getComputedStyle(document.getElementById(e))[p], [elementId, property]);
+
+// The addresses of files a page asked for, leaving out what it made in memory itself (data:
+// addresses, and the blob: address of the player's worker).
+export const fromElsewhere = (requests) => requests.filter((r) => !r.startsWith('data:') && !r.startsWith('blob:'));
+
+// Who draws an animation's canvas: 'worker' once the page handed it over (the page can then no
+// longer draw on it itself), else 'page'.
+export const drawnBy = (page, id) =>
+  page.evaluate(async (animation) => {
+    // Answered once the canvas is drawn where it stays (the worker, once it runs).
+    await Tesselink_picture(animation);
+    try {
+      document.getElementById('TL_canva_' + animation).getContext('2d');
+      return 'page';
+    } catch {
+      return 'worker';
+    }
+  }, id);
+
+// An init script for a browser that cannot hand a canvas to a worker: the player then draws on
+// the page's thread.
+export function withoutOffscreenCanvas() {
+  delete window.OffscreenCanvas;
+}
 
 // Moves the fake clock on by `ms` milliseconds, running every timer that falls due.
 export const advance = (page, ms) => page.clock.runFor(ms);
@@ -133,11 +158,12 @@ export const framesDifferFromReplay = (page, id) =>
     const width = Tesselink_width[animation];
     const height = Tesselink_height[animation];
     const replay = Object.assign(document.createElement('canvas'), { width, height }).getContext('2d', { willReadFrequently: true });
-    const shown = document.getElementById('TL_canva_' + animation).getContext('2d', { willReadFrequently: true });
     const coords = Tesselink_blocs_coords[animation];
     const pixels = (context) => new Uint32Array(context.getImageData(0, 0, width, height).data.buffer);
-    const differ = (expected, f, how) => {
-      const got = pixels(shown);
+    const differ = async (expected, f, how) => {
+      const shown = await Tesselink_picture(animation);
+      if (shown.width !== width || shown.height !== height) return `frame ${f} (${how}): ${shown.width} x ${shown.height} shown`;
+      const got = new Uint32Array(shown.data.buffer);
       for (let i = 0; i < got.length; i++) {
         if (got[i] !== expected[i]) return `frame ${f} (${how}): pixel (${i % width}, ${Math.floor(i / width)}) differs`;
       }
@@ -154,12 +180,12 @@ export const framesDifferFromReplay = (page, id) =>
       if (f % forwardStep !== 0 && !last && !back) continue;
       const expected = pixels(replay);
       if (back) kept.push([f, expected]);
-      const problem = differ(expected, f, 'forward');
+      const problem = await differ(expected, f, 'forward');
       if (problem) return problem;
     }
     for (const [f, expected] of kept.reverse()) {
       SetTessProgress(animation, f);
-      const problem = differ(expected, f, 'back');
+      const problem = await differ(expected, f, 'back');
       if (problem) return problem;
     }
     return null;
