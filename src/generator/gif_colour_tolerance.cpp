@@ -38,8 +38,7 @@ double WindowErrorBudget(double lumaVariance, double loss) {
 }
 
 double LumaError(const Colour& wanted, const Colour& shown) {
-  const double d =
-      0.299 * (wanted.r - shown.r) + 0.587 * (wanted.g - shown.g) + 0.114 * (wanted.b - shown.b);
+  const double d = Luma(wanted.r - shown.r, wanted.g - shown.g, wanted.b - shown.b);
   return d * d;
 }
 

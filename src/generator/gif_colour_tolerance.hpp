@@ -42,4 +42,10 @@ bool WithinSteps(const Colour& wanted, const Colour& shown, int steps);
 // by under 1, a step of green by almost 5.
 double LumaError(const Colour& wanted, const Colour& shown);
 
+// The luma of red, green and blue levels (or of their differences: it is linear), weighted as
+// SSIM on screen pictures usually is (ITU-R BT.601).
+inline double Luma(double r, double g, double b) {
+  return 0.299 * r + 0.587 * g + 0.114 * b;
+}
+
 }  // namespace tesselink

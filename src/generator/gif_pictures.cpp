@@ -64,7 +64,7 @@ class ShadingBuilder {
         for (int y = y0; y < y1; ++y) {
           const Colour* row = now.Row(y);
           for (int x = x0; x < x1; ++x) {
-            const double l = 0.299 * row[x].r + 0.587 * row[x].g + 0.114 * row[x].b;
+            const double l = Luma(row[x].r, row[x].g, row[x].b);
             sum += l;
             squares += l * l;
           }
