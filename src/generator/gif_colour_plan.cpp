@@ -15,9 +15,11 @@ void GifColourSurvey::Add(const PixelImage& picture) {
     shown_ = picture;
     shownSince_.assign(static_cast<std::size_t>(picture.Width()) * picture.Height(), 0);
     pictures_ = 1;
+    CountDrawn(picture, Rect{0, 0, picture.Width(), picture.Height()}, nullptr);
     return;
   }
   const Rect area = ChangedArea(picture, *shown_);
+  CountDrawn(picture, area, &*shown_);
   for (int y = area.top; y < area.bottom; ++y) {
     const Colour* row = picture.Row(y);
     Colour* old = shown_->Row(y);
@@ -30,6 +32,25 @@ void GifColourSurvey::Add(const PixelImage& picture) {
     }
   }
   ++pictures_;
+}
+
+void GifColourSurvey::CountDrawn(const PixelImage& picture, const Rect& area,
+                                 const PixelImage* before) {
+  std::unordered_map<std::uint32_t, bool> seen;
+  std::uint32_t last = 0;
+  bool any = false;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const Colour* row = picture.Row(y);
+    const Colour* old = before != nullptr ? before->Row(y) : nullptr;
+    for (int x = area.left; x < area.right; ++x) {
+      if (old != nullptr && SamePixel(row[x], old[x])) continue;
+      const std::uint32_t word = PixelWord(row[x]);
+      if (any && word == last) continue;
+      any = true;
+      last = word;
+      if (seen.emplace(word, true).second) ++drawnIn_[word];
+    }
+  }
 }
 
 void GifColourSurvey::Finish() {
@@ -120,9 +141,17 @@ std::vector<std::uint32_t> GifColourSurvey::PlanTable(int capacity, int steps) c
   for (std::size_t i = 0; i < byUse.size() && chosen.size() < limit; ++i) {
     if (!taken[i]) chosen.push_back(i);
   }
-  // The most drawn colours get the lowest indices: a frame of only those starts with
-  // narrower codes.
-  std::sort(chosen.begin(), chosen.end());
+  // The colours drawn by the most pictures get the lowest indices (those drawn more
+  // first among equals): a picture of only those starts with narrower codes.
+  const auto drawnIn = [this](std::uint32_t word) {
+    const auto found = drawnIn_.find(word);
+    return found == drawnIn_.end() ? std::uint32_t{0} : found->second;
+  };
+  std::sort(chosen.begin(), chosen.end(), [&](std::size_t a, std::size_t b) {
+    const std::uint32_t da = drawnIn(counted[a].first);
+    const std::uint32_t db = drawnIn(counted[b].first);
+    return da != db ? da > db : a < b;
+  });
   std::vector<std::uint32_t> table;
   table.reserve(chosen.size());
   for (const std::size_t i : chosen) table.push_back(counted[i].first);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/drawing.hpp"
 #include "model/raster.hpp"
 
 namespace tesselink {
@@ -40,6 +41,8 @@ class GifColourSurvey {
   // those that `replacing` changes.
   void CountShown(const Colour* shown, const std::uint32_t* since, int from, int to,
                   const Colour* replacing);
+  // Counts once each colour that `picture` draws in `area` (where it differs from `before`).
+  void CountDrawn(const PixelImage& picture, const Rect& area, const PixelImage* before);
 
   // What the screen shows, and since which picture each pixel has shown it.
   std::optional<PixelImage> shown_;
@@ -47,6 +50,8 @@ class GifColourSurvey {
   std::uint32_t pictures_ = 0;
   // Per colour, pixels times the pictures they were shown.
   std::unordered_map<std::uint32_t, std::uint64_t> framesShown_;
+  // Per colour, the pictures that draw it (where they change the screen).
+  std::unordered_map<std::uint32_t, std::uint32_t> drawnIn_;
 };
 
 }  // namespace tesselink

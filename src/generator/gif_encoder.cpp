@@ -195,19 +195,36 @@ class GifEncoder final : public AnimationEncoder {
     grown.Add(missing);
     if (!missing.empty()) indices = GlobalIndices(grown, colours.words, steps);
     const GifNearShades near{grown.Colours(), lossy};
+    // The global table's growth is part of the shared frame's cost; near colours are worth
+    // it only for enough bytes.
+    const std::size_t growth = 3 * ((std::size_t{1} << TableBits(grown.Size())) -
+                                    (std::size_t{1} << TableBits(global_.Size())));
+    const auto costOf = [&](const GifPicture& shared) {
+      double cost = static_cast<double>(shared.codeBytes + growth);
+      if (steps > 0) cost += tolerance_.bytesPerError * GlobalPictureError(picture, shared, grown);
+      return cost;
+    };
     GifPicture shared = GlobalPicture(picture, before, area, indices, planner_, &near);
+    double sharedCost = costOf(shared);
+    // A colour far down the table widens every code of the picture: a small picture (a
+    // cursor that moved over a rarely seen edge) often costs less with its few rare pixels a
+    // shade off and narrower codes.
+    for (int bits = shared.indexBits - 1; steps > 0 && bits >= 2; --bits) {
+      const GifColourIndices narrow = GlobalIndices(grown, colours.words, steps, 1 << bits);
+      if (narrow.size() != colours.words.size()) break;
+      GifPicture candidate = GlobalPicture(picture, before, area, narrow, planner_, &near);
+      const double cost = costOf(candidate);
+      if (cost < sharedCost) {
+        shared = std::move(candidate);
+        sharedCost = cost;
+      }
+    }
     if (local) {
       GifPicture own = LocalPicture(picture, before, area, colours, planner_, lossy);
-      // The global table's growth is part of the shared frame's cost, the own table part of
-      // the other's; near colours are worth it only for enough bytes.
-      const std::size_t growth = 3 * ((std::size_t{1} << TableBits(grown.Size())) -
-                                      (std::size_t{1} << TableBits(global_.Size())));
+      // The own table is part of the cost of the frame that has one.
       const std::size_t table =
           3 * (std::size_t{1} << TableBits(static_cast<int>(own.localColours.size())));
       const double ownCost = static_cast<double>(own.codeBytes + table);
-      double sharedCost = static_cast<double>(shared.codeBytes + growth);
-      if (steps > 0)
-        sharedCost += tolerance_.bytesPerError * GlobalPictureError(picture, shared, grown);
       if (ownCost < sharedCost) {
         WritePicture(own, delay);
         return;

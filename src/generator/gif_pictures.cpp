@@ -176,12 +176,12 @@ int GifGlobalColours::Find(std::uint32_t word) const {
   return found == index_.end() ? -1 : found->second;
 }
 
-int GifGlobalColours::Nearest(const Colour& wanted, int steps, int excluding) const {
+int GifGlobalColours::Nearest(const Colour& wanted, int steps, int below) const {
   int best = -1;
   double bestError = 0;
   // Index 0 is the transparent entry, never a colour to show.
-  for (int i = 1; i < Size(); ++i) {
-    if (i == excluding || !WithinSteps(wanted, colours_[i], steps)) continue;
+  for (int i = 1; i < std::min(Size(), below); ++i) {
+    if (!WithinSteps(wanted, colours_[i], steps)) continue;
     const double error = LumaError(wanted, colours_[i]);
     if (best < 0 || error < bestError) {
       best = i;
@@ -232,11 +232,12 @@ ChangedColours CollectChangedColours(const PixelImage& now, const PixelImage* be
 }
 
 GifColourIndices GlobalIndices(const GifGlobalColours& colours,
-                               const std::vector<std::uint32_t>& words, int steps) {
+                               const std::vector<std::uint32_t>& words, int steps, int below) {
   GifColourIndices indices;
   for (const std::uint32_t word : words) {
     int index = colours.Find(word);
-    if (index < 0 && steps > 0) index = colours.Nearest(ColourOfWord(word), steps);
+    if (index >= below) index = -1;
+    if (index < 0 && steps > 0) index = colours.Nearest(ColourOfWord(word), steps, below);
     if (index >= 0) indices.emplace(word, static_cast<std::uint8_t>(index));
   }
   return indices;

@@ -40,9 +40,9 @@ class GifGlobalColours {
   const std::vector<Colour>& Colours() const { return colours_; }
   // The colour's index, or -1.
   int Find(std::uint32_t word) const;
-  // The index of the colour held within `steps` of `wanted` (see WithinSteps) that is least
-  // off in luma, other than `excluding`; -1 when none is.
-  int Nearest(const Colour& wanted, int steps, int excluding = -1) const;
+  // The index below `below` of the colour held within `steps` of `wanted` (see WithinSteps)
+  // that is least off in luma; -1 when none is.
+  int Nearest(const Colour& wanted, int steps, int below = kCapacity) const;
   // Whether `words` (distinct) fit: those not held yet fit in the free entries.
   bool Fits(const std::vector<std::uint32_t>& words) const;
   // Gives each of `words` not held yet the next index; they must fit.
@@ -63,12 +63,13 @@ struct ChangedColours {
 ChangedColours CollectChangedColours(const PixelImage& now, const PixelImage* before,
                                      const Rect& area, int limit);
 
-// The global index that shows each of `words`: the colour's own or, when the table lacks it
-// and `steps` is above 0, the nearest within `steps`. Colours neither held nor near are left
-// out.
+// The global index below `below` that shows each of `words`: the colour's own or, when the
+// table lacks it there and `steps` is above 0, the nearest within `steps`. Colours neither
+// held nor near are left out. A lower `below` lets a picture start with narrower codes.
 using GifColourIndices = std::unordered_map<std::uint32_t, std::uint8_t>;
 GifColourIndices GlobalIndices(const GifGlobalColours& colours,
-                               const std::vector<std::uint32_t>& words, int steps);
+                               const std::vector<std::uint32_t>& words, int steps,
+                               int below = GifGlobalColours::kCapacity);
 
 // How far a lossy picture may stray: near shades within the tolerance's steps, and in each
 // 8 x 8 window of the screen (see GifWindowLives) its windowLoss spread over the pictures the

@@ -44,15 +44,25 @@ GifColourSurvey Survey(const Colour& background, const std::vector<Paint>& paint
   return survey;
 }
 
-TEST(GifColourPlan, ColoursThatFitAreAllTakenTheMostSeenFirst) {
+TEST(GifColourPlan, ColoursThatFitAreAllTakenThoseDrawnByMostPicturesFirst) {
   const Colour background = Shade(0, 0, 0);
   const Colour brief = Shade(31, 0, 0);
   const Colour lasting = Shade(0, 31, 0);
-  // `brief` covers 40 pixels for one picture, then `lasting` them to the end, two pictures.
-  const GifColourSurvey survey = Survey(background, {{brief, 40}, {lasting, 40}, {lasting, 40}});
-  EXPECT_EQ(survey.DistinctColours(), 3U);
-  EXPECT_EQ(survey.PlanTable(8, 1),
-            (std::vector<std::uint32_t>{Word(background), Word(lasting), Word(brief)}));
+  const Colour pointer = Shade(31, 31, 31);
+  // `brief` covers 40 pixels for one picture, then `lasting` them to the end; `pointer`, a
+  // few pixels seen least, is drawn by three pictures, `lasting` by two (the last adds a
+  // pixel), `brief` and the background by one each.
+  const GifColourSurvey survey = Survey(background, {{brief, 40},
+                                                     {lasting, 40},
+                                                     {pointer, 4, 500},
+                                                     {pointer, 4, 600},
+                                                     {pointer, 4, 700},
+                                                     {lasting, 41}});
+  EXPECT_EQ(survey.DistinctColours(), 4U);
+  // Among colours drawn by as many pictures, the most seen first: the background's
+  // thousand pixels for all seven pictures before `brief`'s 40 for one.
+  EXPECT_EQ(survey.PlanTable(8, 1), (std::vector<std::uint32_t>{Word(pointer), Word(lasting),
+                                                                Word(background), Word(brief)}));
 }
 
 // Four pictures of 1,024 pixels: `brief` shows 40 of them in one, `lasting` 40 in two.
