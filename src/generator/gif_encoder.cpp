@@ -208,8 +208,13 @@ class GifEncoder final : public AnimationEncoder {
     double sharedCost = costOf(shared);
     // A colour far down the table widens every code of the picture: a small picture (a
     // cursor that moved over a rarely seen edge) often costs less with its few rare pixels a
-    // shade off and narrower codes.
-    for (int bits = shared.indexBits - 1; steps > 0 && bits >= 2; --bits) {
+    // shade off and narrower codes, at the usual price of error. Only where lossy coding is
+    // on (a recording that is otherwise exact stays so), and not for the large pictures of a
+    // page change: their codes are mostly at full width anyway, and planning them again takes
+    // long for little.
+    const bool narrowing = lossy.tolerance.windowLoss > 0 &&
+                           3 * Area(area) <= std::int64_t{settings_.width} * settings_.height;
+    for (int bits = shared.indexBits - 1; narrowing && bits >= 2; --bits) {
       const GifColourIndices narrow = GlobalIndices(grown, colours.words, steps, 1 << bits);
       if (narrow.size() != colours.words.size()) break;
       GifPicture candidate = GlobalPicture(picture, before, area, narrow, planner_, &near);
