@@ -24,6 +24,9 @@
 #   a VP9 <video> (made by ffmpeg): bytes, first frame (local and over 20 Mbit/s, 40 ms),
 #   memory, processor time playing and paused, lateness after 20 s, seeks; and the longest
 #   recording in pieces on a phone-sized screen (screenshot in build-bench/artifacts).
+# - paused (only on its own): where a paused page's processor time goes: an empty page, a still
+#   canvas, the same with the control bar, our paused player (worker and page thread) and a
+#   paused VP9 <video>, in turns, medians of several rounds; --trace DIR adds Chrome traces.
 # - scale: index reading, project files and the search for repeated pictures at two sizes five
 #   times apart; the ratio tells linear work (about 5) from quadratic (about 25).
 #
@@ -31,6 +34,7 @@
 #        scripts/bench.sh real [--record] [--recordings DIR] [--frames N] [--terminal-frames N]
 #        scripts/bench.sh exports [--frames N] [--terminal-frames N] [--formats gif,webp,mp4,webm]
 #        scripts/bench.sh viewer [--frames N] [--terminal-frames N] [--play-seconds S]
+#        scripts/bench.sh paused [--recording NAME] [--rounds N] [--trace DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --bench
@@ -69,6 +73,13 @@ fi
 if [ "${1:-}" = viewer ]; then
   shift
   viewer "$@"
+  exit
+fi
+if [ "${1:-}" = paused ]; then
+  shift
+  if [ ! -f "$build/recordings/widgets/manifest.json" ]; then real; fi
+  node bench/web/paused_cpu_bench.mjs --cli "$build/src/cli/tesselink-cli" \
+    --recordings "$build/recordings" "$@"
   exit
 fi
 "$build/bench/bench_generate_bench" "$@"

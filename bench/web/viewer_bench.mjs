@@ -11,7 +11,8 @@
 // recording in pieces plays on a phone-sized screen (390 x 844 at 3 device pixels per pixel),
 // whose screenshot is kept. All figures come from this one run; ratios are ours / theirs.
 // --compare-player runs our pages a second time with another copy of the player script (say,
-// the one of an earlier build), in the same browser, for an A/B comparison of the two.
+// the one of an earlier build), in the same browser, for an A/B comparison of the two. The
+// first frame is the median of several loads of each page, the formats taking turns.
 //
 // usage: viewer_bench.mjs --cli PATH --recordings DIR [--frames N] [--terminal-frames N]
 //                         [--artifacts DIR] [--play-seconds S] [--pause-seconds S]
@@ -44,7 +45,7 @@ if (!options.cli || !options.recordings) {
 const PLAY_MS = 1000 * Number(options['play-seconds']);
 const PAUSE_MS = 1000 * Number(options['pause-seconds']);
 const LINK = { latency: 40, throughput: 20e6 / 8 };
-const FIRST_FRAME_RUNS = 3;
+const FIRST_FRAME_ROUNDS = 5;
 const PIECE_SIDE = 4096;
 
 function run(command, args) {
@@ -312,22 +313,41 @@ async function seek([kind, fraction]) {
 
 // ---- one format
 
-async function measure(browser, cdp, format) {
+// The time to the first frame of every format, on the machine and over the slow link, each
+// page loaded FIRST_FRAME_ROUNDS times (a fresh context, so a fresh cache, each time) and the
+// formats taking turns, in the other order every other round, so that a slower stretch of a
+// busy machine falls on all of them alike. Keeps every figure: the report gives the median and
+// the spread.
+async function firstFrames(browser, formats) {
+  const servers = await Promise.all(formats.map((f) => serve(f.dir)));
+  const figures = formats.map(() => ({ local: [], throttled: [] }));
+  try {
+    for (let round = 0; round < FIRST_FRAME_ROUNDS; round++) {
+      const order = formats.map((f, i) => i);
+      if (round % 2) order.reverse();
+      for (const throttled of [false, true]) {
+        for (const i of order) {
+          const opened = await openFormat(browser, servers[i], formats[i], { throttled });
+          figures[i][throttled ? 'throttled' : 'local'].push(opened.firstFrame);
+          await opened.context.close();
+        }
+      }
+    }
+  } finally {
+    await Promise.all(servers.map((s) => s.close()));
+  }
+  return figures;
+}
+
+async function measure(browser, cdp, format, first) {
   console.log(`  ${format.label} ...`);
   const server = await serve(format.dir);
   const result = { label: format.label, kind: format.kind, other: !!format.other };
+  result.firstFrames = first.local;
+  result.firstFramesThrottled = first.throttled;
+  result.firstFrame = median(first.local);
+  result.firstFrameThrottled = median(first.throttled);
   try {
-    const local = [];
-    for (let k = 0; k < FIRST_FRAME_RUNS; k++) {
-      const opened = await openFormat(browser, server, format);
-      local.push(opened.firstFrame);
-      await opened.context.close();
-    }
-    result.firstFrame = median(local);
-    const slow = await openFormat(browser, server, format, { throttled: true });
-    result.firstFrameThrottled = slow.firstFrame;
-    await slow.context.close();
-
     server.counter.bytes = 0;
     const { context, tab, errors } = await openFormat(browser, server, format);
     await sleep(2000);
@@ -376,6 +396,9 @@ function report(name, frames, results, pieces) {
     console.log(`${r.label.padEnd(22)}${(r.bytes / 1024).toFixed(0).padStart(8)}${ms(r.firstFrame).padStart(10)}${ms(r.firstFrameThrottled).padStart(9)}${mib(r.memory).padStart(6)}${s(r.cpuPlaying).padStart(10)}${s(r.cpuPaused).padStart(10)}${s(r.cpuPausing).padStart(11)}${ms(r.lateness).padStart(9)}${seeks.padStart(17)}`);
     if (r.errors?.length) console.log(`  page errors: ${r.errors.join('; ')}`);
   }
+  const spread = (values) => `${ms(median(values))} (${ms(Math.min(...values))}-${ms(Math.max(...values))})`;
+  console.log(`  first frame, median (min-max) of ${FIRST_FRAME_ROUNDS} loads each, in turns: on the machine / 20 Mbit/s, 40 ms`);
+  for (const r of results) console.log(`    ${r.label.padEnd(22)}${spread(r.firstFrames).padStart(18)} /${spread(r.firstFramesThrottled).padStart(18)}`);
   const webp = results.find((r) => r.kind === 'img');
   const video = results.find((r) => r.kind === 'video');
   for (const ours of results.filter((r) => r.kind === 'ours')) {
@@ -453,7 +476,9 @@ async function main() {
       const formats = prepare(name, dirname(manifest), frames, out);
       const pieces = formats.filter((f) => f.kind === 'ours').flatMap(sheetPieces);
       const results = [];
-      for (const format of formats) results.push(await measure(browser, cdp, format));
+      console.log(`  first frames, ${FIRST_FRAME_ROUNDS} rounds ...`);
+      const first = await firstFrames(browser, formats);
+      for (const [i, format] of formats.entries()) results.push(await measure(browser, cdp, format, first[i]));
       report(name, frames.length, results, pieces);
       all.push({ name, results, pieces });
       const png = formats[0];

@@ -1,0 +1,225 @@
+#!/usr/bin/env node
+// Where the processor time of a paused page goes: in one headless Chromium, side by side and in
+// turns, the renderer and GPU processor time per 10 s (from 1 s after the pause) of
+//   - an empty page (the browser's own floor in this harness),
+//   - a page with a canvas the animation's size, drawn once,
+//   - the same canvas with the player's control bar (the paused player's elements, copied
+//     without the script),
+//   - our paused player, drawing in its worker,
+//   - our paused player drawing on the page's thread (no canvas handed to a worker),
+//   - a paused VP9 <video> of the same frames,
+// each paused (or left alone) after as long as the viewer benchmark plays, with the median and the spread of several rounds. With --trace DIR it also writes a Chrome
+// trace of 10 s paused on our page and on the still canvas, and sums what ran in each by thread
+// and by event.
+//
+// usage: paused_cpu_bench.mjs --cli PATH --recordings DIR [--recording terminal] [--frames N]
+//                             [--rounds N] [--play-seconds S] [--pause-seconds S]
+//                             [--trace DIR]
+import { chromium } from 'playwright-core';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, resolve } from 'node:path';
+import { parseArgs } from 'node:util';
+
+const { values: options } = parseArgs({
+  options: {
+    cli: { type: 'string' },
+    recordings: { type: 'string' },
+    recording: { type: 'string', default: 'terminal' },
+    frames: { type: 'string', default: '150' },
+    rounds: { type: 'string', default: '5' },
+    'play-seconds': { type: 'string', default: '20' },
+    'pause-seconds': { type: 'string', default: '10' },
+    trace: { type: 'string' },
+  },
+});
+if (!options.cli || !options.recordings) {
+  console.error('usage: paused_cpu_bench.mjs --cli PATH --recordings DIR [--recording NAME] [--rounds N] [--trace DIR]');
+  process.exit(2);
+}
+const PLAY_MS = 1000 * Number(options['play-seconds']);
+const PAUSE_MS = 1000 * Number(options['pause-seconds']);
+const ROUNDS = Number(options.rounds);
+
+function run(command, args) {
+  const done = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+  if (done.status !== 0) throw new Error(`${command} failed (${done.status}): ${(done.stderr || '').slice(-2000)}`);
+  return done.stdout;
+}
+
+function page(title, body) {
+  return `<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>${title}</title>\n<link rel="icon" href="data:,">\n<meta name="viewport" content="width=device-width, initial-scale=1.0">\n</head>\n<body>\n<h1>${title}</h1>\n${body}\n</body>\n</html>\n`;
+}
+
+async function serve(root) {
+  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.png': 'image/png', '.webm': 'video/webm' };
+  const server = createServer((request, response) => {
+    const path = join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (!path.startsWith(root) || !existsSync(path) || !statSync(path).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[extname(path)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
+    response.end(readFileSync(path));
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { url: (name) => `http://127.0.0.1:${server.address().port}/${name}`, close: () => new Promise((done) => server.close(done)) };
+}
+
+async function cpuSeconds(cdp) {
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  return processInfo.filter((p) => p.type === 'renderer' || p.type === 'GPU').reduce((sum, p) => sum + p.cpuTime, 0);
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The pages, all in one folder served by one server.
+function prepare(work) {
+  const folder = join(resolve(options.recordings), options.recording);
+  const { frames } = JSON.parse(readFileSync(join(folder, 'manifest.json'), 'utf8'));
+  const manifest = join(work, 'manifest.json');
+  writeFileSync(manifest, JSON.stringify({ frames: frames.slice(0, Number(options.frames)).map((f) => ({ ...f, image: resolve(folder, f.image) })) }));
+  run(options.cli, ['generate', manifest, '-o', join(work, 'anim.html'), '--id', '1', '--quiet', '--sheet', 'png', '--title', options.recording]);
+  run(options.cli, ['export', manifest, '-o', join(work, 'shown.apng'), '--quiet']);
+  run('ffmpeg', ['-loglevel', 'error', '-y', '-i', join(work, 'shown.apng'), '-fps_mode', 'passthrough', '-c:v', 'libvpx-vp9', '-crf', '32', '-b:v', '0', '-row-mt', '1', '-pix_fmt', 'yuv420p', join(work, 'anim.webm')]);
+  writeFileSync(join(work, 'empty.html'), page(options.recording, ''));
+  writeFileSync(join(work, 'vp9.html'), page(options.recording, '<video id="anim" src="anim.webm" autoplay loop muted playsinline style="max-width:100%"></video>'));
+}
+
+// The still pages are made from the paused player's own elements, so that they have its sizes
+// and styles: the canvas alone, and the canvas with the bar. The canvas is drawn once.
+async function writeStillPages(browser, server, work) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  const tab = await context.newPage();
+  await tab.goto(server.url('anim.html'));
+  await tab.waitForFunction(() => window.Tesselink_progressvalue && Tesselink_progressvalue['1'] > 1, null, { timeout: 60_000 });
+  await tab.evaluate(() => Tesselink_pp('1'));
+  const parts = await tab.evaluate(() => {
+    const canvas = document.getElementById('TL_canva_1');
+    const container = canvas.parentNode;
+    const copy = container.cloneNode(true);
+    for (const first of copy.querySelectorAll('[id$="_first"]')) first.remove();
+    const styles = [...document.querySelectorAll('style')].map((s) => s.outerHTML).join('\n');
+    const lone = canvas.cloneNode(false);
+    return { withBar: styles + copy.outerHTML, canvasOnly: `<div style="${container.getAttribute('style')}">${lone.outerHTML}</div>` };
+  });
+  await context.close();
+  const draw = `<script>\n{const c=document.getElementById('TL_canva_1').getContext('2d',{alpha:false});c.fillStyle='#fff';c.fillRect(0,0,c.canvas.width,c.canvas.height);c.fillStyle='#246';c.fillRect(10,10,200,100);}\n</script>`;
+  writeFileSync(join(work, 'still.html'), page(options.recording, parts.canvasOnly + draw));
+  writeFileSync(join(work, 'still-bar.html'), page(options.recording, parts.withBar + draw));
+}
+
+const KINDS = [
+  { label: 'empty page', file: 'empty.html' },
+  { label: 'still canvas', file: 'still.html' },
+  { label: 'still canvas + bar', file: 'still-bar.html' },
+  { label: 'ours, worker', file: 'anim.html', ours: true },
+  { label: 'ours, page thread', file: 'anim.html', ours: true, noWorker: true },
+  { label: 'VP9 <video>', file: 'vp9.html', video: true },
+];
+
+async function open(browser, server, kind) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  const tab = await context.newPage();
+  if (kind.noWorker) await tab.addInitScript(() => delete HTMLCanvasElement.prototype.transferControlToOffscreen);
+  await tab.goto(server.url(kind.file));
+  if (kind.ours) await tab.waitForFunction(() => window.Tesselink_progressvalue && Tesselink_progressvalue['1'] > 1, null, { timeout: 60_000 });
+  if (kind.video) await tab.waitForFunction(() => document.getElementById('anim').currentTime > 0.2, null, { timeout: 60_000 });
+  await sleep(PLAY_MS);
+  if (kind.ours) await tab.evaluate(() => Tesselink_pp('1'));
+  if (kind.video) await tab.evaluate(() => document.getElementById('anim').pause());
+  await sleep(1000);
+  return { context, tab };
+}
+
+async function measure(browser, cdp, server, kind) {
+  const { context } = await open(browser, server, kind);
+  const before = await cpuSeconds(cdp);
+  await sleep(PAUSE_MS);
+  const spent = (await cpuSeconds(cdp)) - before;
+  await context.close();
+  return spent;
+}
+
+// What ran during the trace, by thread and by event: the complete events' own time summed.
+function summarise(events, label) {
+  const threads = new Map();
+  for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') threads.set(`${e.pid}:${e.tid}`, e.args.name);
+  const byThread = new Map();
+  const byEvent = new Map();
+  const begun = new Map();
+  for (const e of events) {
+    const key = `${e.pid}:${e.tid}`;
+    let ms = 0;
+    if (e.ph === 'X') ms = (e.dur ?? 0) / 1000;
+    else if (e.ph === 'B') { (begun.get(key) ?? begun.set(key, []).get(key)).push(e.ts); continue; }
+    else if (e.ph === 'E') { const start = begun.get(key)?.pop(); if (start === undefined) continue; ms = (e.ts - start) / 1000; }
+    else if (e.ph !== 'I' && e.ph !== 'i' && e.ph !== 'n') continue;
+    const thread = threads.get(key) ?? key;
+    const t = byThread.get(thread) ?? { count: 0, ms: 0 };
+    t.count++;
+    t.ms += ms;
+    byThread.set(thread, t);
+    const name = `${thread} | ${e.name}`;
+    const n = byEvent.get(name) ?? { count: 0, ms: 0 };
+    n.count++;
+    n.ms += ms;
+    byEvent.set(name, n);
+  }
+  console.log(`\n${label}: events by thread (count, summed ms, nested events counted twice)`);
+  for (const [thread, t] of [...byThread].sort((a, b) => b[1].count - a[1].count).slice(0, 15)) console.log(`  ${String(t.count).padStart(7)} ${t.ms.toFixed(1).padStart(9)}  ${thread}`);
+  console.log('  most frequent events:');
+  for (const [name, t] of [...byEvent].sort((a, b) => b[1].count - a[1].count).slice(0, 30)) console.log(`  ${String(t.count).padStart(7)} ${t.ms.toFixed(1).padStart(9)}  ${name}`);
+}
+
+async function trace(browser, server, kind, folder) {
+  const { context, tab } = await open(browser, server, kind);
+  const categories = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'disabled-by-default-devtools.timeline.frame', 'cc', 'viz', 'blink', 'v8', 'gpu', 'toplevel', 'scheduler', 'disabled-by-default-v8.gc'];
+  const path = join(folder, kind.file.replace('.html', '') + (kind.noWorker ? '-page-thread' : '') + '.trace.json');
+  await browser.startTracing(tab, { path, categories });
+  await sleep(PAUSE_MS);
+  await browser.stopTracing();
+  await context.close();
+  summarise(JSON.parse(readFileSync(path, 'utf8')).traceEvents, `${kind.label} (${path})`);
+}
+
+async function main() {
+  const work = mkdtempSync(join(tmpdir(), 'tesselink-paused-bench-'));
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--autoplay-policy=no-user-gesture-required'],
+  });
+  const cdp = await browser.newBrowserCDPSession();
+  const server = await serve(work);
+  try {
+    prepare(work);
+    await writeStillPages(browser, server, work);
+    const figures = new Map(KINDS.map((k) => [k.label, []]));
+    for (let round = 0; round < ROUNDS; round++) {
+      // Each round in another order, so that a slower stretch of a noisy machine spreads over all.
+      const order = round % 2 ? [...KINDS].reverse() : KINDS;
+      for (const kind of order) figures.get(kind.label).push(await measure(browser, cdp, server, kind));
+      console.log(`round ${round + 1}: ${order.map((k) => `${k.label} ${figures.get(k.label).at(-1).toFixed(3)}`).join(', ')}`);
+    }
+    const empty = median(figures.get('empty page'));
+    console.log(`\nrenderer + GPU processor s per ${PAUSE_MS / 1000} s paused (from 1 s after the pause), ${ROUNDS} rounds`);
+    console.log(`${'page'.padEnd(22)}${'median'.padStart(8)}${'min'.padStart(8)}${'max'.padStart(8)}${'/ empty'.padStart(9)}`);
+    for (const [label, values] of figures) {
+      console.log(`${label.padEnd(22)}${median(values).toFixed(3).padStart(8)}${Math.min(...values).toFixed(3).padStart(8)}${Math.max(...values).toFixed(3).padStart(8)}${(median(values) / empty).toFixed(2).padStart(9)}`);
+    }
+    if (options.trace) {
+      mkdirSync(options.trace, { recursive: true });
+      for (const label of ['ours, worker', 'still canvas', 'empty page']) await trace(browser, server, KINDS.find((k) => k.label === label), resolve(options.trace));
+    }
+  } finally {
+    await server.close();
+    await browser.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+await main();
