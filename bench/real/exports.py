@@ -7,8 +7,9 @@ Our APNG export is lossless: its frames are the rendered frames (15-bit pictures
 smoothed places, each frame for its own time). FFmpeg encodes those same frames, read from that
 APNG with their timestamps: a two-pass GIF (palettegen, then paletteuse), libwebp -lossless 1,
 libx264 -crf 18 and libvpx-vp9 -crf 30 (-b:v 0). For each format and each side: bytes, time,
-peak memory, and fidelity against the rendered frames (frames shown exactly, mean and lowest
-SSIM of each frame against the rendered frame of its moment), and the total length. Ratios are
+peak memory, and fidelity against the rendered frames (frames shown exactly; SSIM of each
+frame against the rendered frame of its moment, as the mean over the frames, the mean weighted
+by each frame's duration, which is what a viewer sees, and the lowest), and the total length. Ratios are
 ours / FFmpeg's, all from this one run.
 
 usage: exports.py --cli PATH --recordings DIR [--frames N] [--terminal-frames N] [--formats gif,mp4]
@@ -76,8 +77,7 @@ def frames(path):
 
 
 def fidelity(reference, result):
-    count, exact, mean, lowest, total = compare_timelines(image_frames(reference), frames(result['path']))
-    result.update(frames=count, exact=exact, ssim=mean, ssim_low=lowest, total_ms=total)
+    result.update(compare_timelines(image_frames(reference), frames(result['path'])))
 
 
 def main():
@@ -129,18 +129,22 @@ def main():
 def report(rows, formats):
     print()
     print('Exports of the real recordings, 1280 x 800: ours against FFmpeg on the same rendered frames')
-    print('(ratios ours / FFmpeg; fidelity: frames shown exactly, mean and lowest SSIM against the rendered frames)')
+    print('(ratios ours / FFmpeg; fidelity: frames shown exactly, SSIM against the rendered frames: mean over the')
+    print(' frames, mean weighted by duration (time), lowest frame)')
     print(f"{'recording':<10}{'format':<6}|{'bytes':>7}{'time':>7}{'peak':>7} | "
-          f"{'ours exact':>11}{'SSIM':>7}{'low':>7} | {'FFmpeg exact':>13}{'SSIM':>7}{'low':>7} | {'length ours/ffmpeg/rendered ms':>31}")
+          f"{'ours exact':>11}{'SSIM':>7}{'time':>7}{'low':>7} | {'FFmpeg exact':>13}{'SSIM':>7}{'time':>7}{'low':>7} | "
+          f"{'length ours/ffmpeg/rendered ms':>31}")
     for r in rows:
         a = r['apng']
         print(f"{r['name']:<10}{'apng':<6}| {a['bytes']:>6}B {a['seconds']:>5.1f}s {a['peak_kb'] / 1024:>4.0f}M | "
-              f"{a['exact']:>5}/{a['frames']:<5}{a['ssim']:>7.4f}{a['ssim_low']:>7.4f} | {'(the rendered frames)':>27} | {a['total_ms']:>10}")
+              f"{a['exact']:>5}/{a['frames']:<5}{a['ssim']:>7.4f}{a['ssim_weighted']:>7.4f}{a['ssim_low']:>7.4f} | "
+              f"{'(the rendered frames)':>34} | {a['total_ms']:>10}")
         for extension in formats:
             o, f = r[extension]['ours'], r[extension]['ffmpeg']
             print(f"{'':<10}{extension:<6}|{o['bytes'] / f['bytes']:>7.2f}{o['seconds'] / f['seconds']:>7.2f}"
-                  f"{o['peak_kb'] / f['peak_kb']:>7.2f} | {o['exact']:>5}/{o['frames']:<5}{o['ssim']:>7.4f}{o['ssim_low']:>7.4f} | "
-                  f"{f['exact']:>6}/{f['frames']:<6}{f['ssim']:>7.4f}{f['ssim_low']:>7.4f} | "
+                  f"{o['peak_kb'] / f['peak_kb']:>7.2f} | {o['exact']:>5}/{o['frames']:<5}{o['ssim']:>7.4f}"
+                  f"{o['ssim_weighted']:>7.4f}{o['ssim_low']:>7.4f} | "
+                  f"{f['exact']:>6}/{f['frames']:<6}{f['ssim']:>7.4f}{f['ssim_weighted']:>7.4f}{f['ssim_low']:>7.4f} | "
                   f"{o['total_ms']:>9}/{f['total_ms']}/{a['total_ms']}")
     print()
     print('Absolute figures (ours; FFmpeg)')
@@ -150,19 +154,25 @@ def report(rows, formats):
             print(f"  {r['name']} {extension}: {o['bytes']} B in {o['seconds']:.1f} s, peak {o['peak_kb'] / 1024:.0f} MiB; "
                   f"{f['bytes']} B in {f['seconds']:.1f} s, peak {f['peak_kb'] / 1024:.0f} MiB")
     print()
-    print('Mean SSIM, more digits (ours; FFmpeg): near-exact outputs differ past the fourth')
+    print('SSIM, more digits (ours; FFmpeg): mean over the frames, mean weighted by duration, lowest frame;')
+    print('near-exact outputs differ past the fourth')
     for r in rows:
         for extension in formats:
             o, f = r[extension]['ours'], r[extension]['ffmpeg']
-            print(f"  {r['name']} {extension}: {o['ssim']:.9f} (lowest {o['ssim_low']:.7f}); "
-                  f"{f['ssim']:.9f} (lowest {f['ssim_low']:.7f})")
+            print(f"  {r['name']} {extension}: {o['ssim']:.9f}, time {o['ssim_weighted']:.9f} (lowest {o['ssim_low']:.7f}); "
+                  f"{f['ssim']:.9f}, time {f['ssim_weighted']:.9f} (lowest {f['ssim_low']:.7f})")
     print()
     print('Targets')
     targets = []
     if 'gif' in formats:
-        targets.append(('GIF: bytes <= 0.7 x FFmpeg two-pass GIF at equal or better mean SSIM',
+        # Both means: over the frames, and over the time they are shown. One alone can be won by
+        # moving the error onto the frames it weighs least (long frames for the first, short
+        # ones for the second).
+        targets.append(('GIF: bytes <= 0.7 x FFmpeg two-pass GIF at equal or better SSIM, both means',
                         all(r['gif']['ours']['bytes'] <= 0.7 * r['gif']['ffmpeg']['bytes'] and
-                            r['gif']['ours']['ssim'] >= r['gif']['ffmpeg']['ssim'] for r in rows)))
+                            r['gif']['ours']['ssim'] >= r['gif']['ffmpeg']['ssim'] and
+                            r['gif']['ours']['ssim_weighted'] >= r['gif']['ffmpeg']['ssim_weighted']
+                            for r in rows)))
     targets.append(('APNG: every frame exact', all(r['apng']['exact'] == r['apng']['frames'] for r in rows)))
     if 'webp' in formats:
         targets.append(('WebP (lossless): every frame exact',

@@ -82,25 +82,32 @@ def ssim(a, b):
 def compare_timelines(reference, other):
     """Each frame of `other` against the reference frame shown halfway through its time (both
     iterators of frames in time order; halfway, since a GIF's starts are rounded to hundredths
-    and a video's to its time base): (frames, exact frames, mean SSIM, lowest SSIM, other's
-    total ms)."""
+    and a video's to its time base). Gives a dict: frames, exact (frames shown exactly), ssim
+    (mean over the frames), ssim_weighted (mean weighted by each frame's duration: what a
+    viewer sees, since an error on a frame shown for a second is seen ten times as long as one
+    shown for a tenth), ssim_low (the lowest frame's) and total_ms (other's length)."""
     reference = iter(reference)
     current = next(reference)
     following = next(reference, None)
-    count = exact = 0
+    exact = 0
     scores = []
+    durations = []
     total = 0
     for picture, start, duration in other:
         while following is not None and following[1] <= start + duration / 2:
             current, following = following, next(reference, None)
         shown = current[0]
-        same_size = picture.shape == shown.shape
-        count += 1
-        if same_size and np.array_equal(picture, shown):
+        if picture.shape == shown.shape and np.array_equal(picture, shown):
             exact += 1
             scores.append(1.0)
         else:
             h, w = shown.shape[:2]
             scores.append(ssim(picture[:h, :w], shown))
+        durations.append(duration)
         total = start + duration
-    return count, exact, float(np.mean(scores)), float(np.min(scores)), total
+    scores = np.array(scores)
+    durations = np.array(durations, dtype=np.float64)
+    # A file whose frames all have no duration (a single still) is weighted evenly.
+    weighted = float(np.average(scores, weights=durations)) if durations.sum() > 0 else float(scores.mean())
+    return {'frames': len(scores), 'exact': exact, 'ssim': float(scores.mean()), 'ssim_weighted': weighted,
+            'ssim_low': float(scores.min()), 'total_ms': total}
