@@ -23,9 +23,11 @@ class AnimationEncoder {
   virtual void AddFrame(const PixelImage& picture, std::int64_t startMs,
                         std::int64_t durationMs) = 0;
   // Whether the encoder plans over the whole recording: then every picture is given to Survey,
-  // in order, before the first AddFrame (a GIF chooses its shared colour table so).
+  // in order, with the times AddFrame will get, before the first AddFrame (a GIF chooses its
+  // shared colour table so, and where its errors are seen longest).
   virtual bool WantsSurvey() const { return false; }
-  virtual void Survey(const PixelImage& /*picture*/) {}
+  virtual void Survey(const PixelImage& /*picture*/, std::int64_t /*startMs*/,
+                      std::int64_t /*durationMs*/) {}
   // Ends the file after the last picture; called once, and only after at least one picture.
   virtual std::vector<std::uint8_t> Finish() = 0;
 };

@@ -96,7 +96,7 @@ class ExportRun {
             [&](const RenderedFrame& frame) {
               if (showNext_) Notify(hooks_.showPicture, frame.picture);
               showNext_ = false;
-              encoder->Survey(frame.picture);
+              encoder->Survey(frame.picture, frame.startMs, frame.durationMs);
             },
             [&](int done, int count) { progress(0, done, count); }, name);
       }

@@ -15,7 +15,7 @@ GifColourTolerance ToleranceForQuality(int quality) {
   // saves its 384-byte table, while a first frame whose few rare colours would be a shade off
   // for the whole recording keeps a table of its own when that costs little; the mean SSIM
   // stays above 0.99999 on a terminal session, a document and a toolkit application.
-  // Lossy coding may spend 0.003 of a window's SSIM at 90 (spread over the pictures it stays,
+  // Lossy coding may spend 0.003 of a window's SSIM at 90 (spread over its life on screen,
   // see GifWindowLives): on a scrolling document and a toolkit application that takes a tenth
   // to a quarter off the bytes while the mean SSIM stays above 0.99997, and pixels keep within
   // the step above, so text edges move by a shade at most. Beyond about 0.005 the bytes barely

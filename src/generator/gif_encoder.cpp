@@ -97,17 +97,16 @@ class GifEncoder final : public AnimationEncoder {
   GifEncoder& operator=(const GifEncoder&) = delete;
 
   bool WantsSurvey() const override { return tolerance_.steps > 0; }
-  void Survey(const PixelImage& picture) override {
+  void Survey(const PixelImage& picture, std::int64_t startMs, std::int64_t durationMs) override {
     if (!survey_) survey_.emplace();
     survey_->Add(picture);
-    lives_.Add(picture);
+    // The delays the file will hold: what a viewer sees of each picture.
+    lives_.Add(picture, DelayOf(startMs, durationMs));
   }
 
   void AddFrame(const PixelImage& picture, std::int64_t startMs, std::int64_t durationMs) override {
     if (survey_) PlanGlobalColours();
-    // The delay of each frame is the difference of the hundredths its start and end fall in,
-    // so what one frame's rounding loses the next one gets back and the total stays right.
-    const std::int64_t delay = (startMs + durationMs) / 10 - startMs / 10;
+    const std::int64_t delay = DelayOf(startMs, durationMs);
     if (!previous_) {
       pictureNumber_ = 0;
       WriteChanges(picture, nullptr, FullArea(picture), std::min(delay, kMaxDelay));
@@ -153,6 +152,11 @@ class GifEncoder final : public AnimationEncoder {
 
  private:
   static Rect FullArea(const PixelImage& p) { return Rect{0, 0, p.Width(), p.Height()}; }
+  // The delay of each frame is the difference of the hundredths its start and end fall in, so
+  // what one frame's rounding loses the next one gets back and the total stays right.
+  static std::int64_t DelayOf(std::int64_t startMs, std::int64_t durationMs) {
+    return (startMs + durationMs) / 10 - startMs / 10;
+  }
   static std::int64_t Area(const Rect& r) { return std::int64_t{r.Width()} * r.Height(); }
 
   [[noreturn]] static void Fail(const std::string& what, int error) {

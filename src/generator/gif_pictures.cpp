@@ -39,7 +39,7 @@ int BitsFor(int largestIndex) {
 // The near shades a lossy picture's changed pixels may take: per colour, the entries of the
 // table it draws with that are within the tolerance's steps of it (below `usable`, never the
 // transparent one); per 8 x 8 window of the screen, the error its pixels may add (see
-// WindowErrorBudget), from the luma of the rendered picture there and the pictures it stays.
+// WindowErrorBudget), from the luma of the rendered picture there and the window's life.
 class ShadingBuilder {
  public:
   ShadingBuilder(const PixelImage& now, const Rect& area, const std::vector<Colour>& table,
@@ -71,7 +71,7 @@ class ShadingBuilder {
         }
         const double n = static_cast<double>((x1 - x0) * (y1 - y0));
         const double variance = std::max(0.0, squares / n - (sum / n) * (sum / n));
-        const int lifetime =
+        const float lifetime =
             lossy.lifetimes != nullptr
                 ? (*lossy
                         .lifetimes)[static_cast<std::size_t>(top_ + wy) * lossy.across + left_ + wx]

@@ -72,13 +72,13 @@ GifColourIndices GlobalIndices(const GifGlobalColours& colours,
                                int below = GifGlobalColours::kCapacity);
 
 // How far a lossy picture may stray: near shades within the tolerance's steps, and in each
-// 8 x 8 window of the screen (see GifWindowLives) its windowLoss spread over the pictures the
-// window stays on screen.
+// 8 x 8 window of the screen (see GifWindowLives) its windowLoss spread over the window's life
+// on screen.
 struct GifLossiness {
   GifColourTolerance tolerance;
-  // Per window, row by row, `across` to a row: the pictures that show what this one draws
-  // there. None: one each.
-  const std::vector<std::uint16_t>* lifetimes = nullptr;
+  // Per window, row by row, `across` to a row: the life of what this picture draws there, in
+  // pictures (1 or more; see GifWindowLives::LifetimesAt). None: one each.
+  const std::vector<float>* lifetimes = nullptr;
   int across = 0;
 };
 

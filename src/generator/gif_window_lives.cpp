@@ -1,15 +1,15 @@
 #include "generator/gif_window_lives.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "generator/changed_area.hpp"
 #include "generator/pixel_rows.hpp"
 
 namespace tesselink {
 
-void GifWindowLives::Add(const PixelImage& picture) {
+void GifWindowLives::Add(const PixelImage& picture, std::int64_t delay) {
   if (!last_) {
+    delaysBefore_.push_back(delay);
     last_ = picture;
     across_ = (picture.Width() + kWindow - 1) / kWindow;
     down_ = (picture.Height() + kWindow - 1) / kWindow;
@@ -18,7 +18,11 @@ void GifWindowLives::Add(const PixelImage& picture) {
     return;
   }
   const Rect area = ChangedArea(picture, *last_);
-  if (area.Width() == 0) return;
+  if (area.Width() == 0) {
+    delaysBefore_.back() += delay;
+    return;
+  }
+  delaysBefore_.push_back(delaysBefore_.back() + delay);
   const std::size_t windows = static_cast<std::size_t>(across_) * down_;
   const std::size_t words = (windows + 63) / 64;
   const std::size_t first = redrawn_.size();
@@ -63,7 +67,7 @@ bool GifWindowLives::Redrawn(int picture, std::size_t window) const {
   return ((word >> (window % 64)) & 1) != 0;
 }
 
-const std::vector<std::uint16_t>& GifWindowLives::LifetimesAt(int picture) {
+const std::vector<float>& GifWindowLives::LifetimesAt(int picture) {
   const std::size_t windows = static_cast<std::size_t>(across_) * down_;
   if (at_ < 0) {
     last_.reset();
@@ -72,14 +76,19 @@ const std::vector<std::uint16_t>& GifWindowLives::LifetimesAt(int picture) {
     lifetimes_.assign(windows, 1);
   }
   at_ = picture;
+  const auto total = static_cast<double>(delaysBefore_.back());
+  const double meanDelay = pictures_ > 0 ? total / pictures_ : 0;
   for (std::size_t w = 0; w < windows; ++w) {
     int& next = next_[w];
     if (next <= picture) {
       next = picture + 1;
       while (next < pictures_ && !Redrawn(next, w)) ++next;
     }
-    lifetimes_[w] = static_cast<std::uint16_t>(
-        std::clamp(next - picture, 1, int{std::numeric_limits<std::uint16_t>::max()}));
+    const double shown = static_cast<double>(delaysBefore_[static_cast<std::size_t>(next)] -
+                                             delaysBefore_[static_cast<std::size_t>(picture)]);
+    const double pictures = next - picture;
+    lifetimes_[w] =
+        static_cast<float>(meanDelay > 0 ? std::max(pictures, shown / meanDelay) : pictures);
   }
   return lifetimes_;
 }
