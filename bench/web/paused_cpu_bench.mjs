@@ -12,7 +12,7 @@
 // trace of 10 s paused on our page and on the still canvas, and sums what ran in each by thread
 // and by event. --compare-player FILE adds our page once more with another copy of the player
 // script (say, an earlier build's), for an A/B comparison in the same run; --only LABEL (repeated)
-// keeps only the pages of those labels (the empty page always stays, as the floor).
+// keeps only the pages of those labels (the empty page, the floor, and the other player stay).
 //
 // usage: paused_cpu_bench.mjs --cli PATH --recordings DIR [--recording terminal] [--frames N]
 //                             [--rounds N] [--play-seconds S] [--pause-seconds S]
@@ -130,7 +130,7 @@ const KINDS = [
   { label: 'ours, page thread', file: 'anim.html', ours: true, noWorker: true },
   { label: 'VP9 <video>', file: 'vp9.html', video: true },
   ...(options['compare-player'] ? [{ label: 'other player, worker', file: 'other/anim.html', ours: true }] : []),
-].filter((k) => !options.only || k.label === 'empty page' || options.only.includes(k.label));
+].filter((k) => !options.only || k.label === 'empty page' || k.label.startsWith('other player') || options.only.includes(k.label));
 
 async function open(browser, server, kind) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
