@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <unordered_set>
 #include <utility>
 
 #include "generator/changed_area.hpp"
@@ -36,7 +37,7 @@ void GifColourSurvey::Add(const PixelImage& picture) {
 
 void GifColourSurvey::CountDrawn(const PixelImage& picture, const Rect& area,
                                  const PixelImage* before) {
-  std::unordered_map<std::uint32_t, bool> seen;
+  std::unordered_set<std::uint32_t> seen;
   std::uint32_t last = 0;
   bool any = false;
   for (int y = area.top; y < area.bottom; ++y) {
@@ -48,7 +49,7 @@ void GifColourSurvey::CountDrawn(const PixelImage& picture, const Rect& area,
       if (any && word == last) continue;
       any = true;
       last = word;
-      if (seen.emplace(word, true).second) ++drawnIn_[word];
+      if (seen.insert(word).second) ++drawnIn_[word];
     }
   }
 }
