@@ -46,7 +46,6 @@ if (!Tesselink_already_run) {
     var surfaces = {};
     var spareWorker = null;
     var NONE = [];
-    var BLOCK_VALUES = 7;
     var requested = {};
     var versions = {};
     var allInOneStarted = false;
@@ -1011,86 +1010,47 @@ if (!Tesselink_already_run) {
       };
     }
 
-    /* The blocks of every frame in two flat lists of numbers rather than an array for each
-       block: `values` holds BLOCK_VALUES numbers per block (the block's place on the sheet, its
-       size, its place in the picture and its sheet piece), frame after frame, and the blocks of
-       frame f are those from `starts[f]` up to `starts[f + 1]`. A few objects instead of
-       thousands: the collector has little to walk, and a worker gets a copy of two buffers
-       rather than a rebuilt tree of arrays. Typed arrays where the browser has them; `stride`
-       is BLOCK_VALUES, for the painter, which may run where that name is unknown. */
-    function flattenCoords(coords) {
-      var count = coords ? coords.length : 0;
-      var total = 0;
-      var f, i, k, blocks, block, at, starts, values;
-      for (f = 0; f < count; f++) {
-        total += coords[f] ? coords[f].length : 0;
-      }
-      starts = typeof Uint32Array != 'undefined' ? new Uint32Array(count + 1) : [];
-      values = typeof Int32Array != 'undefined' ? new Int32Array(total * BLOCK_VALUES) : [];
-      at = 0;
-      for (f = 0; f < count; f++) {
-        starts[f] = at / BLOCK_VALUES;
-        blocks = coords[f] || NONE;
-        for (i = 0; i < blocks.length; i++) {
-          block = blocks[i];
-          for (k = 0; k < BLOCK_VALUES; k++) {
-            values[at++] = block[k] || 0;
-          }
-        }
-      }
-      starts[count] = at / BLOCK_VALUES;
-      return { starts: starts, values: values, stride: BLOCK_VALUES };
-    }
-
     /* Brings a surface from the frame it shows to any other with the fewest blocks: the next
        frame's own blocks, or for any other move the blocks from the first frame on that still
-       show (see makeCoverage). `coords` is the flat form of the blocks (see flattenCoords);
-       `drawBlock(values, at)` copies the block whose numbers start at `values[at]`, `clear`
-       empties the surface before it is drawn again from the first frame. Returns the function
-       that shows a frame. Like makeCoverage, it refers to nothing outside itself: both also run
-       in a worker made from their source. Drawing a frame makes no garbage (the list of blocks
-       is reused). */
+       show (see makeCoverage). `drawBlock` copies one block, `clear` empties the surface before
+       it is drawn again from the first frame. Returns the function that shows a frame. Like
+       makeCoverage, it refers to nothing outside itself: both also run in a worker made from
+       their source. Drawing a frame makes no garbage (the list of blocks is reused). */
     function makePainter(width, height, coords, drawBlock, clear) {
-      var stride = coords.stride;
       var coverage = makeCoverage(width, height);
-      var starts = coords.starts;
-      var values = coords.values;
-      var count = starts.length - 1;
+      var none = [];
       var list = [];
       var shown = -1;
-      /* Fills `list` with where the numbers of each block to draw start, in drawing order. */
       function blocksBetween(first, last) {
-        var f, b, at;
-        list.length = 0;
+        var f, i, blocks;
         if (first == last) {
-          for (b = last < count ? starts[last] : 0; last < count && b < starts[last + 1]; b++) {
-            list.push(b * stride);
-          }
-          return;
+          return coords[last] || none;
         }
+        list.length = 0;
         coverage.reset();
-        for (f = Math.min(last, count - 1); f >= first && coverage.isOpen(); f--) {
-          for (b = starts[f + 1] - 1; b >= starts[f] && coverage.isOpen(); b--) {
-            at = b * stride;
-            if (coverage.take(values[at + 4], values[at + 5], values[at + 2], values[at + 3])) {
-              list.push(at);
+        for (f = last; f >= first && coverage.isOpen(); f--) {
+          blocks = coords[f] || none;
+          for (i = blocks.length - 1; i >= 0 && coverage.isOpen(); i--) {
+            if (coverage.take(blocks[i][4], blocks[i][5], blocks[i][2], blocks[i][3])) {
+              list.push(blocks[i]);
             }
           }
         }
         list.reverse();
+        return list;
       }
       return function (frame) {
         var first = shown >= 0 && frame > shown ? shown + 1 : 0;
-        var i;
+        var blocks, i;
         if (frame == shown) {
           return;
         }
         if (first == 0) {
           clear();
         }
-        blocksBetween(first, frame);
-        for (i = 0; i < list.length; i++) {
-          drawBlock(values, list[i]);
+        blocks = blocksBetween(first, frame);
+        for (i = 0; i < blocks.length; i++) {
+          drawBlock(blocks[i]);
         }
         shown = frame;
       };
@@ -1109,8 +1069,8 @@ if (!Tesselink_already_run) {
       var width = 0;
       var height = 0;
       var drawn = false;
-      function drawBlock(v, at) {
-        context.drawImage(pieces[v[at + 6]], v[at], v[at + 1], v[at + 2], v[at + 3], v[at + 4], v[at + 5], v[at + 2], v[at + 3]);
+      function drawBlock(block) {
+        context.drawImage(pieces[block[6] || 0], block[0], block[1], block[2], block[3], block[4], block[5], block[2], block[3]);
       }
       function clear() {
         return;
@@ -1222,8 +1182,7 @@ if (!Tesselink_already_run) {
        the painter's `drawn`. Returns the surface's `send` (a frame number), `addPiece` and
        `read` (a promise of the picture shown, once what was sent before is drawn). */
     function openSurface(canvas, width, height, coords, onReply) {
-      var flat = flattenCoords(coords);
-      var start = { canvas: canvas, width: width, height: height, coords: flat, background: pageBackground(canvas.parentNode) };
+      var start = { canvas: canvas, width: width, height: height, coords: coords, background: pageBackground(canvas.parentNode) };
       var waiting = [];
       var reads = {};
       var readCount = 0;
@@ -1245,7 +1204,7 @@ if (!Tesselink_already_run) {
           cover.style.top = '0';
           canvas.parentNode.insertBefore(cover, canvas.nextSibling);
           early = makeSurfacePainter(onReply);
-          early({ canvas: cover, width: width, height: height, coords: flat, background: start.background });
+          early({ canvas: cover, width: width, height: height, coords: coords, background: start.background });
           for (i = 0; i < waiting.length; i++) {
             if (waiting[i].bitmap) {
               early(waiting[i]);
@@ -1346,16 +1305,16 @@ if (!Tesselink_already_run) {
     /* The surface of a browser without canvas (old Internet Explorer): positioned elements, one
        per block, showing their part of the sheet. */
     function openElementSurface(surface, sheet, width, height, coords) {
-      var show = makePainter(width, height, flattenCoords(coords), function (v, at) {
+      var show = makePainter(width, height, coords, function (block) {
         var element = document.createElement('div');
         element.style.position = 'absolute';
         element.style.overflow = 'hidden';
-        element.style.left = v[at + 4] + 'px';
-        element.style.top = v[at + 5] + 'px';
-        element.style.width = v[at + 2] + 'px';
-        element.style.height = v[at + 3] + 'px';
-        element.style.backgroundImage = "url('" + sheet.addresses[v[at + 6]] + "')";
-        element.style.backgroundPosition = '-' + v[at] + 'px -' + v[at + 1] + 'px';
+        element.style.left = block[4] + 'px';
+        element.style.top = block[5] + 'px';
+        element.style.width = block[2] + 'px';
+        element.style.height = block[3] + 'px';
+        element.style.backgroundImage = "url('" + sheet.addresses[block[6] || 0] + "')";
+        element.style.backgroundPosition = '-' + block[0] + 'px -' + block[1] + 'px';
         surface.appendChild(element);
       }, function () {
         surface.innerHTML = '';
