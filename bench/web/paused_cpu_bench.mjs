@@ -10,14 +10,16 @@
 //   - a paused VP9 <video> of the same frames,
 // each paused (or left alone) after as long as the viewer benchmark plays, with the median and the spread of several rounds. With --trace DIR it also writes a Chrome
 // trace of 10 s paused on our page and on the still canvas, and sums what ran in each by thread
-// and by event.
+// and by event. --compare-player FILE adds our page once more with another copy of the player
+// script (say, an earlier build's), for an A/B comparison in the same run; --only LABEL (repeated)
+// keeps only the pages of those labels (the empty page, the floor, and the other player stay).
 //
 // usage: paused_cpu_bench.mjs --cli PATH --recordings DIR [--recording terminal] [--frames N]
 //                             [--rounds N] [--play-seconds S] [--pause-seconds S]
-//                             [--trace DIR]
+//                             [--trace DIR] [--compare-player FILE] [--only LABEL ...]
 import { chromium } from 'playwright-core';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve } from 'node:path';
@@ -33,6 +35,8 @@ const { values: options } = parseArgs({
     'play-seconds': { type: 'string', default: '20' },
     'pause-seconds': { type: 'string', default: '10' },
     trace: { type: 'string' },
+    'compare-player': { type: 'string' },
+    only: { type: 'string', multiple: true },
   },
 });
 if (!options.cli || !options.recordings) {
@@ -85,6 +89,12 @@ function prepare(work) {
   run(options.cli, ['generate', manifest, '-o', join(work, 'anim.html'), '--id', '1', '--quiet', '--sheet', 'png', '--title', options.recording]);
   run(options.cli, ['export', manifest, '-o', join(work, 'shown.apng'), '--quiet']);
   run('ffmpeg', ['-loglevel', 'error', '-y', '-i', join(work, 'shown.apng'), '-fps_mode', 'passthrough', '-c:v', 'libvpx-vp9', '-crf', '32', '-b:v', '0', '-row-mt', '1', '-pix_fmt', 'yuv420p', join(work, 'anim.webm')]);
+  if (options['compare-player']) {
+    const other = join(work, 'other');
+    mkdirSync(other);
+    for (const name of readdirSync(work)) if (/^anim(-\d+)?\.(html|js|png)$/.test(name)) copyFileSync(join(work, name), join(other, name));
+    copyFileSync(options['compare-player'], join(other, 'tesselink.js'));
+  }
   writeFileSync(join(work, 'empty.html'), page(options.recording, ''));
   writeFileSync(join(work, 'vp9.html'), page(options.recording, '<video id="anim" src="anim.webm" autoplay loop muted playsinline style="max-width:100%"></video>'));
 }
@@ -119,7 +129,8 @@ const KINDS = [
   { label: 'ours, worker', file: 'anim.html', ours: true },
   { label: 'ours, page thread', file: 'anim.html', ours: true, noWorker: true },
   { label: 'VP9 <video>', file: 'vp9.html', video: true },
-];
+  ...(options['compare-player'] ? [{ label: 'other player, worker', file: 'other/anim.html', ours: true }] : []),
+].filter((k) => !options.only || k.label === 'empty page' || k.label.startsWith('other player') || options.only.includes(k.label));
 
 async function open(browser, server, kind) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
@@ -213,7 +224,7 @@ async function main() {
     }
     if (options.trace) {
       mkdirSync(options.trace, { recursive: true });
-      for (const label of ['ours, worker', 'still canvas', 'empty page']) await trace(browser, server, KINDS.find((k) => k.label === label), resolve(options.trace));
+      for (const kind of KINDS.filter((k) => ['ours, worker', 'still canvas', 'empty page'].includes(k.label))) await trace(browser, server, kind, resolve(options.trace));
     }
   } finally {
     await server.close();
