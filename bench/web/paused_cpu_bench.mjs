@@ -18,12 +18,11 @@
 //                             [--rounds N] [--play-seconds S] [--pause-seconds S]
 //                             [--trace DIR] [--compare-player FILE] [--only LABEL ...]
 import { chromium } from 'playwright-core';
-import { spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
+import { encodeVideoPeer, median, page, processes, run, serve, sleep, VIDEO_ELEMENT } from './bench_harness.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -47,38 +46,6 @@ const PLAY_MS = 1000 * Number(options['play-seconds']);
 const PAUSE_MS = 1000 * Number(options['pause-seconds']);
 const ROUNDS = Number(options.rounds);
 
-function run(command, args) {
-  const done = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
-  if (done.status !== 0) throw new Error(`${command} failed (${done.status}): ${(done.stderr || '').slice(-2000)}`);
-  return done.stdout;
-}
-
-function page(title, body) {
-  return `<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>${title}</title>\n<link rel="icon" href="data:,">\n<meta name="viewport" content="width=device-width, initial-scale=1.0">\n</head>\n<body>\n<h1>${title}</h1>\n${body}\n</body>\n</html>\n`;
-}
-
-async function serve(root) {
-  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.png': 'image/png', '.webm': 'video/webm' };
-  const server = createServer((request, response) => {
-    const path = join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    if (!path.startsWith(root) || !existsSync(path) || !statSync(path).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[extname(path)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
-    response.end(readFileSync(path));
-  });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  return { url: (name) => `http://127.0.0.1:${server.address().port}/${name}`, close: () => new Promise((done) => server.close(done)) };
-}
-
-async function cpuSeconds(cdp) {
-  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-  return processInfo.filter((p) => p.type === 'renderer' || p.type === 'GPU').reduce((sum, p) => sum + p.cpuTime, 0);
-}
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The pages, all in one folder served by one server.
 function prepare(work) {
@@ -88,7 +55,7 @@ function prepare(work) {
   writeFileSync(manifest, JSON.stringify({ frames: frames.slice(0, Number(options.frames)).map((f) => ({ ...f, image: resolve(folder, f.image) })) }));
   run(options.cli, ['generate', manifest, '-o', join(work, 'anim.html'), '--id', '1', '--quiet', '--sheet', 'png', '--title', options.recording]);
   run(options.cli, ['export', manifest, '-o', join(work, 'shown.apng'), '--quiet']);
-  run('ffmpeg', ['-loglevel', 'error', '-y', '-i', join(work, 'shown.apng'), '-fps_mode', 'passthrough', '-c:v', 'libvpx-vp9', '-crf', '32', '-b:v', '0', '-row-mt', '1', '-pix_fmt', 'yuv420p', join(work, 'anim.webm')]);
+  encodeVideoPeer(join(work, 'shown.apng'), join(work, 'anim.webm'));
   if (options['compare-player']) {
     const other = join(work, 'other');
     mkdirSync(other);
@@ -96,7 +63,7 @@ function prepare(work) {
     copyFileSync(options['compare-player'], join(other, 'tesselink.js'));
   }
   writeFileSync(join(work, 'empty.html'), page(options.recording, ''));
-  writeFileSync(join(work, 'vp9.html'), page(options.recording, '<video id="anim" src="anim.webm" autoplay loop muted playsinline style="max-width:100%"></video>'));
+  writeFileSync(join(work, 'vp9.html'), page(options.recording, VIDEO_ELEMENT));
 }
 
 // The still pages are made from the paused player's own elements, so that they have its sizes
@@ -148,9 +115,9 @@ async function open(browser, server, kind) {
 
 async function measure(browser, cdp, server, kind) {
   const { context } = await open(browser, server, kind);
-  const before = await cpuSeconds(cdp);
+  const before = (await processes(cdp)).cpu;
   await sleep(PAUSE_MS);
-  const spent = (await cpuSeconds(cdp)) - before;
+  const spent = (await processes(cdp)).cpu - before;
   await context.close();
   return spent;
 }

@@ -18,12 +18,11 @@
 //                         [--artifacts DIR] [--play-seconds S] [--pause-seconds S]
 //                         [--only terminal|browser|widgets ...] [--compare-player FILE]
 import { chromium } from 'playwright-core';
-import { spawnSync } from 'node:child_process';
-import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
+import { encodeVideoPeer, median, page, processes, run, serve, sleep, VIDEO_ELEMENT } from './bench_harness.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -48,21 +47,11 @@ const LINK = { latency: 40, throughput: 20e6 / 8 };
 const FIRST_FRAME_ROUNDS = 5;
 const PIECE_SIDE = 4096;
 
-function run(command, args) {
-  const done = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
-  if (done.status !== 0) throw new Error(`${command} failed (${done.status}): ${(done.stderr || '').slice(-2000)}`);
-  return done.stdout;
-}
-
 // ---- the animations of one recording
 
 function framesOf(manifest, count) {
   const { frames } = JSON.parse(readFileSync(manifest, 'utf8'));
   return frames.slice(0, count);
-}
-
-function page(title, body) {
-  return `<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>${title}</title>\n<link rel="icon" href="data:,">\n<meta name="viewport" content="width=device-width, initial-scale=1.0">\n</head>\n<body>\n<h1>${title}</h1>\n${body}\n</body>\n</html>\n`;
 }
 
 // Our animation, and the two peers made from the same frames.
@@ -94,8 +83,8 @@ function prepare(name, folder, frames, out) {
   formats.push({ label: 'animated WebP <img>', kind: 'img', dir: webpDir, file: 'index.html' });
   const videoDir = join(out, 'vp9');
   mkdirSync(videoDir);
-  run('ffmpeg', [...input, '-c:v', 'libvpx-vp9', '-crf', '32', '-b:v', '0', '-row-mt', '1', '-pix_fmt', 'yuv420p', join(videoDir, 'anim.webm')]);
-  writeFileSync(join(videoDir, 'index.html'), page(name, '<video id="anim" src="anim.webm" autoplay loop muted playsinline style="max-width:100%"></video>'));
+  encodeVideoPeer(shown, join(videoDir, 'anim.webm'));
+  writeFileSync(join(videoDir, 'index.html'), page(name, VIDEO_ELEMENT));
   formats.push({ label: 'VP9 <video>', kind: 'video', dir: videoDir, file: 'index.html' });
   return formats;
 }
@@ -115,26 +104,6 @@ function sheetPieces(format) {
   return readdirSync(format.dir)
     .filter((name) => /^anim(-\d+)?\.(png|webp)$/.test(name))
     .map((name) => pictureSize(join(format.dir, name)));
-}
-
-// ---- serving, with the bytes sent counted
-
-async function serve(root) {
-  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.png': 'image/png', '.webp': 'image/webp', '.webm': 'video/webm' };
-  const counter = { bytes: 0 };
-  const server = createServer((request, response) => {
-    const path = join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    if (!path.startsWith(root) || !existsSync(path) || !statSync(path).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    const body = readFileSync(path);
-    counter.bytes += body.length;
-    response.writeHead(200, { 'Content-Type': types[extname(path)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
-    response.end(body);
-  });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  return { url: (name) => `http://127.0.0.1:${server.address().port}/${name}`, counter, close: () => new Promise((done) => server.close(done)) };
 }
 
 // ---- in the page
@@ -211,27 +180,8 @@ async function openFormat(browser, server, format, { throttled = false, viewport
   return { context, tab, errors, firstFrame: await tab.evaluate(() => window.firstFrame) };
 }
 
-// Processor seconds of the renderers and the GPU process, and the largest renderer's memory.
-async function processes(cdp) {
-  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-  let cpu = 0;
-  let memory = 0;
-  for (const p of processInfo) {
-    if (p.type !== 'renderer' && p.type !== 'GPU') continue;
-    cpu += p.cpuTime;
-    if (p.type === 'renderer') {
-      const rollup = `/proc/${p.id}/smaps_rollup`;
-      const pss = existsSync(rollup) ? Number(/^Pss:\s+(\d+)/m.exec(readFileSync(rollup, 'utf8'))?.[1] ?? 0) : 0;
-      memory = Math.max(memory, pss * 1024);
-    }
-  }
-  return { cpu, memory };
-}
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 // The promise's value, or a failure when it takes longer than `ms`.
 const within = (ms, promise) => Promise.race([promise, sleep(ms).then(() => { throw new Error(`no answer in ${ms / 1000} s`); })]);
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The media clock of a playing animation, read from outside: for ours, the moment a new frame
 // appears (drawn when due, to within a display frame) and that frame's start; for the video, its
