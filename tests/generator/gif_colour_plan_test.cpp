@@ -9,18 +9,16 @@
 #include <vector>
 
 #include "generator/gif_colour_tolerance.hpp"
+#include "generator/pixel_rows.hpp"
+#include "generator/sheet_encoder.hpp"
 
 namespace tesselink {
 namespace {
 
 // A 15-bit colour from its 5-bit channels, as the rendered pictures hold them.
 Colour Shade(int r, int g, int b) {
-  const auto expand = [](int v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); };
-  return Colour{expand(r), expand(g), expand(b), 255};
-}
-
-std::uint32_t Word(const Colour& c) {
-  return std::bit_cast<std::uint32_t>(c);
+  const auto widen = [](int v) { return WidenFiveBit(static_cast<std::uint8_t>(v)); };
+  return Colour{widen(r), widen(g), widen(b), 255};
 }
 
 // Pictures of 32 x 32 on a background; each paints `count` pixels with one colour from pixel
@@ -61,8 +59,9 @@ TEST(GifColourPlan, ColoursThatFitAreAllTakenThoseDrawnByMostPicturesFirst) {
   EXPECT_EQ(survey.DistinctColours(), 4U);
   // Among colours drawn by as many pictures, the most seen first: the background's
   // thousand pixels for all seven pictures before `brief`'s 40 for one.
-  EXPECT_EQ(survey.PlanTable(8, 1), (std::vector<std::uint32_t>{Word(pointer), Word(lasting),
-                                                                Word(background), Word(brief)}));
+  EXPECT_EQ(survey.PlanTable(8, 1),
+            (std::vector<std::uint32_t>{PixelWord(pointer), PixelWord(lasting),
+                                        PixelWord(background), PixelWord(brief)}));
 }
 
 // Four pictures of 1,024 pixels: `brief` shows 40 of them in one, `lasting` 40 in two.
@@ -71,9 +70,9 @@ TEST(GifColourPlan, TheMissedShareCountsPixelsTimesPicturesInColoursTheTableLack
   const Colour brief = Shade(31, 0, 0);
   const Colour lasting = Shade(0, 31, 0);
   const GifColourSurvey survey = Survey(background, {{brief, 40}, {lasting, 40}, {lasting, 40}});
-  EXPECT_EQ(survey.MissedShare({Word(background), Word(lasting), Word(brief)}), 0);
-  EXPECT_DOUBLE_EQ(survey.MissedShare({Word(background), Word(lasting)}), 40.0 / 4096);
-  EXPECT_DOUBLE_EQ(survey.MissedShare({Word(background)}), 120.0 / 4096);
+  EXPECT_EQ(survey.MissedShare({PixelWord(background), PixelWord(lasting), PixelWord(brief)}), 0);
+  EXPECT_DOUBLE_EQ(survey.MissedShare({PixelWord(background), PixelWord(lasting)}), 40.0 / 4096);
+  EXPECT_DOUBLE_EQ(survey.MissedShare({PixelWord(background)}), 120.0 / 4096);
 }
 
 TEST(GifColourPlan, AColourThatStaysOnScreenWinsOverOneDrawnInMorePixelsForAMoment) {
@@ -86,7 +85,8 @@ TEST(GifColourPlan, AColourThatStaysOnScreenWinsOverOneDrawnInMorePixelsForAMome
   for (int i = 0; i < 5; ++i) paints.insert(paints.end(), {{brief, 100}, {background, 100}});
   const GifColourSurvey survey = Survey(background, paints);
   // Far apart: no colour covers another, the table takes the most seen.
-  EXPECT_EQ(survey.PlanTable(2, 1), (std::vector<std::uint32_t>{Word(background), Word(lasting)}));
+  EXPECT_EQ(survey.PlanTable(2, 1),
+            (std::vector<std::uint32_t>{PixelWord(background), PixelWord(lasting)}));
 }
 
 TEST(GifColourPlan, TooManyColoursKeepTheMostSeenExactAndEveryOtherWithinTheSteps) {
@@ -104,9 +104,9 @@ TEST(GifColourPlan, TooManyColoursKeepTheMostSeenExactAndEveryOtherWithinTheStep
     const std::vector<std::uint32_t> table = survey.PlanTable(capacity, 1);
     ASSERT_EQ(table.size(), static_cast<std::size_t>(capacity));
     // The background is seen most: exact, and first.
-    EXPECT_EQ(table.front(), Word(background));
+    EXPECT_EQ(table.front(), PixelWord(background));
     const auto held = [&](const Colour& c) {
-      return std::find(table.begin(), table.end(), Word(c)) != table.end();
+      return std::find(table.begin(), table.end(), PixelWord(c)) != table.end();
     };
     const auto near = [&](const Colour& c) {
       return std::any_of(table.begin(), table.end(), [&](std::uint32_t w) {

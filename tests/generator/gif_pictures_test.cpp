@@ -2,20 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <vector>
+
+#include "generator/pixel_rows.hpp"
+#include "generator/sheet_encoder.hpp"
 
 namespace tesselink {
 namespace {
 
 // A 15-bit colour from its 5-bit channels, as the rendered pictures hold them.
 Colour Shade(int r, int g, int b) {
-  const auto expand = [](int v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); };
-  return Colour{expand(r), expand(g), expand(b), 255};
-}
-
-std::uint32_t Word(const Colour& c) {
-  return std::bit_cast<std::uint32_t>(c);
+  const auto widen = [](int v) { return WidenFiveBit(static_cast<std::uint8_t>(v)); };
+  return Colour{widen(r), widen(g), widen(b), 255};
 }
 
 // A picture may start with narrower codes when its colours are shown by the table's first
@@ -28,8 +26,8 @@ TEST(GifGlobalIndices, BelowALimitColoursTakeANearShadeThereOrAreLeftOut) {
   const Colour greyish = Shade(11, 10, 10);
   const Colour red = Shade(30, 0, 0);
   const Colour darkish = Shade(3, 2, 2);  // not in the table
-  table.Add({Word(grey), Word(dark), Word(greyish), Word(red)});
-  const std::vector<std::uint32_t> words = {Word(greyish), Word(red), Word(darkish)};
+  table.Add({PixelWord(grey), PixelWord(dark), PixelWord(greyish), PixelWord(red)});
+  const std::vector<std::uint32_t> words = {PixelWord(greyish), PixelWord(red), PixelWord(darkish)};
 
   struct Case {
     int steps;
