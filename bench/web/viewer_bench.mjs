@@ -108,14 +108,18 @@ function sheetPieces(format) {
 
 // ---- in the page
 
+const FIRST_FRAME_SEEN = 'viewer-bench: first frame seen';
+
 // Notes when the first frame reaches the screen: the animation frame after our canvas is
 // first drawn on (by the page, or by the player's worker, which says so when it has drawn its
 // first frame), the first animation frame that can draw the <img> (an animated image shows
 // its first frame before it has all arrived), the video's first frame callback.
-function watchFirstFrame() {
+function watchFirstFrame(seenText) {
   window.firstFrame = null;
   const seen = (at) => {
-    if (window.firstFrame === null) window.firstFrame = at;
+    if (window.firstFrame !== null) return;
+    window.firstFrame = at;
+    console.log(seenText);
   };
   const NativeWorker = window.Worker;
   if (NativeWorker) {
@@ -169,14 +173,18 @@ async function openFormat(browser, server, format, { throttled = false, viewport
   const errors = [];
   tab.on('pageerror', (e) => errors.push(e.message));
   tab.on('crash', () => errors.push('the page crashed'));
-  await tab.addInitScript(watchFirstFrame);
+  await tab.addInitScript(watchFirstFrame, FIRST_FRAME_SEEN);
   if (throttled) {
     const cdp = await context.newCDPSession(tab);
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: LINK.latency, downloadThroughput: LINK.throughput, uploadThroughput: LINK.throughput });
   }
+  // The page says when it has seen its first frame: asking it (waitForFunction) would run the
+  // automation's own script on the page's thread while the page loads (68 ms in a traced load
+  // here), holding up a page whose first frame needs its thread more than a peer's does.
+  const seen = tab.waitForEvent('console', { predicate: (message) => message.text() === FIRST_FRAME_SEEN, timeout: 120_000 });
   await tab.goto(server.url(format.file), { waitUntil: 'commit' });
-  await tab.waitForFunction(() => window.firstFrame !== null, null, { timeout: 120_000, polling: 50 });
+  await seen;
   return { context, tab, errors, firstFrame: await tab.evaluate(() => window.firstFrame) };
 }
 
