@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Where the processor time of a paused page goes: in one headless Chromium, side by side and in
-// turns, the renderer and GPU processor time per 10 s (from 1 s after the pause) of
+// turns, the renderer and GPU processor time per 10 s (over 30 s from 1 s after the pause,
+// and in each 10 s of it: the browser collects memory once about 30 s after a page has loaded,
+// an empty page's too, and the window that holds that moment shows it) of
 //   - an empty page (the browser's own floor in this harness),
 //   - a page with a canvas the animation's size, drawn once,
 //   - the same canvas with the player's control bar (the paused player's elements, copied
@@ -9,7 +11,7 @@
 //   - our paused player drawing on the page's thread (no canvas handed to a worker),
 //   - a paused VP9 <video> of the same frames,
 // each paused (or left alone) after as long as the viewer benchmark plays, with the median and the spread of several rounds. With --trace DIR it also writes a Chrome
-// trace of 10 s paused on our page and on the still canvas, and sums what ran in each by thread
+// trace of the paused time on our page and on the still canvas, and sums what ran in each by thread
 // and by event. --compare-player FILE adds our page once more with another copy of the player
 // script (say, an earlier build's), for an A/B comparison in the same run; --only LABEL (repeated)
 // keeps only the pages of those labels (the empty page, the floor, and the other player stay).
@@ -30,9 +32,9 @@ const { values: options } = parseArgs({
     recordings: { type: 'string' },
     recording: { type: 'string', default: 'terminal' },
     frames: { type: 'string', default: '150' },
-    rounds: { type: 'string', default: '5' },
+    rounds: { type: 'string', default: '3' },
     'play-seconds': { type: 'string', default: '20' },
-    'pause-seconds': { type: 'string', default: '10' },
+    'pause-seconds': { type: 'string', default: '30' },
     trace: { type: 'string' },
     'compare-player': { type: 'string' },
     only: { type: 'string', multiple: true },
@@ -45,6 +47,11 @@ if (!options.cli || !options.recordings) {
 const PLAY_MS = 1000 * Number(options['play-seconds']);
 const PAUSE_MS = 1000 * Number(options['pause-seconds']);
 const ROUNDS = Number(options.rounds);
+const WINDOW_MS = 10_000;
+if (!(PAUSE_MS >= WINDOW_MS) || PAUSE_MS % WINDOW_MS !== 0) {
+  console.error('--pause-seconds: a multiple of 10');
+  process.exit(2);
+}
 
 
 // The pages, all in one folder served by one server.
@@ -113,14 +120,22 @@ async function open(browser, server, kind) {
   return { context, tab };
 }
 
+// The processor time of each 10 s paused.
 async function measure(browser, cdp, server, kind) {
   const { context } = await open(browser, server, kind);
-  const before = (await processes(cdp)).cpu;
-  await sleep(PAUSE_MS);
-  const spent = (await processes(cdp)).cpu - before;
+  const windows = [];
+  let last = (await processes(cdp)).cpu;
+  for (let waited = 0; waited < PAUSE_MS; waited += WINDOW_MS) {
+    await sleep(WINDOW_MS);
+    const now = (await processes(cdp)).cpu;
+    windows.push(now - last);
+    last = now;
+  }
   await context.close();
-  return spent;
+  return windows;
 }
+
+const perWindow = (windows) => windows.reduce((a, b) => a + b, 0) / windows.length;
 
 // What ran during the trace, by thread and by event: the complete events' own time summed.
 function summarise(events, label) {
@@ -181,13 +196,16 @@ async function main() {
       // Each round in another order, so that a slower stretch of a noisy machine spreads over all.
       const order = round % 2 ? [...KINDS].reverse() : KINDS;
       for (const kind of order) figures.get(kind.label).push(await measure(browser, cdp, server, kind));
-      console.log(`round ${round + 1}: ${order.map((k) => `${k.label} ${figures.get(k.label).at(-1).toFixed(3)}`).join(', ')}`);
+      console.log(`round ${round + 1}: ${order.map((k) => `${k.label} ${figures.get(k.label).at(-1).map((w) => w.toFixed(3)).join('/')}`).join(', ')}`);
     }
-    const empty = median(figures.get('empty page'));
-    console.log(`\nrenderer + GPU processor s per ${PAUSE_MS / 1000} s paused (from 1 s after the pause), ${ROUNDS} rounds`);
-    console.log(`${'page'.padEnd(22)}${'median'.padStart(8)}${'min'.padStart(8)}${'max'.padStart(8)}${'/ empty'.padStart(9)}`);
-    for (const [label, values] of figures) {
-      console.log(`${label.padEnd(22)}${median(values).toFixed(3).padStart(8)}${Math.min(...values).toFixed(3).padStart(8)}${Math.max(...values).toFixed(3).padStart(8)}${(median(values) / empty).toFixed(2).padStart(9)}`);
+    const windows = PAUSE_MS / WINDOW_MS;
+    const empty = median(figures.get('empty page').map(perWindow));
+    console.log(`\nrenderer + GPU processor s per 10 s paused, over ${PAUSE_MS / 1000} s from 1 s after the pause, and the median of each 10 s; ${ROUNDS} rounds`);
+    console.log(`${'page'.padEnd(22)}${'median'.padStart(8)}${'min'.padStart(8)}${'max'.padStart(8)}${'/ empty'.padStart(9)}   each 10 s`);
+    for (const [label, rounds] of figures) {
+      const rates = rounds.map(perWindow);
+      const each = Array.from({ length: windows }, (_, w) => median(rounds.map((r) => r[w])).toFixed(3)).join(' / ');
+      console.log(`${label.padEnd(22)}${median(rates).toFixed(3).padStart(8)}${Math.min(...rates).toFixed(3).padStart(8)}${Math.max(...rates).toFixed(3).padStart(8)}${(median(rates) / empty).toFixed(2).padStart(9)}   ${each}`);
     }
     if (options.trace) {
       mkdirSync(options.trace, { recursive: true });

@@ -4,10 +4,11 @@
 // frames (those the player shows, rendered by our exporter), both encoded by the ffmpeg command
 // line here. For each: the bytes the page loads, the
 // time to the first frame (on the machine, and over a link of 20 Mbit/s and 40 ms), the
-// renderer's memory, renderer and GPU processor time per 20 s playing and per 10 s paused, how
-// late the picture is after 20 s, and the time of a seek to 5 %, 50 % and 95 %. Paused time is
-// measured twice: from 1 s after the pause (the paused state, the target) and from the moment
-// of the pause (which also catches the collection of what playing left behind). Then a long
+// renderer's memory, renderer and GPU processor time per 20 s playing and per 10 s paused (over
+// 30 s), how late the picture is after 20 s, and the time of a seek to 5 %, 50 % and 95 %.
+// Paused time is measured twice: from 1 s after the pause (the paused state, the target) and
+// from the moment of the pause (which also catches the collection of what playing left
+// behind); each 10 s from 1 s after the pause is shown too. Then a long
 // recording in pieces plays on a phone-sized screen (390 x 844 at 3 device pixels per pixel),
 // whose screenshot is kept. All figures come from this one run; ratios are ours / theirs.
 // --compare-player runs our pages a second time with another copy of the player script (say,
@@ -32,7 +33,7 @@ const { values: options } = parseArgs({
     'terminal-frames': { type: 'string', default: '150' },
     artifacts: { type: 'string', default: 'build-bench/artifacts' },
     'play-seconds': { type: 'string', default: '20' },
-    'pause-seconds': { type: 'string', default: '10' },
+    'pause-seconds': { type: 'string', default: '30' },
     only: { type: 'string', multiple: true },
     'compare-player': { type: 'string' },
   },
@@ -43,6 +44,14 @@ if (!options.cli || !options.recordings) {
 }
 const PLAY_MS = 1000 * Number(options['play-seconds']);
 const PAUSE_MS = 1000 * Number(options['pause-seconds']);
+// Paused time is a rate, per 10 s, over PAUSE_MS: the browser runs a memory-reducing collection
+// once, about 30 s after a page has loaded (an empty page too), and a single 10 s window shows
+// that collection or not by where it falls. The windows are printed too.
+const PAUSE_WINDOW_MS = 10_000;
+if (!(PAUSE_MS >= PAUSE_WINDOW_MS) || PAUSE_MS % PAUSE_WINDOW_MS !== 0) {
+  console.error('--pause-seconds: a multiple of 10');
+  process.exit(2);
+}
 const LINK = { latency: 40, throughput: 20e6 / 8 };
 const FIRST_FRAME_ROUNDS = 5;
 const PIECE_SIDE = 4096;
@@ -322,10 +331,16 @@ async function measure(browser, cdp, format, first) {
       const atPause = await processes(cdp);
       await sleep(1000);
       const settled = await processes(cdp);
-      await sleep(PAUSE_MS - 1000);
-      result.cpuPausing = (await processes(cdp)).cpu - atPause.cpu;
-      await sleep(1000);
-      result.cpuPaused = (await processes(cdp)).cpu - settled.cpu;
+      let last = settled;
+      result.pausedWindows = [];
+      for (let waited = 0; waited < PAUSE_MS; waited += PAUSE_WINDOW_MS) {
+        await sleep(PAUSE_WINDOW_MS);
+        const now = await processes(cdp);
+        result.pausedWindows.push(now.cpu - last.cpu);
+        last = now;
+      }
+      result.cpuPaused = ((last.cpu - settled.cpu) * PAUSE_WINDOW_MS) / PAUSE_MS;
+      result.cpuPausing = ((last.cpu - atPause.cpu) * PAUSE_WINDOW_MS) / (PAUSE_MS + 1000);
       result.seeks = [];
       for (const fraction of [0.95, 0.5, 0.05]) {
         result.seeks.push(await within(15_000, tab.evaluate(seek, [format.kind, fraction])).catch((e) => (errors.push(`seek to ${fraction}: ${e.message}`), null)));
@@ -347,13 +362,15 @@ const mib = (v) => (v === undefined ? '-' : (v / 2 ** 20).toFixed(0));
 
 function report(name, frames, results, pieces) {
   console.log(`\n${name}, ${frames} frames; sheet pieces (w x h): ${pieces.map((p) => p.join('x')).join(', ')}`);
-  console.log('  (cpu pause: from 1 s after the pause; from pause: from the moment of the pause)');
+  console.log(`  (cpu pause: per 10 s over ${PAUSE_MS / 1000} s from 1 s after the pause; from pause: per 10 s from the moment of the pause)`);
   console.log(`${'format'.padEnd(22)}${'KiB'.padStart(8)}${'first ms'.padStart(10)}${'slow ms'.padStart(9)}${'MiB'.padStart(6)}${'cpu play'.padStart(10)}${'cpu pause'.padStart(10)}${'from pause'.padStart(11)}${'late ms'.padStart(9)}${'seek 5/50/95 ms'.padStart(17)}`);
   for (const r of results) {
     const seeks = r.seeks ? [r.seeks[2], r.seeks[1], r.seeks[0]].map(ms).join('/') : '-';
     console.log(`${r.label.padEnd(22)}${(r.bytes / 1024).toFixed(0).padStart(8)}${ms(r.firstFrame).padStart(10)}${ms(r.firstFrameThrottled).padStart(9)}${mib(r.memory).padStart(6)}${s(r.cpuPlaying).padStart(10)}${s(r.cpuPaused).padStart(10)}${s(r.cpuPausing).padStart(11)}${ms(r.lateness).padStart(9)}${seeks.padStart(17)}`);
     if (r.errors?.length) console.log(`  page errors: ${r.errors.join('; ')}`);
   }
+  console.log('  paused, each 10 s from 1 s after the pause:');
+  for (const r of results.filter((x) => x.pausedWindows)) console.log(`    ${r.label.padEnd(22)}${r.pausedWindows.map(s).join(' / ')}`);
   const spread = (values) => `${ms(median(values))} (${ms(Math.min(...values))}-${ms(Math.max(...values))})`;
   console.log(`  first frame, median (min-max) of ${FIRST_FRAME_ROUNDS} loads each, in turns: on the machine / 20 Mbit/s, 40 ms`);
   for (const r of results) console.log(`    ${r.label.padEnd(22)}${spread(r.firstFrames).padStart(18)} /${spread(r.firstFramesThrottled).padStart(18)}`);
@@ -372,8 +389,8 @@ function targets(all) {
   const ours = all.flatMap(({ results }) => results.filter((r) => r.kind === 'ours' && !r.other).map((r) => ({ r, results: all.find((a) => a.results.includes(r)).results })));
   const checks = [
     ['lateness after 20 s <= one display frame (17 ms)', ours.every(({ r }) => r.lateness <= 17)],
-    [`paused CPU <= 0.1 s per 10 s (from 1 s after the pause)`, ours.every(({ r }) => r.cpuPaused <= 0.1 * (PAUSE_MS / 10000))],
-    [`paused CPU <= 0.1 s per 10 s (from the moment of the pause)`, ours.every(({ r }) => r.cpuPausing <= 0.1 * (PAUSE_MS / 10000))],
+    [`paused CPU <= 0.1 s per 10 s (over ${PAUSE_MS / 1000} s from 1 s after the pause)`, ours.every(({ r }) => r.cpuPaused <= 0.1)],
+    [`paused CPU <= 0.1 s per 10 s (over ${PAUSE_MS / 1000 + 1} s from the moment of the pause)`, ours.every(({ r }) => r.cpuPausing <= 0.1)],
     ['first frame <= the animated WebP\'s (on the machine)', ours.every(({ r, results }) => r.firstFrame <= results.find((x) => x.kind === 'img').firstFrame)],
     ['first frame <= the animated WebP\'s (20 Mbit/s, 40 ms)', ours.every(({ r, results }) => r.firstFrameThrottled <= results.find((x) => x.kind === 'img').firstFrameThrottled)],
     ['every seek <= 100 ms', ours.every(({ r }) => r.seeks.every((v) => v !== null && v <= 100))],
