@@ -63,3 +63,33 @@ export async function processes(cdp) {
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Paused processor time is a rate per 10 s, measured over a span of whole 10 s windows: the
+// browser runs a memory-reducing collection once, about 30 s after a page has loaded (an empty
+// page's too), and a single 10 s window holds that collection or not by where it falls.
+export const PAUSE_WINDOW_MS = 10_000;
+
+// The seconds of a --pause-seconds option as milliseconds; exits on a span that is not whole
+// windows.
+export function pauseSpan(seconds) {
+  const ms = 1000 * Number(seconds);
+  if (!(ms >= PAUSE_WINDOW_MS) || ms % PAUSE_WINDOW_MS !== 0) {
+    console.error('--pause-seconds: a multiple of 10');
+    process.exit(2);
+  }
+  return ms;
+}
+
+// The processor time (see processes) of each 10 s window over `span` ms, from `start` (a
+// reading of processes); and the last reading.
+export async function pausedWindows(cdp, start, span) {
+  const windows = [];
+  let last = start;
+  for (let waited = 0; waited < span; waited += PAUSE_WINDOW_MS) {
+    await sleep(PAUSE_WINDOW_MS);
+    const now = await processes(cdp);
+    windows.push(now.cpu - last.cpu);
+    last = now;
+  }
+  return { windows, last };
+}

@@ -24,7 +24,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
-import { encodeVideoPeer, median, page, processes, run, serve, sleep, VIDEO_ELEMENT } from './bench_harness.mjs';
+import { encodeVideoPeer, median, page, pausedWindows, pauseSpan, PAUSE_WINDOW_MS, processes, run, serve, sleep, VIDEO_ELEMENT } from './bench_harness.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -45,13 +45,8 @@ if (!options.cli || !options.recordings) {
   process.exit(2);
 }
 const PLAY_MS = 1000 * Number(options['play-seconds']);
-const PAUSE_MS = 1000 * Number(options['pause-seconds']);
+const PAUSE_MS = pauseSpan(options['pause-seconds']);
 const ROUNDS = Number(options.rounds);
-const WINDOW_MS = 10_000;
-if (!(PAUSE_MS >= WINDOW_MS) || PAUSE_MS % WINDOW_MS !== 0) {
-  console.error('--pause-seconds: a multiple of 10');
-  process.exit(2);
-}
 
 
 // The pages, all in one folder served by one server.
@@ -123,14 +118,7 @@ async function open(browser, server, kind) {
 // The processor time of each 10 s paused.
 async function measure(browser, cdp, server, kind) {
   const { context } = await open(browser, server, kind);
-  const windows = [];
-  let last = (await processes(cdp)).cpu;
-  for (let waited = 0; waited < PAUSE_MS; waited += WINDOW_MS) {
-    await sleep(WINDOW_MS);
-    const now = (await processes(cdp)).cpu;
-    windows.push(now - last);
-    last = now;
-  }
+  const { windows } = await pausedWindows(cdp, await processes(cdp), PAUSE_MS);
   await context.close();
   return windows;
 }
@@ -198,7 +186,7 @@ async function main() {
       for (const kind of order) figures.get(kind.label).push(await measure(browser, cdp, server, kind));
       console.log(`round ${round + 1}: ${order.map((k) => `${k.label} ${figures.get(k.label).at(-1).map((w) => w.toFixed(3)).join('/')}`).join(', ')}`);
     }
-    const windows = PAUSE_MS / WINDOW_MS;
+    const windows = PAUSE_MS / PAUSE_WINDOW_MS;
     const empty = median(figures.get('empty page').map(perWindow));
     console.log(`\nrenderer + GPU processor s per 10 s paused, over ${PAUSE_MS / 1000} s from 1 s after the pause, and the median of each 10 s; ${ROUNDS} rounds`);
     console.log(`${'page'.padEnd(22)}${'median'.padStart(8)}${'min'.padStart(8)}${'max'.padStart(8)}${'/ empty'.padStart(9)}   each 10 s`);

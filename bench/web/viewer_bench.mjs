@@ -23,7 +23,7 @@ import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync,
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
-import { encodeVideoPeer, median, page, processes, run, serve, sleep, VIDEO_ELEMENT } from './bench_harness.mjs';
+import { encodeVideoPeer, median, page, pausedWindows, pauseSpan, PAUSE_WINDOW_MS, processes, run, serve, sleep, VIDEO_ELEMENT } from './bench_harness.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -43,15 +43,7 @@ if (!options.cli || !options.recordings) {
   process.exit(2);
 }
 const PLAY_MS = 1000 * Number(options['play-seconds']);
-const PAUSE_MS = 1000 * Number(options['pause-seconds']);
-// Paused time is a rate, per 10 s, over PAUSE_MS: the browser runs a memory-reducing collection
-// once, about 30 s after a page has loaded (an empty page too), and a single 10 s window shows
-// that collection or not by where it falls. The windows are printed too.
-const PAUSE_WINDOW_MS = 10_000;
-if (!(PAUSE_MS >= PAUSE_WINDOW_MS) || PAUSE_MS % PAUSE_WINDOW_MS !== 0) {
-  console.error('--pause-seconds: a multiple of 10');
-  process.exit(2);
-}
+const PAUSE_MS = pauseSpan(options['pause-seconds']);
 const LINK = { latency: 40, throughput: 20e6 / 8 };
 const FIRST_FRAME_ROUNDS = 5;
 const PIECE_SIDE = 4096;
@@ -331,14 +323,8 @@ async function measure(browser, cdp, format, first) {
       const atPause = await processes(cdp);
       await sleep(1000);
       const settled = await processes(cdp);
-      let last = settled;
-      result.pausedWindows = [];
-      for (let waited = 0; waited < PAUSE_MS; waited += PAUSE_WINDOW_MS) {
-        await sleep(PAUSE_WINDOW_MS);
-        const now = await processes(cdp);
-        result.pausedWindows.push(now.cpu - last.cpu);
-        last = now;
-      }
+      const { windows, last } = await pausedWindows(cdp, settled, PAUSE_MS);
+      result.pausedWindows = windows;
       result.cpuPaused = ((last.cpu - settled.cpu) * PAUSE_WINDOW_MS) / PAUSE_MS;
       result.cpuPausing = ((last.cpu - atPause.cpu) * PAUSE_WINDOW_MS) / (PAUSE_MS + 1000);
       result.seeks = [];
